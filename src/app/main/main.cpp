@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "engine/Engine.h"
+
+int main() {
+    std::puts("quokka: the game is being built");
+    return 0;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Internal to the engine: the state shared by the frame loop, scene objects,
+// components and tasks.
+#include <map>
+#include <mutex>
+
+#include "engine/Engine.h"
+#include "engine/Task.h"
+
+namespace quokka::engine::detail {
+
+struct TaskRunner {
+    enum class Wait { None, Frame, Time, Realtime, Until };
+    Component* owner = nullptr;
+    Task::Handle root;
+    std::coroutine_handle<> resume;
+    Wait wait = Wait::None;
+    double until = 0;
+    int64_t frame = 0;
+    std::function<bool()> pred;
+    bool stopped = false;
+    bool done = false;
+    bool running = false;
+    ~TaskRunner() {
+        if (root) root.destroy();
+    }
+};
+
+struct InvokeEntry {
+    Component* owner;
+    std::string name;
+    double due;
+    float rate;
+    bool repeating;
+    int64_t addedFrame;
+    std::function<void()> fn;
+    bool cancelled = false;
+};
+
+struct EngineState {
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<Component*> updateList, fixedList, startQueue;
+    std::vector<std::shared_ptr<TaskRunner>> runners;
+    std::vector<InvokeEntry> invokes;
+    std::vector<std::pair<Ref<SceneObject>, double>> delayedDestroys;
+    std::vector<SceneObject*> destroyQueue;
+    std::vector<Component*> componentDestroyQueue;
+    bool anyDead = false;
+
+    std::mutex queueMutex;
+    std::vector<std::function<void()>> mainQueue;
+
+    std::map<std::string, SceneManager::Builder> scenes;
+    std::string activeScene;
+    std::string pendingScene;
+    bool hasPendingScene = false;
+
+    int buildDepth = 0;
+    std::vector<Ref<SceneObject>> built;
+
+    bool inFrame = false;
+    std::function<void(float)> fixedHook;
+
+    double time = 0, unscaledTime = 0, fixedAccumulator = 0;
+    float dt = 0, unscaledDt = 0, timeScale = 1, fixedDt = 0.02f, maxDt = 1.0f / 3.0f;
+    int64_t frame = 0;
+
+    int exceptions = 0;
+    std::string lastException;
+    TaskRunner* currentRunner = nullptr;
+};
+
+EngineState& S();
+
+// Runs a hook, turning an exception into a logged, counted report.
+template <class F> void Guarded(const char* hook, const Component* c, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Engine::ReportException(std::string(hook) + " of " + (c ? c->name() : std::string("?")), e.what());
+    } catch (...) {
+        Engine::ReportException(std::string(hook) + " of " + (c ? c->name() : std::string("?")), "unknown exception");
+    }
+}
+
+void StepRunner(TaskRunner* r);
+
+} // namespace quokka::engine::detail

@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+
+namespace quokka::engine {
+
+// The persistent key-value store of 32-bit ints, 32-bit floats and strings, kept
+// in an SQLite file. Reads come from memory; writes reach the file at the end of
+// each frame (a crash loses at most that frame's writes), and Save() makes them
+// durable at once. A key read with another type than it holds gives the default.
+class PlayerPrefs {
+public:
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static float GetFloat(const std::string& key, float defaultValue = 0);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static void SetString(const std::string& key, const std::string& value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    // Writes every pending change and waits until it is on disk.
+    static void Save();
+
+    // Opens the store file (default: "prefs.sqlite" in the persistent data directory);
+    // pending writes of a previously open store are committed first.
+    static bool Open(const std::string& path);
+    static void Close();
+    static const std::string& Path();
+    // Called by the engine at the end of each frame.
+    static void CommitFrame();
+};
+
+} // namespace quokka::engine

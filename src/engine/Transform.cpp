@@ -1,0 +1,131 @@
+#include "engine/Transform.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+
+namespace quokka::engine {
+
+Vec3 Transform::position() const { return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition; }
+
+void Transform::SetPosition(Vec3 world) {
+    mLocalPosition = mParent ? mParent->InverseTransformPoint(world) : world;
+}
+
+Quat Transform::rotation() const { return mParent ? mParent->rotation() * mLocalRotation : mLocalRotation; }
+
+void Transform::SetRotation(Quat world) {
+    world = world.Normalized();
+    mLocalRotation = mParent ? (mParent->rotation().Inverse() * world).Normalized() : world;
+}
+
+Vec3 Transform::lossyScale() const {
+    return mParent ? Vec3::Scale(mParent->lossyScale(), mLocalScale) : mLocalScale;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec3 p = rotation() * Vec3::Scale(lossyScale(), local) + Vec3{};
+    return position() + p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 d = rotation().Inverse() * (world - position());
+    Vec3 s = lossyScale();
+    auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : 0.0f; };
+    return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
+}
+
+void Transform::Rotate(Vec3 euler, bool worldSpace) {
+    Quat q = Quat::Euler(euler);
+    if (worldSpace)
+        SetRotation(q * rotation());
+    else
+        mLocalRotation = (mLocalRotation * q).Normalized();
+}
+
+void Transform::Translate(Vec3 delta, bool worldSpace) {
+    SetPosition(position() + (worldSpace ? delta : rotation() * delta));
+}
+
+void Transform::Detach() {
+    if (!mParent) return;
+    auto& siblings = mParent->mChildren;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    mParent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == mParent) return;
+    if (parent && (parent == this || parent->IsChildOf(this))) return;
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    bool wasActive = mObject->activeInHierarchy();
+    Detach();
+    mParent = parent;
+    if (parent) parent->mChildren.push_back(this);
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vec3 ps = parent ? parent->lossyScale() : Vec3::One();
+        auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : v; };
+        mLocalScale = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
+    }
+    Engine::OnHierarchyChanged(mObject, wasActive);
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->mParent) t = t->mParent;
+    return t;
+}
+
+Transform* Transform::GetChild(int index) const {
+    return index >= 0 && index < childCount() ? mChildren[static_cast<size_t>(index)] : nullptr;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->mChildren) {
+            if (c->mObject->name == part) {
+                next = c;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->mParent)
+        if (t == other) return true;
+    return false;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!mParent) return 0;
+    auto& s = mParent->mChildren;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!mParent) return;
+    auto& s = mParent->mChildren;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+    if (mParent) SetSiblingIndex(static_cast<int>(mParent->mChildren.size()));
+}
+
+} // namespace quokka::engine

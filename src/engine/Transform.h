@@ -1,0 +1,76 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace quokka::engine {
+
+class SceneObject;
+
+// Position, rotation and scale of a scene object relative to its parent, and the
+// ordered list of its children.
+class Transform {
+public:
+    explicit Transform(SceneObject* owner) : mObject(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject* gameObject() const { return mObject; }
+
+    Vec3 localPosition() const { return mLocalPosition; }
+    void SetLocalPosition(Vec3 p) { mLocalPosition = p; }
+    Quat localRotation() const { return mLocalRotation; }
+    void SetLocalRotation(Quat q) { mLocalRotation = q.Normalized(); }
+    Vec3 localScale() const { return mLocalScale; }
+    void SetLocalScale(Vec3 s) { mLocalScale = s; }
+    Vec3 localEulerAngles() const { return mLocalRotation.EulerAngles(); }
+    void SetLocalEulerAngles(Vec3 e) { mLocalRotation = Quat::Euler(e); }
+
+    Vec3 position() const;
+    void SetPosition(Vec3 world);
+    Quat rotation() const;
+    void SetRotation(Quat world);
+    Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
+    Vec3 lossyScale() const;
+
+    // Turns by Euler angles in degrees, about the object's own axes or the world's.
+    void Rotate(Vec3 euler, bool worldSpace = false);
+    void Translate(Vec3 delta, bool worldSpace = false);
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 forward() const { return rotation() * Vec3::Forward(); }
+    Vec3 up() const { return rotation() * Vec3::Up(); }
+    Vec3 right() const { return rotation() * Vec3::Right(); }
+
+    Transform* parent() const { return mParent; }
+    // Moves under a new parent (nullptr: the scene root), keeping the world pose or the local one.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* root();
+    int childCount() const { return static_cast<int>(mChildren.size()); }
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& children() const { return mChildren; }
+    // A descendant by a path of child names ("Panel/Title"), or nullptr.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    void Detach();
+
+    SceneObject* mObject;
+    Vec3 mLocalPosition;
+    Quat mLocalRotation;
+    Vec3 mLocalScale = Vec3::One();
+    Transform* mParent = nullptr;
+    std::vector<Transform*> mChildren;
+};
+
+} // namespace quokka::engine

@@ -1,5 +1,6 @@
 #include "platform/Nrbf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
@@ -16,9 +17,12 @@ constexpr const char* kStringType =
 constexpr const char* kDictionaryType = "System.Collections.Generic.Dictionary`2";
 constexpr const char* kPairType = "System.Collections.Generic.KeyValuePair`2";
 // Some runtimes write their string-specialised comparer under its own name.
-constexpr const char* kNonRandomizedComparer = "System.Collections.Generic.NonRandomizedStringEqualityComparer";
+constexpr const char* kNonRandomizedComparer =
+    "System.Collections.Generic.NonRandomizedStringEqualityComparer";
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // The first generic argument of a string-keyed instance, as any runtime spells it.
 bool IsStringKeyed(const std::string& name, std::string_view genericType) {
@@ -44,15 +48,24 @@ std::vector<NrbfMemberInfo> ValueMembers(const NrbfClass& cls) {
 
 NrbfValue ToValue(NrbfType type, uint64_t bits) {
     switch (type) {
-    case NrbfType::Boolean: return (bits & 0xff) != 0;
-    case NrbfType::Byte: return static_cast<uint8_t>(bits);
-    case NrbfType::SByte: return static_cast<int8_t>(bits);
-    case NrbfType::Int16: return static_cast<int16_t>(bits);
-    case NrbfType::UInt16: return static_cast<uint16_t>(bits);
-    case NrbfType::Int32: return static_cast<int32_t>(bits);
-    case NrbfType::UInt32: return static_cast<uint32_t>(bits);
-    case NrbfType::Int64: return static_cast<int64_t>(bits);
-    case NrbfType::UInt64: return bits;
+    case NrbfType::Boolean:
+        return (bits & 0xff) != 0;
+    case NrbfType::Byte:
+        return static_cast<uint8_t>(bits);
+    case NrbfType::SByte:
+        return static_cast<int8_t>(bits);
+    case NrbfType::Int16:
+        return static_cast<int16_t>(bits);
+    case NrbfType::UInt16:
+        return static_cast<uint16_t>(bits);
+    case NrbfType::Int32:
+        return static_cast<int32_t>(bits);
+    case NrbfType::UInt32:
+        return static_cast<uint32_t>(bits);
+    case NrbfType::Int64:
+        return static_cast<int64_t>(bits);
+    case NrbfType::UInt64:
+        return bits;
     case NrbfType::Single: {
         float f;
         auto b = static_cast<uint32_t>(bits);
@@ -64,7 +77,8 @@ NrbfValue ToValue(NrbfType type, uint64_t bits) {
         std::memcpy(&d, &bits, 8);
         return d;
     }
-    case NrbfType::String: break;
+    case NrbfType::String:
+        break;
     }
     return std::monostate{};
 }
@@ -72,6 +86,8 @@ NrbfValue ToValue(NrbfType type, uint64_t bits) {
 struct Interpreter {
     const NrbfReader& reader;
     const NrbfClass& cls;
+    mutable const NrbfReader::ClassMeta* layoutMeta = nullptr;
+    mutable std::vector<size_t> layout;
 
     using Node = NrbfReader::Node;
     using Value = NrbfReader::Value;
@@ -91,16 +107,32 @@ struct Interpreter {
         return static_cast<int32_t>(v->bits);
     }
 
-    NrbfObject ReadValue(const Node& node) const {
-        const auto& meta = reader.Meta(node);
+    // Where each member of the class sits in a record of this metadata; every value
+    // record of a stream usually shares one.
+    const std::vector<size_t>& Layout(const NrbfReader::ClassMeta& meta) const {
+        if (&meta == layoutMeta) return layout;
         if (meta.name != cls.name) Fail("value is a " + meta.name + ", not a " + cls.name);
         if (meta.members.size() != cls.members.size()) Fail("value's members differ from " + cls.name);
+        layout.clear();
+        for (const auto& m : cls.members) {
+            auto it = std::find_if(meta.members.begin(), meta.members.end(),
+                                   [&](const NrbfMemberInfo& info) { return info.name == m.name; });
+            if (it == meta.members.end()) Fail("value has no member " + m.name);
+            layout.push_back(static_cast<size_t>(it - meta.members.begin()));
+        }
+        layoutMeta = &meta;
+        return layout;
+    }
+
+    NrbfObject ReadValue(const Node& node) const {
+        const auto& meta = reader.Meta(node);
+        const auto& where = Layout(meta);
         NrbfObject object;
         object.reserve(cls.members.size());
-        for (const auto& m : cls.members) {
-            const NrbfMemberInfo* info = nullptr;
-            const Value* v = reader.Member(node, m.name, &info);
-            if (!v) Fail("value has no member " + m.name);
+        for (size_t i = 0; i < cls.members.size(); ++i) {
+            const NrbfMember& m = cls.members[i];
+            const NrbfMemberInfo* info = &meta.members[where[i]];
+            const Value* v = &node.values[where[i]];
             if (auto p = NrbfPrimitiveOf(m.type)) {
                 if (info->binaryType != NrbfBinaryType::Primitive || info->primitive != *p ||
                     v->kind != Value::Kind::Primitive)
@@ -178,7 +210,8 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDicti
     if (dict.hashSize == 0 && !dict.pairs.empty()) throw std::invalid_argument("pairs need a hash size");
     for (const auto& pair : dict.pairs) {
         if (!pair.value) continue;
-        if (pair.value->size() != cls.members.size()) throw std::invalid_argument("value has the wrong member count");
+        if (pair.value->size() != cls.members.size())
+            throw std::invalid_argument("value has the wrong member count");
         for (size_t i = 0; i < cls.members.size(); ++i)
             if (!NrbfValueFits(cls.members[i].type, (*pair.value)[i]))
                 throw std::invalid_argument("value of member " + cls.members[i].name + " has the wrong type");
@@ -273,7 +306,7 @@ NrbfReadResult Nrbf::ReadDictionary(std::span<const uint8_t> bytes, const NrbfCl
         return result;
     }
     try {
-        result.dictionary = Interpreter{reader, cls}.Read();
+        result.dictionary = Interpreter{reader, cls, nullptr, {}}.Read();
     } catch (const std::runtime_error& e) {
         result.error = e.what();
     }

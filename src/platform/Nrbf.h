@@ -78,7 +78,8 @@ public:
     // The formatter's bytes for the dictionary. A string member equal to its pair's key
     // is the key's string, written once. Throws std::invalid_argument when a value does
     // not fit the class or pairs come with a hash size of 0.
-    static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass, const NrbfDictionary& dictionary);
+    static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass,
+                                                const NrbfDictionary& dictionary);
 
     // Reads what WriteDictionary or the runtime wrote; anything malformed, truncated,
     // of other member types or with dangling references is an error, never a crash.

@@ -11,7 +11,9 @@ struct FormatError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Fail(const std::string& why) { throw FormatError(why); }
+[[noreturn]] void Fail(const std::string& why) {
+    throw FormatError(why);
+}
 
 // Fixed sizes of the primitives; 0 for the variable-length Char and Decimal, -1 for
 // codes that are no primitive of a member.
@@ -19,20 +21,26 @@ int PrimitiveSize(NrbfPrimitiveType type) {
     switch (type) {
     case NrbfPrimitiveType::Boolean:
     case NrbfPrimitiveType::Byte:
-    case NrbfPrimitiveType::SByte: return 1;
+    case NrbfPrimitiveType::SByte:
+        return 1;
     case NrbfPrimitiveType::Int16:
-    case NrbfPrimitiveType::UInt16: return 2;
+    case NrbfPrimitiveType::UInt16:
+        return 2;
     case NrbfPrimitiveType::Int32:
     case NrbfPrimitiveType::UInt32:
-    case NrbfPrimitiveType::Single: return 4;
+    case NrbfPrimitiveType::Single:
+        return 4;
     case NrbfPrimitiveType::Int64:
     case NrbfPrimitiveType::UInt64:
     case NrbfPrimitiveType::Double:
     case NrbfPrimitiveType::TimeSpan:
-    case NrbfPrimitiveType::DateTime: return 8;
+    case NrbfPrimitiveType::DateTime:
+        return 8;
     case NrbfPrimitiveType::Char:
-    case NrbfPrimitiveType::Decimal: return 0;
-    default: return -1;
+    case NrbfPrimitiveType::Decimal:
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -137,12 +145,15 @@ int32_t NrbfReader::ReadObject(NrbfRecordType type, int depth) {
     case NrbfRecordType::SystemClassWithMembers:
     case NrbfRecordType::ClassWithMembers:
     case NrbfRecordType::SystemClassWithMembersAndTypes:
-    case NrbfRecordType::ClassWithMembersAndTypes: return ReadClass(type, depth);
+    case NrbfRecordType::ClassWithMembersAndTypes:
+        return ReadClass(type, depth);
     case NrbfRecordType::BinaryArray:
     case NrbfRecordType::ArraySinglePrimitive:
     case NrbfRecordType::ArraySingleObject:
-    case NrbfRecordType::ArraySingleString: return ReadArray(type, depth);
-    default: Fail("unexpected record " + std::to_string(static_cast<int>(type)));
+    case NrbfRecordType::ArraySingleString:
+        return ReadArray(type, depth);
+    default:
+        Fail("unexpected record " + std::to_string(static_cast<int>(type)));
     }
 }
 
@@ -155,7 +166,9 @@ NrbfMemberInfo NrbfReader::ReadMemberType(NrbfBinaryType binaryType) {
         info.primitive = static_cast<NrbfPrimitiveType>(U8());
         if (PrimitiveSize(info.primitive) < 0) Fail("bad primitive type");
         break;
-    case NrbfBinaryType::SystemClass: info.className = LengthPrefixed(); break;
+    case NrbfBinaryType::SystemClass:
+        info.className = LengthPrefixed();
+        break;
     case NrbfBinaryType::Class:
         info.className = LengthPrefixed();
         info.libraryId = I32();
@@ -164,8 +177,10 @@ NrbfMemberInfo NrbfReader::ReadMemberType(NrbfBinaryType binaryType) {
     case NrbfBinaryType::String:
     case NrbfBinaryType::Object:
     case NrbfBinaryType::ObjectArray:
-    case NrbfBinaryType::StringArray: break;
-    default: Fail("bad member type");
+    case NrbfBinaryType::StringArray:
+        break;
+    default:
+        Fail("bad member type");
     }
     return info;
 }
@@ -186,12 +201,14 @@ int32_t NrbfReader::ReadClass(NrbfRecordType type, int depth) {
         if (count < 0) Fail("bad member count");
         Need(static_cast<size_t>(count));
         meta.members.resize(count);
-        for (auto& m : meta.members) m.name = LengthPrefixed();
+        for (auto& m : meta.members)
+            m.name = LengthPrefixed();
         bool typed = type == NrbfRecordType::SystemClassWithMembersAndTypes ||
                      type == NrbfRecordType::ClassWithMembersAndTypes;
         if (typed) {
             std::vector<uint8_t> kinds(count);
-            for (auto& k : kinds) k = U8();
+            for (auto& k : kinds)
+                k = U8();
             for (int32_t i = 0; i < count; ++i) {
                 std::string name = std::move(meta.members[i].name);
                 meta.members[i] = ReadMemberType(static_cast<NrbfBinaryType>(kinds[i]));
@@ -211,10 +228,10 @@ int32_t NrbfReader::ReadClass(NrbfRecordType type, int depth) {
             it->second = node.meta;
         }
     }
-    // Copy: reading members may add metadata and move the table.
-    std::vector<NrbfMemberInfo> members = mMetas[node.meta].members;
+    const std::vector<NrbfMemberInfo>& members = mMetas[node.meta].members;
     node.values.reserve(members.size());
-    for (const auto& m : members) node.values.push_back(ReadMemberValue(m, depth, nullptr));
+    for (const auto& m : members)
+        node.values.push_back(ReadMemberValue(m, depth, nullptr));
     return AddNode(std::move(node));
 }
 
@@ -237,7 +254,8 @@ int32_t NrbfReader::ReadArray(NrbfRecordType type, int depth) {
             if (length > kMaxArrayLength) Fail("array too long");
         }
         if (shape >= 3)
-            for (int32_t i = 0; i < rank; ++i) I32(); // lower bounds
+            for (int32_t i = 0; i < rank; ++i)
+                I32(); // lower bounds
         element = ReadMemberType(static_cast<NrbfBinaryType>(U8()));
     } else {
         length = I32();
@@ -261,7 +279,8 @@ void NrbfReader::ReadElements(Node& node, int32_t length, const NrbfMemberInfo& 
         int size = PrimitiveSize(element.primitive);
         Need(static_cast<size_t>(length) * (size > 0 ? size : 1));
         node.values.reserve(length);
-        for (int32_t i = 0; i < length; ++i) node.values.push_back(ReadPrimitive(element.primitive));
+        for (int32_t i = 0; i < length; ++i)
+            node.values.push_back(ReadPrimitive(element.primitive));
         return;
     }
     int32_t left = length;
@@ -290,11 +309,16 @@ NrbfReader::Value NrbfReader::ReadPrimitive(NrbfPrimitiveType type) {
         mPos += size;
     } else if (type == NrbfPrimitiveType::Char) {
         uint8_t lead = U8();
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : -1;
+        int extra = lead < 0x80           ? 0
+                    : (lead >> 5) == 0x6  ? 1
+                    : (lead >> 4) == 0xe  ? 2
+                    : (lead >> 3) == 0x1e ? 3
+                                          : -1;
         if (extra < 0) Fail("bad character");
         Need(extra);
         v.bits = lead;
-        for (int i = 0; i < extra; ++i) v.bits |= static_cast<uint64_t>(mBytes[mPos++]) << (8 * (i + 1));
+        for (int i = 0; i < extra; ++i)
+            v.bits |= static_cast<uint64_t>(mBytes[mPos++]) << (8 * (i + 1));
     } else if (type == NrbfPrimitiveType::Decimal) {
         LengthPrefixed();
     } else {
@@ -309,8 +333,11 @@ NrbfReader::Value NrbfReader::ReadMemberValue(const NrbfMemberInfo& info, int de
         auto type = static_cast<NrbfRecordType>(U8());
         Value v;
         switch (type) {
-        case NrbfRecordType::BinaryLibrary: ReadLibrary(); continue;
-        case NrbfRecordType::ObjectNull: return v;
+        case NrbfRecordType::BinaryLibrary:
+            ReadLibrary();
+            continue;
+        case NrbfRecordType::ObjectNull:
+            return v;
         case NrbfRecordType::ObjectNullMultiple256:
         case NrbfRecordType::ObjectNullMultiple: {
             if (!nullRun) Fail("null run outside an array");

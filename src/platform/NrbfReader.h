@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,7 +82,8 @@ private:
     int32_t mRootId = 0;
     std::string mError;
     std::vector<Node> mNodes;
-    std::vector<ClassMeta> mMetas;
+    // A deque, so a class's metadata stays put while its members add more.
+    std::deque<ClassMeta> mMetas;
     std::unordered_map<int32_t, int32_t> mNodeById;
     std::unordered_map<int32_t, int32_t> mMetaById;
     std::unordered_map<int32_t, std::string> mLibraries;

@@ -10,35 +10,58 @@ static_assert(std::endian::native == std::endian::little, "the format is little-
 
 std::optional<NrbfPrimitiveType> NrbfPrimitiveOf(NrbfType type) {
     switch (type) {
-    case NrbfType::Boolean: return NrbfPrimitiveType::Boolean;
-    case NrbfType::Byte: return NrbfPrimitiveType::Byte;
-    case NrbfType::SByte: return NrbfPrimitiveType::SByte;
-    case NrbfType::Int16: return NrbfPrimitiveType::Int16;
-    case NrbfType::UInt16: return NrbfPrimitiveType::UInt16;
-    case NrbfType::Int32: return NrbfPrimitiveType::Int32;
-    case NrbfType::UInt32: return NrbfPrimitiveType::UInt32;
-    case NrbfType::Int64: return NrbfPrimitiveType::Int64;
-    case NrbfType::UInt64: return NrbfPrimitiveType::UInt64;
-    case NrbfType::Single: return NrbfPrimitiveType::Single;
-    case NrbfType::Double: return NrbfPrimitiveType::Double;
-    case NrbfType::String: return std::nullopt;
+    case NrbfType::Boolean:
+        return NrbfPrimitiveType::Boolean;
+    case NrbfType::Byte:
+        return NrbfPrimitiveType::Byte;
+    case NrbfType::SByte:
+        return NrbfPrimitiveType::SByte;
+    case NrbfType::Int16:
+        return NrbfPrimitiveType::Int16;
+    case NrbfType::UInt16:
+        return NrbfPrimitiveType::UInt16;
+    case NrbfType::Int32:
+        return NrbfPrimitiveType::Int32;
+    case NrbfType::UInt32:
+        return NrbfPrimitiveType::UInt32;
+    case NrbfType::Int64:
+        return NrbfPrimitiveType::Int64;
+    case NrbfType::UInt64:
+        return NrbfPrimitiveType::UInt64;
+    case NrbfType::Single:
+        return NrbfPrimitiveType::Single;
+    case NrbfType::Double:
+        return NrbfPrimitiveType::Double;
+    case NrbfType::String:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
 bool NrbfValueFits(NrbfType type, const NrbfValue& value) {
     switch (type) {
-    case NrbfType::Boolean: return std::holds_alternative<bool>(value);
-    case NrbfType::Byte: return std::holds_alternative<uint8_t>(value);
-    case NrbfType::SByte: return std::holds_alternative<int8_t>(value);
-    case NrbfType::Int16: return std::holds_alternative<int16_t>(value);
-    case NrbfType::UInt16: return std::holds_alternative<uint16_t>(value);
-    case NrbfType::Int32: return std::holds_alternative<int32_t>(value);
-    case NrbfType::UInt32: return std::holds_alternative<uint32_t>(value);
-    case NrbfType::Int64: return std::holds_alternative<int64_t>(value);
-    case NrbfType::UInt64: return std::holds_alternative<uint64_t>(value);
-    case NrbfType::Single: return std::holds_alternative<float>(value);
-    case NrbfType::Double: return std::holds_alternative<double>(value);
+    case NrbfType::Boolean:
+        return std::holds_alternative<bool>(value);
+    case NrbfType::Byte:
+        return std::holds_alternative<uint8_t>(value);
+    case NrbfType::SByte:
+        return std::holds_alternative<int8_t>(value);
+    case NrbfType::Int16:
+        return std::holds_alternative<int16_t>(value);
+    case NrbfType::UInt16:
+        return std::holds_alternative<uint16_t>(value);
+    case NrbfType::Int32:
+        return std::holds_alternative<int32_t>(value);
+    case NrbfType::UInt32:
+        return std::holds_alternative<uint32_t>(value);
+    case NrbfType::Int64:
+        return std::holds_alternative<int64_t>(value);
+    case NrbfType::UInt64:
+        return std::holds_alternative<uint64_t>(value);
+    case NrbfType::Single:
+        return std::holds_alternative<float>(value);
+    case NrbfType::Double:
+        return std::holds_alternative<double>(value);
     case NrbfType::String:
         return std::holds_alternative<std::string>(value) || std::holds_alternative<std::monostate>(value);
     }
@@ -50,7 +73,9 @@ void NrbfWriter::Raw(const void* data, size_t size) {
     mBytes.insert(mBytes.end(), p, p + size);
 }
 
-void NrbfWriter::Int32(int32_t value) { Raw(&value, sizeof value); }
+void NrbfWriter::Int32(int32_t value) {
+    Raw(&value, sizeof value);
+}
 
 void NrbfWriter::LengthPrefixed(std::string_view text) {
     if (text.size() > 0x7fffffffu) throw std::invalid_argument("string too long for the binary format");
@@ -77,22 +102,30 @@ void NrbfWriter::Library(int32_t libraryId, std::string_view name) {
     LengthPrefixed(name);
 }
 
-void NrbfWriter::ClassInfo(int32_t objectId, std::string_view name, const std::vector<NrbfMemberInfo>& members) {
+void NrbfWriter::ClassInfo(int32_t objectId, std::string_view name,
+                           const std::vector<NrbfMemberInfo>& members) {
     Int32(objectId);
     LengthPrefixed(name);
     Int32(static_cast<int32_t>(members.size()));
-    for (const auto& m : members) LengthPrefixed(m.name);
-    for (const auto& m : members) Byte(static_cast<uint8_t>(m.binaryType));
+    for (const auto& m : members)
+        LengthPrefixed(m.name);
+    for (const auto& m : members)
+        Byte(static_cast<uint8_t>(m.binaryType));
     for (const auto& m : members) {
         switch (m.binaryType) {
         case NrbfBinaryType::Primitive:
-        case NrbfBinaryType::PrimitiveArray: Byte(static_cast<uint8_t>(m.primitive)); break;
-        case NrbfBinaryType::SystemClass: LengthPrefixed(m.className); break;
+        case NrbfBinaryType::PrimitiveArray:
+            Byte(static_cast<uint8_t>(m.primitive));
+            break;
+        case NrbfBinaryType::SystemClass:
+            LengthPrefixed(m.className);
+            break;
         case NrbfBinaryType::Class:
             LengthPrefixed(m.className);
             Int32(m.libraryId);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -139,9 +172,13 @@ void NrbfWriter::Reference(int32_t idRef) {
     Int32(idRef);
 }
 
-void NrbfWriter::Null() { Record(NrbfRecordType::ObjectNull); }
+void NrbfWriter::Null() {
+    Record(NrbfRecordType::ObjectNull);
+}
 
-void NrbfWriter::MessageEnd() { Record(NrbfRecordType::MessageEnd); }
+void NrbfWriter::MessageEnd() {
+    Record(NrbfRecordType::MessageEnd);
+}
 
 void NrbfWriter::Primitive(NrbfType type, const NrbfValue& value) {
     if (type == NrbfType::String || !NrbfValueFits(type, value))

@@ -13,8 +13,7 @@ namespace quokka::platform {
 // next add, last freed first), and its version counter and bucket count change as
 // the runtime's do. That is what its binary form records, so a stored set reads
 // back in the same order and writes back the same bytes.
-template <class V>
-class StringDictionary {
+template <class V> class StringDictionary {
     struct Entry {
         std::string key;
         V value{};
@@ -113,7 +112,8 @@ public:
 
     private:
         void Skip() {
-            while (mI < mEntries->size() && !(*mEntries)[mI].used) ++mI;
+            while (mI < mEntries->size() && !(*mEntries)[mI].used)
+                ++mI;
         }
         std::vector<Entry>* mEntries;
         size_t mI;
@@ -122,8 +122,7 @@ public:
     // Entries in the runtime's enumeration order.
     Iterator begin() { return Iterator(&mEntries, 0); }
     Iterator end() { return Iterator(&mEntries, mEntries.size()); }
-    template <class F>
-    void ForEach(F&& f) const {
+    template <class F> void ForEach(F&& f) const {
         for (const Entry& e : mEntries)
             if (e.used) f(e.key, e.value);
     }
@@ -132,12 +131,12 @@ public:
     // that keep clear of its hash multiplier.
     static int32_t GetPrime(int32_t min) {
         static constexpr int32_t kPrimes[] = {
-            3,       7,       11,      17,      23,      29,      37,      47,      59,      71,      89,
-            107,     131,     163,     197,     239,     293,     353,     431,     521,     631,     761,
-            919,     1103,    1327,    1597,    1931,    2333,    2801,    3371,    4049,    4861,    5839,
-            7013,    8419,    10103,   12143,   14591,   17519,   21023,   25229,   30293,   36353,   43627,
-            52361,   62851,   75431,   90523,   108631,  130363,  156437,  187751,  225307,  270371,  324449,
-            389357,  467237,  560689,  672827,  807403,  968897,  1162687, 1395263, 1674319, 2009191, 2411033,
+            3,       7,       11,      17,      23,      29,     37,      47,      59,      71,      89,
+            107,     131,     163,     197,     239,     293,    353,     431,     521,     631,     761,
+            919,     1103,    1327,    1597,    1931,    2333,   2801,    3371,    4049,    4861,    5839,
+            7013,    8419,    10103,   12143,   14591,   17519,  21023,   25229,   30293,   36353,   43627,
+            52361,   62851,   75431,   90523,   108631,  130363, 156437,  187751,  225307,  270371,  324449,
+            389357,  467237,  560689,  672827,  807403,  968897, 1162687, 1395263, 1674319, 2009191, 2411033,
             2893249, 3471899, 4166287, 4999559, 5999471, 7199369};
         for (int32_t p : kPrimes)
             if (p >= min) return p;

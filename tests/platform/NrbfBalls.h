@@ -34,21 +34,24 @@ enum BallMember { kPosX, kPosY, kPosZ, kRotX, kRotY, kRotZ, kRotW, kId, kBallTyp
 
 inline std::string BallId(int n) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-0102-0304050607%02x", n, (n * 7) & 0xffff, (n * 13) & 0xffff,
-                  n & 0xff);
+    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-0102-0304050607%02x", n, (n * 7) & 0xffff,
+                  (n * 13) & 0xffff, n & 0xff);
     return buf;
 }
 
 inline NrbfObject Ball(int n) {
-    return {n * 0.25f - 3.0f, 1.5f + n, -n * 0.125f, 0.0f, 0.5f, -0.5f, 1.0f / (n + 1),
-            BallId(n),        n % 5,    int32_t{0}};
+    return {n * 0.25f - 3.0f, 1.5f + n,  -n * 0.125f, 0.0f,      0.5f, -0.5f,
+            1.0f / (n + 1),   BallId(n), n % 5,       int32_t{0}};
 }
 
-inline void Add(BallDict& d, int n) { d.TryAdd(BallId(n), Ball(n)); }
+inline void Add(BallDict& d, int n) {
+    d.TryAdd(BallId(n), Ball(n));
+}
 
 inline NrbfDictionary Snapshot(BallDict& d) {
     NrbfDictionary out{d.Version(), d.HashSize(), {}};
-    for (auto [key, value] : d) out.pairs.push_back({key, value});
+    for (auto [key, value] : d)
+        out.pairs.push_back({key, value});
     return out;
 }
 

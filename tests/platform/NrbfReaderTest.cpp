@@ -43,9 +43,13 @@ struct Bytes {
 using Reader = NrbfReader;
 using Value = NrbfReader::Value;
 
-int32_t IntOf(const Value& v) { return static_cast<int32_t>(v.bits); }
+int32_t IntOf(const Value& v) {
+    return static_cast<int32_t>(v.bits);
+}
 
-const Reader::Node& Root(const Reader& r) { return *r.Find(r.RootId()); }
+const Reader::Node& Root(const Reader& r) {
+    return *r.Find(r.RootId());
+}
 
 TEST(NrbfReader, ReadsEveryRecordKind) {
     struct Case {
@@ -57,16 +61,54 @@ TEST(NrbfReader, ReadsEveryRecordKind) {
         {"BinaryObjectString", Bytes().header().u8(6).i32(1).str("hello").end(),
          [](const Reader& r) { EXPECT_EQ(Root(r).text, "hello"); }},
         {"BinaryLibrary and ClassWithMembersAndTypes",
-         Bytes().header().u8(12).i32(2).str("Lib").u8(5).i32(1).str("Point").i32(2).str("x").str("name")
-             .u8(0).u8(1).u8(8).i32(2).i32(7).u8(6).i32(3).str("p").end(),
+         Bytes()
+             .header()
+             .u8(12)
+             .i32(2)
+             .str("Lib")
+             .u8(5)
+             .i32(1)
+             .str("Point")
+             .i32(2)
+             .str("x")
+             .str("name")
+             .u8(0)
+             .u8(1)
+             .u8(8)
+             .i32(2)
+             .i32(7)
+             .u8(6)
+             .i32(3)
+             .str("p")
+             .end(),
          [](const Reader& r) {
              EXPECT_EQ(r.Meta(Root(r)).name, "Point");
              EXPECT_EQ(IntOf(*r.Member(Root(r), "x")), 7);
              EXPECT_EQ(r.Resolve(*r.Member(Root(r), "name"))->text, "p");
          }},
         {"ClassWithId",
-         Bytes().header().u8(16).i32(1).i32(2).u8(12).i32(9).str("Lib").u8(5).i32(2).str("P").i32(1).str("x")
-             .u8(0).u8(8).i32(9).i32(4).u8(1).i32(3).i32(2).i32(5).end(),
+         Bytes()
+             .header()
+             .u8(16)
+             .i32(1)
+             .i32(2)
+             .u8(12)
+             .i32(9)
+             .str("Lib")
+             .u8(5)
+             .i32(2)
+             .str("P")
+             .i32(1)
+             .str("x")
+             .u8(0)
+             .u8(8)
+             .i32(9)
+             .i32(4)
+             .u8(1)
+             .i32(3)
+             .i32(2)
+             .i32(5)
+             .end(),
          [](const Reader& r) {
              const auto& root = Root(r);
              ASSERT_EQ(root.values.size(), 2u);
@@ -89,8 +131,21 @@ TEST(NrbfReader, ReadsEveryRecordKind) {
              EXPECT_EQ(IntOf(*v), 42);
          }},
         {"ClassWithMembers",
-         Bytes().header().u8(12).i32(2).str("Lib").u8(3).i32(1).str("U").i32(1).str("s").i32(2).u8(6).i32(3)
-             .str("x").end(),
+         Bytes()
+             .header()
+             .u8(12)
+             .i32(2)
+             .str("Lib")
+             .u8(3)
+             .i32(1)
+             .str("U")
+             .i32(1)
+             .str("s")
+             .i32(2)
+             .u8(6)
+             .i32(3)
+             .str("x")
+             .end(),
          [](const Reader& r) { EXPECT_EQ(r.Resolve(*r.Member(Root(r), "s"))->text, "x"); }},
         {"MemberReference ahead of its object",
          Bytes().header().u8(16).i32(1).i32(2).u8(9).i32(2).u8(9).i32(2).u8(6).i32(2).str("shared").end(),
@@ -102,7 +157,8 @@ TEST(NrbfReader, ReadsEveryRecordKind) {
          Bytes().header().u8(16).i32(1).i32(6).u8(10).u8(13).u8(2).u8(14).i32(3).end(),
          [](const Reader& r) {
              ASSERT_EQ(Root(r).values.size(), 6u);
-             for (const auto& v : Root(r).values) EXPECT_EQ(v.kind, Value::Kind::Null);
+             for (const auto& v : Root(r).values)
+                 EXPECT_EQ(v.kind, Value::Kind::Null);
          }},
         {"ArraySinglePrimitive", Bytes().header().u8(15).i32(1).i32(3).u8(8).i32(1).i32(2).i32(3).end(),
          [](const Reader& r) {
@@ -124,8 +180,22 @@ TEST(NrbfReader, ReadsEveryRecordKind) {
          Bytes().header().u8(7).i32(1).u8(3).i32(1).i32(1).i32(5).u8(1).u8(6).i32(2).str("z").end(),
          [](const Reader& r) { EXPECT_EQ(r.Resolve(Root(r).values[0])->text, "z"); }},
         {"Char and Boolean primitives",
-         Bytes().header().u8(4).i32(1).str("C").i32(2).str("c").str("b").u8(0).u8(0).u8(3).u8(1).u8(0xc3).u8(0xa9)
-             .u8(1).end(),
+         Bytes()
+             .header()
+             .u8(4)
+             .i32(1)
+             .str("C")
+             .i32(2)
+             .str("c")
+             .str("b")
+             .u8(0)
+             .u8(0)
+             .u8(3)
+             .u8(1)
+             .u8(0xc3)
+             .u8(0xa9)
+             .u8(1)
+             .end(),
          [](const Reader& r) {
              EXPECT_EQ(r.Member(Root(r), "c")->bits, 0xa9c3u);
              EXPECT_EQ(r.Member(Root(r), "b")->bits, 1u);
@@ -147,7 +217,8 @@ TEST(NrbfReader, ReadsEveryRecordKind) {
 Bytes Nested(int depth) {
     Bytes b;
     b.header();
-    for (int i = 0; i < depth; ++i) b.u8(4).i32(i + 1).str("N").i32(1).str("c").u8(2);
+    for (int i = 0; i < depth; ++i)
+        b.u8(4).i32(i + 1).str("N").i32(1).str("c").u8(2);
     b.u8(10);
     return b.end();
 }
@@ -166,7 +237,8 @@ TEST(NrbfReader, RejectsMalformedStreams) {
         {"method call record", Bytes().header().u8(21).i32(0).end(), "unexpected record 21"},
         {"unknown record", Bytes().header().u8(42).end(), "unexpected record 42"},
         {"no end record", Bytes().header().u8(6).i32(1).str("a"), "truncated stream"},
-        {"data after the end", Bytes().header().u8(6).i32(1).str("a").end().u8(0), "data after the end record"},
+        {"data after the end", Bytes().header().u8(6).i32(1).str("a").end().u8(0),
+         "data after the end record"},
         {"reference to nothing", Bytes().header().u8(16).i32(1).i32(1).u8(9).i32(99).end(),
          "reference to a missing object"},
         {"root missing", Bytes().header(5).u8(6).i32(1).str("a").end(), "root object missing"},
@@ -178,11 +250,14 @@ TEST(NrbfReader, RejectsMalformedStreams) {
         {"library id twice", Bytes().header().u8(12).i32(2).str("A").u8(12).i32(2).str("B").end(),
          "library id used twice"},
         {"string length over 31 bits",
-         Bytes().header().u8(6).i32(1).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x0f).end(), "bad string length"},
+         Bytes().header().u8(6).i32(1).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x0f).end(),
+         "bad string length"},
         {"string past the end", Bytes().header().u8(6).i32(1).u8(100).u8('a').end(), "truncated stream"},
-        {"huge member count", Bytes().header().u8(4).i32(1).str("C").i32(0x7fffffff).end(), "truncated stream"},
+        {"huge member count", Bytes().header().u8(4).i32(1).str("C").i32(0x7fffffff).end(),
+         "truncated stream"},
         {"negative member count", Bytes().header().u8(4).i32(1).str("C").i32(-1).end(), "bad member count"},
-        {"bad member type", Bytes().header().u8(4).i32(1).str("C").i32(1).str("m").u8(9).end(), "bad member type"},
+        {"bad member type", Bytes().header().u8(4).i32(1).str("C").i32(1).str("m").u8(9).end(),
+         "bad member type"},
         {"null as a primitive", Bytes().header().u8(4).i32(1).str("C").i32(1).str("m").u8(0).u8(17).end(),
          "bad primitive type"},
         {"null run in a class",
@@ -190,7 +265,8 @@ TEST(NrbfReader, RejectsMalformedStreams) {
          "null run outside an array"},
         {"null run past the array", Bytes().header().u8(16).i32(1).i32(2).u8(13).u8(3).end(),
          "null run past the array's end"},
-        {"array too long", Bytes().header().u8(16).i32(1).i32(1 << 21).u8(14).i32(1 << 21).end(), "array too long"},
+        {"array too long", Bytes().header().u8(16).i32(1).i32(1 << 21).u8(14).i32(1 << 21).end(),
+         "array too long"},
         {"negative array length", Bytes().header().u8(17).i32(1).i32(-1).end(), "bad array length"},
         {"primitive array past the end", Bytes().header().u8(15).i32(1).i32(1000).u8(9).i32(0).end(),
          "truncated stream"},

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/NrbfBalls.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
-#include "platform/NrbfBalls.h"
 
 namespace quokka::platform::testing {
 namespace {
@@ -16,7 +16,8 @@ BallDict BuildFixture(const std::string& name) {
     BallDict d;
     if (name == "one") Add(d, 1);
     if (name == "churn") {
-        for (int n = 0; n < 6; ++n) Add(d, n);
+        for (int n = 0; n < 6; ++n)
+            Add(d, n);
         d.Remove(BallId(1));
         d.Remove(BallId(3));
         Add(d, 10);
@@ -28,7 +29,8 @@ BallDict BuildFixture(const std::string& name) {
         d.Set(BallId(4), replaced);
     }
     if (name == "cleared") {
-        for (int n = 0; n < 4; ++n) Add(d, n);
+        for (int n = 0; n < 4; ++n)
+            Add(d, n);
         d.Clear();
     }
     if (name == "odd") {
@@ -39,7 +41,8 @@ BallDict BuildFixture(const std::string& name) {
         d.TryAdd("key-4", std::nullopt);
     }
     if (name == "big")
-        for (int n = 0; n < 500; ++n) Add(d, n);
+        for (int n = 0; n < 500; ++n)
+            Add(d, n);
     return d;
 }
 
@@ -79,9 +82,11 @@ TEST(Nrbf, ChurnKeepsTheRuntimesEntryOrderAndCounters) {
     auto result = Nrbf::ReadDictionary(ReadFixture("churn"), BallClass());
     ASSERT_TRUE(result.Ok());
     std::vector<std::string> keys;
-    for (const auto& p : result.dictionary->pairs) keys.push_back(p.key);
+    for (const auto& p : result.dictionary->pairs)
+        keys.push_back(p.key);
     // Freed slots 3 then 1 are refilled last-freed first; 12 appends.
-    EXPECT_EQ(keys, (std::vector<std::string>{BallId(11), BallId(2), BallId(10), BallId(4), BallId(5), BallId(12)}));
+    EXPECT_EQ(keys, (std::vector<std::string>{BallId(11), BallId(2), BallId(10), BallId(4), BallId(5),
+                                              BallId(12)}));
     EXPECT_EQ(result.dictionary->version, 13);
     EXPECT_EQ(result.dictionary->hashSize, 7);
 }
@@ -90,7 +95,8 @@ TEST(Nrbf, RoundTripsAndRestoresTheSameDictionary) {
     for (int count : {0, 1, 500}) {
         SCOPED_TRACE(count);
         BallDict d;
-        for (int n = 0; n < count; ++n) Add(d, n);
+        for (int n = 0; n < count; ++n)
+            Add(d, n);
         // A removal and a re-add so the restored layout is not just insertion order.
         if (count > 2) {
             d.Remove(BallId(1));
@@ -103,7 +109,8 @@ TEST(Nrbf, RoundTripsAndRestoresTheSameDictionary) {
         ExpectSame(*read.dictionary, snap);
 
         std::vector<std::pair<std::string, std::optional<NrbfObject>>> pairs;
-        for (auto& p : read.dictionary->pairs) pairs.emplace_back(p.key, p.value);
+        for (auto& p : read.dictionary->pairs)
+            pairs.emplace_back(p.key, p.value);
         BallDict restored;
         ASSERT_TRUE(BallDict::Restore(read.dictionary->version, read.dictionary->hashSize, pairs, restored));
         EXPECT_EQ(restored.Count(), d.Count());
@@ -193,15 +200,21 @@ TEST(Nrbf, RejectsStreamsThatDoNotFitTheDictionary) {
         {"member missing from the class", one, &renamed, false},
         {"class with more members", one, &longer, false},
         {"class of another name", one, &otherName, false},
-        {"trailing bytes", [&] { auto b = one; b.push_back(0); return b; }(), &BallClass(), false},
+        {"trailing bytes",
+         [&] {
+             auto b = one;
+             b.push_back(0);
+             return b;
+         }(),
+         &BallClass(), false},
         {"reference to nothing", Patch(one, {9, 7, 0, 0, 0}, {9, 70, 0, 0, 0}), &BallClass(), false},
         {"reference to the wrong kind", Patch(one, {9, 6, 0, 0, 0, 1, 0, 0, 0}, {9, 2, 0, 0, 0, 1, 0, 0, 0}),
          &BallClass(), false},
         {"unknown record", Patch(one, {9, 2, 0, 0, 0}, {0x15, 2, 0, 0, 0}), &BallClass(), false},
         {"negative hash size", Patch(one, {3, 0, 0, 0, 9, 3}, {0xfd, 0xff, 0xff, 0xff, 9, 3}), &BallClass(),
          false},
-        {"unknown version", Patch(one, {1, 0, 0, 0, 0, 0, 0, 0, 4}, {2, 0, 0, 0, 0, 0, 0, 0, 4}), &BallClass(),
-         false},
+        {"unknown version", Patch(one, {1, 0, 0, 0, 0, 0, 0, 0, 4}, {2, 0, 0, 0, 0, 0, 0, 0, 4}),
+         &BallClass(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,19 +7,21 @@ namespace {
 
 std::vector<std::string> Keys(StringDictionary<int>& d) {
     std::vector<std::string> keys;
-    for (auto [key, value] : d) keys.push_back(key);
+    for (auto [key, value] : d)
+        keys.push_back(key);
     return keys;
 }
 
 TEST(StringDictionary, GrowsItsBucketsAsTheRuntimeDoes) {
     // Count at which each bucket size first shows, as the runtime reports it.
-    const std::pair<int, int> growth[] = {{1, 3},    {4, 7},     {8, 17},    {18, 37},   {38, 89},
+    const std::pair<int, int> growth[] = {{1, 3},    {4, 7},     {8, 17},    {18, 37},    {38, 89},
                                           {90, 197}, {198, 431}, {432, 919}, {920, 1931}, {1932, 4049}};
     StringDictionary<int> d;
     EXPECT_EQ(d.HashSize(), 0);
     int count = 0;
     for (auto [at, size] : growth) {
-        while (count < at - 1) d.TryAdd("k" + std::to_string(count++), 0);
+        while (count < at - 1)
+            d.TryAdd("k" + std::to_string(count++), 0);
         EXPECT_NE(d.HashSize(), size) << at;
         d.TryAdd("k" + std::to_string(count++), 0);
         EXPECT_EQ(d.HashSize(), size) << at;
@@ -34,7 +36,8 @@ TEST(StringDictionary, GrowsItsBucketsAsTheRuntimeDoes) {
 
 TEST(StringDictionary, RefillsFreedSlotsAndCountsVersions) {
     StringDictionary<int> d;
-    for (const char* k : {"a", "b", "c", "d"}) d.TryAdd(k, 1);
+    for (const char* k : {"a", "b", "c", "d"})
+        d.TryAdd(k, 1);
     EXPECT_FALSE(d.TryAdd("a", 2));
     EXPECT_EQ(*d.Find("a"), 1);
     EXPECT_EQ(d.Version(), 4);

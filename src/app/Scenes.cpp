@@ -1,21 +1,23 @@
 #include "app/Scenes.h"
 
 #include "app/Session.h"
+#include "app/StartScene.h"
+#include "core/HandOver.h"
 #include "engine/Engine.h"
-#include "engine/SceneObject.h"
+#include "platform/HostBridge.h"
+#include "ui/AudioMgr.h"
 
 namespace quokka::app {
 
 void RegisterScenes() {
-    using namespace quokka::engine;
-    if (!SceneManager::Has("Start")) {
-        // The game's scenes register here as they are built; until then the start
-        // scene is an empty board so the runner and front end have something to show.
-        SceneManager::Register("Start", [] { SceneObject::Create("Start"); });
-    }
+    StartScene::Register();
+    platform::HostBridge::InstallDesktopHost();
+    core::HandOver::Get().closeButtonClick = [] { ui::AudioMgr::CloseButtonClick(); };
 }
 
-std::string StartSceneName() { return "Start"; }
+std::string StartSceneName() { return StartScene::kName; }
+
+std::string GameSceneName() { return "main"; }
 
 void ApplySessionSettings(const SessionOptions&) {}
 

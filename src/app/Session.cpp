@@ -62,6 +62,11 @@ void Session::Frame() {
     float dt = 1.0f / static_cast<float>(mOptions.fps > 0 ? mOptions.fps : 60);
     Engine::Frame(dt);
     mElapsed += dt;
+    // The start scene runs its start-up during its first frame, then the game scene follows.
+    if (!mGameLoaded && SceneManager::Has(GameSceneName())) {
+        mGameLoaded = true;
+        SceneManager::LoadScene(GameSceneName());
+    }
 }
 
 void Session::Close() {

@@ -39,6 +39,7 @@ private:
     SessionOptions mOptions;
     double mElapsed = 0;
     bool mOpen = false;
+    bool mGameLoaded = false;
 };
 
 // Clears the player's progress in the data directory (preferences, ball set,

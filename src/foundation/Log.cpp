@@ -53,12 +53,8 @@ std::string& Log::QuickBuilder() {
 }
 
 void Log::ToConsole(int level, const std::string& text) {
-    if (level == Error)
-        engine::Debug::LogError(text);
-    else if (level == Warning)
-        engine::Debug::LogWarning(text);
-    else
-        engine::Debug::Log(text);
+    using L = engine::Debug::Level;
+    engine::Debug::GameLine(level == Error ? L::Error : level == Warning ? L::Warning : L::Log, text);
 }
 
 void Log::BeginFileLine(int level) {

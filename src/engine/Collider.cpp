@@ -20,6 +20,8 @@ void FitMargin(btConvexInternalShape& shape, Vec3 half) {
 int Axis(int direction) { return direction < 0 || direction > 2 ? 1 : direction; }
 } // namespace
 
+Collider::Collider() = default;
+
 Collider::Collider(const Collider& o)
     : Component(o), isTrigger(o.isTrigger), center(o.center), friction(o.friction),
       rollingFriction(o.rollingFriction), bounciness(o.bounciness) {}
@@ -100,6 +102,8 @@ std::unique_ptr<btCollisionShape> CylinderCollider::CreateShape(Vec3 scale, bool
     return shape;
 }
 
+MeshCollider::MeshCollider() = default;
+MeshCollider::MeshCollider(const MeshCollider& o) : Collider(o), mesh(o.mesh) {}
 MeshCollider::~MeshCollider() { Release(); }
 
 std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale, bool forDynamicBody) {

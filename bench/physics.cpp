@@ -34,7 +34,8 @@ void Board(int balls) {
     for (float a : d.holeAngles) {
         SceneObject* hole = SceneObject::Create("hole", disc);
         float r = a * kDeg2Rad;
-        hole->transform().SetLocalPosition({d.holeRingRadius * std::sin(r), -0.2f, d.holeRingRadius * std::cos(r)});
+        hole->transform().SetLocalPosition(
+            {d.holeRingRadius * std::sin(r), -0.2f, d.holeRingRadius * std::cos(r)});
         auto* box = hole->AddComponent<BoxCollider>();
         box->isTrigger = true;
         box->size = {0.4f, 0.2f, 0.4f};
@@ -54,13 +55,16 @@ void Board(int balls) {
                 ++made;
             }
     }
-    for (int i = 0; i < 50; ++i) Engine::Frame(0.02f);
+    for (int i = 0; i < 50; ++i)
+        Engine::Frame(0.02f);
 }
 
 void BM_FixedStepBallsOnTurningDisc(benchmark::State& state) {
     Board(static_cast<int>(state.range(0)));
-    for (auto _ : state) Engine::Frame(0.02f);
-    state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        Engine::Frame(0.02f);
+    state.counters["steps_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     Engine::Reset();
 }
 BENCHMARK(BM_FixedStepBallsOnTurningDisc)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);

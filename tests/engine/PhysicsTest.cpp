@@ -47,7 +47,8 @@ struct TriggerLog : Component {
     void OnTriggerExit(Collider* c) override { Record(c, 2); }
     int Count(int kind) const {
         int n = 0;
-        for (auto& c : contacts) n += c.kind == kind;
+        for (auto& c : contacts)
+            n += c.kind == kind;
         return n;
     }
 };
@@ -99,12 +100,14 @@ protected:
         SceneObject* o = SceneObject::Create("disc");
         auto* body = o->AddComponent<Rigidbody>();
         body->isKinematic = true;
-        o->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(Disc()));
+        o->AddComponent<MeshCollider>()->mesh =
+            std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(Disc()));
         o->AddComponent<Spinner>()->degrees = degreesPerStep;
         return o;
     }
     static void Steps(int n) {
-        for (int i = 0; i < n; ++i) Engine::Frame(kStep);
+        for (int i = 0; i < n; ++i)
+            Engine::Frame(kStep);
     }
 };
 
@@ -225,7 +228,8 @@ TEST_F(PhysicsTest, DiscMeshHasHolesWhereAskedAndIsSolidElsewhere) {
         EXPECT_FALSE(Physics::Raycast(centre, {0, -1, 0}, 5)) << "hole " << i;
         // Just outside the hole, towards the rim and towards the middle, and between holes.
         float b = (desc.holeAngles[i] + 10) * kDeg2Rad;
-        for (Vec3 p : {Vec3{2.7f * std::sin(a), 1, 2.7f * std::cos(a)}, Vec3{2.0f * std::sin(a), 1, 2.0f * std::cos(a)},
+        for (Vec3 p : {Vec3{2.7f * std::sin(a), 1, 2.7f * std::cos(a)},
+                       Vec3{2.0f * std::sin(a), 1, 2.0f * std::cos(a)},
                        Vec3{desc.holeRingRadius * std::sin(b), 1, desc.holeRingRadius * std::cos(b)}}) {
             ASSERT_TRUE(Physics::Raycast(p, {0, -1, 0}, 5, &hit)) << "hole " << i;
             EXPECT_NEAR(hit.point.y, 0, 1e-4f);
@@ -263,7 +267,8 @@ TEST_F(PhysicsTest, BallOnTurningKinematicDiscTurnsWithItAndFallsThroughAHole) {
     float a = desc.holeAngles[3] * kDeg2Rad;
     SceneObject* faller = Ball({desc.holeRingRadius * std::sin(a), 0.3f, desc.holeRingRadius * std::cos(a)});
     // The disc turns under it while it falls: place it where the hole will be.
-    faller->transform().SetPosition(SceneObject::Find("disc")->transform().TransformPoint(faller->transform().position()));
+    faller->transform().SetPosition(
+        SceneObject::Find("disc")->transform().TransformPoint(faller->transform().position()));
     Steps(50);
     EXPECT_LT(faller->transform().position().y, -0.5f);
 }
@@ -281,7 +286,8 @@ TEST_F(PhysicsTest, TriggerTurningWithTheDiscSeesBallsButNotTheDisc) {
     Steps(60);
     EXPECT_EQ(log->Count(0), 1);
     EXPECT_GT(log->Count(1), 20);
-    for (auto& c : log->contacts) EXPECT_EQ(c.tag, "Ball");
+    for (auto& c : log->contacts)
+        EXPECT_EQ(c.tag, "Ball");
 }
 
 std::vector<Vec3> DropRun(uint64_t seed) {
@@ -296,17 +302,22 @@ std::vector<Vec3> DropRun(uint64_t seed) {
     std::vector<SceneObject*> balls;
     for (int i = 0; i < 30; ++i) {
         SceneObject* b = SceneObject::Create("ball");
-        b->transform().SetPosition({Random::Range(-1.5f, 1.5f), Random::Range(1.0f, 3.0f), Random::Range(-1.5f, 1.5f)});
+        b->transform().SetPosition(
+            {Random::Range(-1.5f, 1.5f), Random::Range(1.0f, 3.0f), Random::Range(-1.5f, 1.5f)});
         auto* sphere = b->AddComponent<SphereCollider>();
         sphere->radius = 0.1f;
         sphere->rollingFriction = 0.05f;
-        b->AddComponent<Rigidbody>()->SetVelocity({Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)});
+        b->AddComponent<Rigidbody>()->SetVelocity(
+            {Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)});
         balls.push_back(b);
-        for (int k = 0; k < 5; ++k) Engine::Frame(kStep);
+        for (int k = 0; k < 5; ++k)
+            Engine::Frame(kStep);
     }
-    for (int k = 0; k < 100; ++k) Engine::Frame(kStep);
+    for (int k = 0; k < 100; ++k)
+        Engine::Frame(kStep);
     std::vector<Vec3> out;
-    for (SceneObject* b : balls) out.push_back(b->transform().position());
+    for (SceneObject* b : balls)
+        out.push_back(b->transform().position());
     return out;
 }
 
@@ -315,8 +326,29 @@ TEST_F(PhysicsTest, SameDropsWithSameSeedGiveSamePositions) {
     auto b = DropRun(7);
     auto c = DropRun(8);
     ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << i;
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i], b[i]) << i;
     EXPECT_NE(a, c);
+}
+
+TEST_F(PhysicsTest, CopiesOfAHiddenBallTemplateFallOnTheirOwn) {
+    Box({0, -0.5f, 0}, {10, 1, 10}, false);
+    SceneObject* tmpl = Ball({0, 2, 0});
+    tmpl->SetActive(false);
+    SceneObject* a = Instantiate(tmpl);
+    a->SetActive(true);
+    SceneObject* b = Instantiate(tmpl);
+    b->SetActive(true);
+    b->transform().SetPosition({1, 1, 0});
+    b->GetComponent<Rigidbody>()->SetVelocity({0, 3, 0});
+    Steps(5);
+    EXPECT_LT(a->transform().position().y, 2.0f);
+    EXPECT_GT(b->transform().position().y, 1.0f);
+    EXPECT_EQ(tmpl->transform().position().y, 2.0f);
+    Steps(150);
+    EXPECT_NEAR(a->transform().position().y, 0.1f, 0.01f);
+    EXPECT_NEAR(b->transform().position().x, 1.0f, 0.01f);
+    EXPECT_NEAR(b->transform().position().y, 0.1f, 0.01f);
 }
 
 TEST_F(PhysicsTest, ResetEmptiesTheWorld) {

@@ -27,9 +27,12 @@ public:
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server.listen_after_bind(); });
         // Connections wait in the listen queue meanwhile; this only keeps stop() orderly.
-        for (int i = 0; i < 1000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 1000 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
     ~LoopbackServer() {
         server.stop();
         if (thread.joinable()) thread.join();
@@ -160,7 +163,8 @@ TEST_F(WebRequestTest, PostBodyArrivesByteForByte) {
     });
     s.Start();
     std::string body;
-    for (int i = 0; i < 70000; ++i) body += static_cast<char>(i * 7 % 256); // NULs and high bytes too
+    for (int i = 0; i < 70000; ++i)
+        body += static_cast<char>(i * 7 % 256); // NULs and high bytes too
     auto req = WebRequest::Post(s.Url("/post"), body, "application/json");
     ASSERT_TRUE(Run(req).done);
     EXPECT_EQ(req->responseCode, 200);
@@ -196,7 +200,8 @@ TEST_F(WebRequestTest, ResetAbortsRunningTransfers) {
     s.Start();
     auto req = WebRequest::Get(s.Url("/slow"));
     req->Send();
-    for (int i = 0; i < 5; ++i) Engine::Frame(1.0f / 60);
+    for (int i = 0; i < 5; ++i)
+        Engine::Frame(1.0f / 60);
     EXPECT_EQ(WebRequest::Running(), 1);
     Engine::Reset();
     EXPECT_EQ(WebRequest::Running(), 0);

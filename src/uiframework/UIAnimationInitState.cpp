@@ -1,0 +1,45 @@
+#include "uiframework/UIAnimationInitState.h"
+
+#include "engine/SceneObject.h"
+#include "engine/UI.h"
+#include "uiframework/UIAnimation.h"
+
+namespace quokka::uiframework {
+
+void UIAnimationInitState::Init(float rotate_px, float rotate_py, float scale_px, float scale_py,
+                                bool layoutDirty) {
+    engine::Transform& tr = transform();
+    engine::Vec3 p = tr.localPosition();
+    x0 = p.x;
+    y0 = p.y;
+    if (!layoutDirty) {
+        engine::Vec3 s = tr.localScale();
+        sx0 = s.x;
+        sy0 = s.y;
+        r0 = tr.localEulerAngles().z;
+        a0 = UIAnimation::GetAlphaFromComponent(tr);
+    }
+    engine::Vec2 pivot{0.5f, 0.5f}, size{0, 0};
+    if (auto* rt = GetComponent<engine::RectTransform>()) {
+        pivot = rt->pivot;
+        size = rt->sizeDelta;
+    }
+    if (!std::isnan(rotate_px)) {
+        rotateCenter.x = (rotate_px - pivot.x) * size.x;
+        offsetRotate = true;
+    }
+    if (!std::isnan(rotate_py)) {
+        rotateCenter.y = (rotate_py - pivot.y) * size.y;
+        offsetRotate = true;
+    }
+    if (!std::isnan(scale_px)) {
+        scaleCenter.x = (scale_px - pivot.x) * size.x;
+        offsetScale = true;
+    }
+    if (!std::isnan(scale_py)) {
+        scaleCenter.y = (scale_py - pivot.y) * size.y;
+        offsetScale = true;
+    }
+}
+
+} // namespace quokka::uiframework

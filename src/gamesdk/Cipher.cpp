@@ -14,9 +14,13 @@ const Bytes& Cipher::EmptyBytes() {
     return empty;
 }
 
-Bytes Cipher::GetBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes Cipher::GetBytes(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
-std::string Cipher::GetString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Cipher::GetString(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 std::string Cipher::BytesToBase64String(const Bytes& bytes, bool urlSafe) {
     if (bytes.empty()) return {};
@@ -24,10 +28,13 @@ std::string Cipher::BytesToBase64String(const Bytes& bytes, bool urlSafe) {
     base64_encode_raw(out.data(), bytes.size(), bytes.data());
     if (urlSafe) {
         for (char& c : out) {
-            if (c == '+') c = '-';
-            else if (c == '/') c = '_';
+            if (c == '+')
+                c = '-';
+            else if (c == '/')
+                c = '_';
         }
-        while (!out.empty() && out.back() == '=') out.pop_back();
+        while (!out.empty() && out.back() == '=')
+            out.pop_back();
     }
     return out;
 }
@@ -37,10 +44,16 @@ Bytes Cipher::BytesFromBase64String(const std::string& s, bool urlSafe) {
     std::string text = s;
     if (urlSafe) {
         switch (text.size() % 4) {
-        case 2: text += "=="; break;
-        case 3: text += "="; break;
-        case 1: throw std::invalid_argument("FromBase64String: Bad base64 string: " + s);
-        default: break;
+        case 2:
+            text += "==";
+            break;
+        case 3:
+            text += "=";
+            break;
+        case 1:
+            throw std::invalid_argument("FromBase64String: Bad base64 string: " + s);
+        default:
+            break;
         }
         for (char& c : text)
             if (c == '_') c = '/';
@@ -53,7 +66,8 @@ Bytes Cipher::BytesFromBase64String(const std::string& s, bool urlSafe) {
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);
     size_t length = out.size();
-    if (!base64_decode_update(&ctx, &length, out.data(), text.size(), text.data()) || !base64_decode_final(&ctx))
+    if (!base64_decode_update(&ctx, &length, out.data(), text.size(), text.data()) ||
+        !base64_decode_final(&ctx))
         throw std::invalid_argument("The input is not a valid Base-64 string: " + s);
     out.resize(length);
     return out;
@@ -90,13 +104,22 @@ Bytes Cipher::DES(const Bytes& bytes, const Bytes& key, bool encrypt) {
     return out;
 }
 
-Bytes Cipher::EncryptDES(std::string_view s, const Bytes& key) { return DES(GetBytes(s), key, true); }
-Bytes Cipher::EncryptDES(std::string_view s, std::string_view key) { return DES(GetBytes(s), GetBytes(key), true); }
-Bytes Cipher::DecryptDES(const Bytes& bytes, const Bytes& key) { return DES(bytes, key, false); }
-Bytes Cipher::DecryptDES(const Bytes& bytes, std::string_view key) { return DES(bytes, GetBytes(key), false); }
+Bytes Cipher::EncryptDES(std::string_view s, const Bytes& key) {
+    return DES(GetBytes(s), key, true);
+}
+Bytes Cipher::EncryptDES(std::string_view s, std::string_view key) {
+    return DES(GetBytes(s), GetBytes(key), true);
+}
+Bytes Cipher::DecryptDES(const Bytes& bytes, const Bytes& key) {
+    return DES(bytes, key, false);
+}
+Bytes Cipher::DecryptDES(const Bytes& bytes, std::string_view key) {
+    return DES(bytes, GetBytes(key), false);
+}
 
 Bytes Cipher::MakeDesKey(const Bytes& key, int32_t offset) {
-    if (offset < 0 || static_cast<int64_t>(key.size()) - offset <= 7) throw std::invalid_argument("Wrong key size");
+    if (offset < 0 || static_cast<int64_t>(key.size()) - offset <= 7)
+        throw std::invalid_argument("Wrong key size");
     Bytes out(key.begin() + offset, key.begin() + offset + 8);
     SetParityBit(out, 0);
     return out;

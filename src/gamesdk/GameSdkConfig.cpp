@@ -17,19 +17,22 @@ using nlohmann::ordered_json;
 
 namespace {
 void Overlay(ordered_json& config, const ordered_json& settings) {
-    for (auto it = settings.begin(); it != settings.end(); ++it) config[it.key()] = it.value();
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        config[it.key()] = it.value();
 }
 
 std::string EnvName(const std::string& key) {
     std::string name = "QUOKKA_GAMESDK_";
-    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : key)
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
 } // namespace
 
 std::string GameSdkConfig::SettingsFilePath() {
     if (const char* p = std::getenv("QUOKKA_GAMESDK_SETTINGS"); p && *p) return p;
-    return (std::filesystem::path(engine::Application::PersistentDataPath()) / "gamesdk_settings.json").string();
+    return (std::filesystem::path(engine::Application::PersistentDataPath()) / "gamesdk_settings.json")
+        .string();
 }
 
 bool GameSdkConfig::IsSecret(const std::string& key) {
@@ -65,7 +68,8 @@ ordered_json GameSdkConfig::Load() {
         ordered_json v = ordered_json::parse(env, nullptr, false);
         bool sameKind = v.type() == it.value().type() || (v.is_number() && it.value().is_number());
         if (v.is_discarded() || !sameKind)
-            SdkLogWarning("GameSdkConfig: " + EnvName(it.key()) + " does not hold a value of the right kind, ignored");
+            SdkLogWarning("GameSdkConfig: " + EnvName(it.key()) +
+                          " does not hold a value of the right kind, ignored");
         else
             it.value() = v;
     }

@@ -25,7 +25,8 @@ std::string StringUtils::ReplaceByDict(std::string s, const std::vector<std::str
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
         std::string pattern = "{" + pairs[i] + "}";
         const std::string& value = pairs[i + 1];
-        for (size_t pos = s.find(pattern); pos != std::string::npos; pos = s.find(pattern, pos + value.size()))
+        for (size_t pos = s.find(pattern); pos != std::string::npos;
+             pos = s.find(pattern, pos + value.size()))
             s.replace(pos, pattern.size(), value);
     }
     return s;
@@ -80,6 +81,8 @@ std::string StringUtils::FormatMoney(double amount) {
     return out + "." + (frac < 10 ? "0" : "") + std::to_string(frac);
 }
 
-std::string StringUtils::FormatToken(double amount) { return Grouped(std::llround(amount)); }
+std::string StringUtils::FormatToken(double amount) {
+    return Grouped(std::llround(amount));
+}
 
 } // namespace quokka::gamesdk

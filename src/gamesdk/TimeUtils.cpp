@@ -10,6 +10,8 @@ int64_t TimeUtils::GetTimestamp() {
     return (ticks >= 0 ? ticks + half : ticks - half) / engine::kTicksPerMillisecond;
 }
 
-std::string TimeUtils::GetBeijingTime() { return engine::Clock::UtcNow().AddHours(8).ToString(); }
+std::string TimeUtils::GetBeijingTime() {
+    return engine::Clock::UtcNow().AddHours(8).ToString();
+}
 
 } // namespace quokka::gamesdk

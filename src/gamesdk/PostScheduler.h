@@ -40,6 +40,8 @@ public:
     void SetPoster(Poster poster) { mPoster = std::move(poster); }
     // True once nothing is waiting to be written to the file.
     bool IsIdle() const { return mWriteQueue.empty() && !mSaving.load(std::memory_order_acquire); }
+    // True while a write is handed to the writing thread.
+    bool IsWriting() const { return mSaving.load(std::memory_order_acquire); }
     bool IsRead() const { return mRead.load(std::memory_order_acquire); }
 
     bool mUploaded19 = false;

@@ -5,10 +5,10 @@
 #include "engine/Application.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
+#include "foundation/Log.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/Key.h"
 #include "gamesdk/PostScheduler.h"
-#include "gamesdk/SdkLog.h"
 
 namespace quokka::gamesdk {
 
@@ -64,7 +64,7 @@ void AppsFlyerTrackerCallbacks::onOpenStoreLinkGenerated(const std::string& link
 }
 
 void AppsFlyerTrackerCallbacks::printCallback(const std::string& message) {
-    SdkLogInfo(message);
+    foundation::Log::I(message);
 }
 
 } // namespace quokka::gamesdk

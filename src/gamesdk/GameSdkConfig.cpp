@@ -9,7 +9,7 @@
 
 #include "engine/Application.h"
 #include "engine/Resources.h"
-#include "gamesdk/SdkLog.h"
+#include "foundation/Log.h"
 
 namespace quokka::gamesdk {
 
@@ -55,7 +55,7 @@ ordered_json GameSdkConfig::Load() {
         if (settings.is_object())
             Overlay(config, settings);
         else
-            SdkLogWarning("GameSdkConfig: settings file is not a JSON object, ignored: " + path);
+            foundation::Log::W("GameSdkConfig: settings file is not a JSON object, ignored: " + path);
     }
 
     for (auto it = config.begin(); it != config.end(); ++it) {
@@ -68,8 +68,8 @@ ordered_json GameSdkConfig::Load() {
         ordered_json v = ordered_json::parse(env, nullptr, false);
         bool sameKind = v.type() == it.value().type() || (v.is_number() && it.value().is_number());
         if (v.is_discarded() || !sameKind)
-            SdkLogWarning("GameSdkConfig: " + EnvName(it.key()) +
-                          " does not hold a value of the right kind, ignored");
+            foundation::Log::W("GameSdkConfig: " + EnvName(it.key()) +
+                               " does not hold a value of the right kind, ignored");
         else
             it.value() = v;
     }

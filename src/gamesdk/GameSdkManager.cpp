@@ -5,11 +5,11 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "engine/WebRequest.h"
+#include "foundation/Log.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/Key.h"
 #include "gamesdk/PostScheduler.h"
 #include "gamesdk/Protocol104Helper.h"
-#include "gamesdk/SdkLog.h"
 #include "gamesdk/StringUtils.h"
 #include "gamesdk/TimeUtils.h"
 
@@ -118,10 +118,10 @@ void GameSdkManager::Protocol19() {
 void GameSdkManager::Protocol45(const std::string& conversionData) {
     Json data = Json::parse(conversionData, nullptr, false);
     if (!data.is_object()) {
-        SdkLogWarning("GameSdk Protocol45: conversion data is not a JSON object: " + conversionData);
+        foundation::Log::W("GameSdk Protocol45: conversion data is not a JSON object: " + conversionData);
         data = Json::object();
     }
-    SdkLogInfo("[Notice] GameSdk Protocol45: isFirstLaunch=" + Text(data, "is_first_launch"));
+    foundation::Log::I("[Notice] GameSdk Protocol45: isFirstLaunch=" + Text(data, "is_first_launch"));
     Json r = Json::object();
     r[Key::LogSerial] = 2;
     r[Key::Channel] = 1;
@@ -213,8 +213,8 @@ bool GameSdkManager::IsOrganicUser(const std::string& appsFlyerData) {
     if (appsFlyerData.empty()) return true;
     Json data = Json::parse(appsFlyerData, nullptr, false);
     if (!data.is_object()) {
-        SdkLogWarning("GameSdkManager.IsOrganicUser: attribution data is not a JSON object: " +
-                      appsFlyerData);
+        foundation::Log::W("GameSdkManager.IsOrganicUser: attribution data is not a JSON object: " +
+                           appsFlyerData);
         return true;
     }
     std::string q = getUtmSource(data);
@@ -307,7 +307,7 @@ engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signatur
     request->SetRequestHeader("Content-Type", "application/json");
     request->SetRequestHeader("X-Signature", signature);
     request->timeoutSeconds = mPostDataTimeoutSeconds;
-    SdkLogInfo("GameSdkManager.AbTestRequest: start... url=" + url);
+    foundation::Log::I("GameSdkManager.AbTestRequest: start... url=" + url);
     co_await request->Send();
     std::optional<Json> datas;
     if (request->IsHttpError() || request->IsNetworkError()) {
@@ -315,7 +315,7 @@ engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signatur
         if (err.empty())
             err = std::string("HttpError=") + (request->IsHttpError() ? "True" : "False") +
                   " NetworkError=" + (request->IsNetworkError() ? "True" : "False");
-        SdkLogWarning("GameSdkManager.AbTestRequest: error=" + err);
+        foundation::Log::W("GameSdkManager.AbTestRequest: error=" + err);
     } else if (request->responseCode == 200 && !request->downloadedText.empty()) {
         std::string plain;
         try {
@@ -324,11 +324,11 @@ engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signatur
                 Cipher::GetString(Cipher::DecryptDES(bytes, std::string_view(Text(mConfig, "abtestDesKey"))));
         } catch (const std::exception& e) {
             // A broken answer is no answer: the caller still hears of it.
-            SdkLogWarning(std::string("GameSdkManager.AbTestRequest: ") + e.what());
+            foundation::Log::W(std::string("GameSdkManager.AbTestRequest: ") + e.what());
         }
         Json node = Json::parse(plain, nullptr, false);
         if (node.is_object() && node.contains("success") && AsBool(node["success"])) {
-            SdkLogInfo("GameSdkManager.AbTestRequest: JSONN=" + node.dump());
+            foundation::Log::I("GameSdkManager.AbTestRequest: JSONN=" + node.dump());
             datas = Member(node, "datas");
             std::string sid = Text(mConfig, "abtestSid");
             Protocol104Helper::Instance()->Protocol104ForRequest(sid, Member(node, "status").dump(), "");
@@ -341,7 +341,7 @@ engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signatur
         }
     }
     if (datas && datas->is_null()) datas.reset();
-    if (datas) SdkLogInfo("GameSdkManager.AbTestRequest: datas=" + datas->dump(2));
+    if (datas) foundation::Log::I("GameSdkManager.AbTestRequest: datas=" + datas->dump(2));
     if (callback) callback(datas);
 }
 

@@ -11,13 +11,13 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
+#include "foundation/Log.h"
 #include "gamesdk/AppsFlyerTrackerCallbacks.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkConfig.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/Key.h"
 #include "gamesdk/PostScheduler.h"
-#include "gamesdk/SdkLog.h"
 #include "gamesdk/StringUtils.h"
 #include "gamesdk/TimeUtils.h"
 #include "platform/AppsFlyer.h"
@@ -87,8 +87,8 @@ std::string GameSdkManagerBase::Loggable(std::string text) const {
 
 void GameSdkManagerBase::Init() {
     if (mInitStarted) return;
-    SdkLogInfo("[Notice] ----------- GameSdk Init Started ----------- time=" + Seconds());
-    SdkLogInfo("persistentDataPath=" + engine::Application::PersistentDataPath());
+    foundation::Log::I("[Notice] ----------- GameSdk Init Started ----------- time=" + Seconds());
+    foundation::Log::I("persistentDataPath=" + engine::Application::PersistentDataPath());
     AddUserOpenCount(1);
     mInitStarted = true;
     // The engine's frame loop does not stop in the background; nothing to ask for.
@@ -122,7 +122,7 @@ void GameSdkManagerBase::CheckInstallInfo() {
     auto s = ParseShortDate(stored);
     auto t = ParseShortDate(today);
     if (!s || !t) {
-        SdkLogWarning("GameSdkManagerBase.CheckInstallInfo: unreadable install date " + stored);
+        foundation::Log::W("GameSdkManagerBase.CheckInstallInfo: unreadable install date " + stored);
         return;
     }
     int days = (*t - *s).Days() + 1;
@@ -215,7 +215,7 @@ void GameSdkManagerBase::GetAdId() {
     }
     mGoogleId = Key::AdIdUnavailable;
     mBaseInfo["adId"] = Key::AdIdUnavailable;
-    SdkLogInfo("Start to get google ad id, time=" + Seconds());
+    foundation::Log::I("Start to get google ad id, time=" + Seconds());
     engine::Ref<GameSdkManagerBase> self(this);
     Requester()([self](const std::string& id) {
         // The host answers on its own thread; the id is taken on the main thread.
@@ -232,7 +232,8 @@ void GameSdkManagerBase::OnGoogleAdIdTimeout() {
 }
 
 void GameSdkManagerBase::OnGoogleAdId(const std::string& id) {
-    SdkLogInfo("[Notice] ----------- GameSdk OnGoogleAdId ----------- id=" + id + " time=" + Seconds());
+    foundation::Log::I("[Notice] ----------- GameSdk OnGoogleAdId ----------- id=" + id +
+                       " time=" + Seconds());
     mGoogleId = id;
     DidInitGoogleAdId = true;
     mBaseInfo["adId"] = id;
@@ -242,7 +243,7 @@ void GameSdkManagerBase::OnGoogleAdId(const std::string& id) {
 void GameSdkManagerBase::CheckSdkInitFinished() {
     if ((Requester() && mGoogleId.empty()) || mInitFinished) return;
     mInitFinished = true;
-    SdkLogInfo("[Notice] ----------- GameSdk Init Finished ----------- time=" + Seconds());
+    foundation::Log::I("[Notice] ----------- GameSdk Init Finished ----------- time=" + Seconds());
     OnSdkInitFinished();
 }
 
@@ -259,7 +260,7 @@ void GameSdkManagerBase::InitAppsFlyer() {
 }
 
 std::string GameSdkManagerBase::EncryptData(const std::string& data) {
-    if (mShowGameSdkUnencryptedData) SdkLogInfo("unencrypted data=  " + data);
+    if (mShowGameSdkUnencryptedData) foundation::Log::I("unencrypted data=  " + data);
     if (mServer.size() >= 2 && mServer.compare(mServer.size() - 2, 2, "/e") == 0)
         return Cipher::BytesToBase64String(Cipher::EncryptDES(data, std::string_view(mDesKey)), false);
     return data;
@@ -297,14 +298,14 @@ engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callb
     std::string url = mServerPath + std::to_string(TimeUtils::GetTimestamp());
     auto request = engine::WebRequest::Post(url, data, "application/json");
     request->timeoutSeconds = mPostDataTimeoutSeconds;
-    SdkLogInfo("GameSdkManagerBase.DoPostData start... url=" + Loggable(url) + " data=" + data);
+    foundation::Log::I("GameSdkManagerBase.DoPostData start... url=" + Loggable(url) + " data=" + data);
     co_await request->Send();
     if (request->IsHttpError() || request->IsNetworkError()) {
         std::string err = request->error;
         if (err.empty())
             err = std::string("HttpError=") + TrueFalse(request->IsHttpError()) +
                   " NetworkError=" + TrueFalse(request->IsNetworkError());
-        SdkLogWarning("GameSdkManagerBase.DoPostData: error, " + Loggable(err));
+        foundation::Log::W("GameSdkManagerBase.DoPostData: error, " + Loggable(err));
         co_await engine::WaitSecondsRealtime(10);
         if (callback) callback(std::nullopt);
         co_return;
@@ -316,8 +317,8 @@ engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callb
         success = answer.is_object() && answer.contains(Key::ResponseResult) &&
                   answer[Key::ResponseResult] == Key::ResponseResultSuccess;
     }
-    SdkLogInfo(fmt::format("GameSdkManagerBase.DoPostData: responseCode={} text={} success={}",
-                           request->responseCode, text, TrueFalse(success)));
+    foundation::Log::I(fmt::format("GameSdkManagerBase.DoPostData: responseCode={} text={} success={}",
+                                   request->responseCode, text, TrueFalse(success)));
     if (callback) callback(success ? std::optional<std::string>(data) : std::nullopt);
 }
 
@@ -327,7 +328,7 @@ void GameSdkManagerBase::LogCurlCommand(const Json& json) {
     std::string command = StringUtils::ReplaceByDict(
         "curl '{server}{timestamp}' -X POST -H 'Content-Type:application/json' -d '{data}' -v",
         {"server", Loggable(mServerPath), "timestamp", std::to_string(t), "data", body});
-    SdkLogInfo("curl command:\n" + command);
+    foundation::Log::I("curl command:\n" + command);
 }
 
 void GameSdkManagerBase::AddUserOpenCount(int32_t addCount) {

@@ -8,12 +8,12 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "foundation/Log.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/Key.h"
 #include "gamesdk/Protocol104Helper.h"
 #include "gamesdk/Protocol19Helper.h"
-#include "gamesdk/SdkLog.h"
 
 namespace quokka::gamesdk {
 
@@ -33,8 +33,8 @@ std::string Trim(const std::string& s) {
 PostScheduler::PostScheduler(GameSdkManager* manager) : mManager(manager) {
     mScheduleCount = PlayerPrefs::GetInt(Key::PrefScheduledCount, 0);
     mPostedCount = PlayerPrefs::GetInt(Key::PrefPostedCount, 0);
-    SdkLogInfo("PostScheduler.Init: mUploaded19=False mScheduleCount=" + std::to_string(mScheduleCount) +
-               " mPostedCount=" + std::to_string(mPostedCount));
+    foundation::Log::I("PostScheduler.Init: mUploaded19=False mScheduleCount=" +
+                       std::to_string(mScheduleCount) + " mPostedCount=" + std::to_string(mPostedCount));
     mFilePath =
         (std::filesystem::path(engine::Application::PersistentDataPath()) / "post_datas.txt").string();
     if (mManager) {
@@ -59,7 +59,7 @@ void PostScheduler::ReadFile() {
             // Nothing is written or posted in this run, so the file stays as it is.
             std::string why =
                 "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + std::strerror(errno);
-            engine::Engine::PostToMainThread([why] { SdkLogWarning(why); });
+            engine::Engine::PostToMainThread([why] { foundation::Log::W(why); });
             return;
         }
         std::string line;
@@ -99,7 +99,7 @@ std::optional<std::string> PostScheduler::HandleDataLine(const std::string& line
     if (number <= mPostedCount) return std::nullopt;
     std::string data = Trim(line.substr(sep + 1));
     if (!IsCompleteBody(data)) {
-        SdkLogWarning("PostScheduler.HandleDataLine: broken line: " + line);
+        foundation::Log::W("PostScheduler.HandleDataLine: broken line: " + line);
         return std::nullopt;
     }
     return data;
@@ -151,7 +151,7 @@ void PostScheduler::DoSchedule() {
     if (!mPosting && !mPostQueue.empty() && mPoster) {
         mPosting = true;
         const std::string head = mPostQueue.front();
-        SdkLogInfo("PostScheduler.Post: " + head);
+        foundation::Log::I("PostScheduler.Post: " + head);
         mPoster(head, [this](std::optional<std::string> posted) {
             if (posted && !mPostQueue.empty() && *posted == mPostQueue.front()) {
                 mPostQueue.pop_front();
@@ -169,7 +169,8 @@ void PostScheduler::WriteLines(std::string lines) {
         if (!std::filesystem::exists(mFilePath, ec)) std::ofstream(mFilePath, std::ios::binary).close();
         auto stream = std::make_unique<std::ofstream>(mFilePath, std::ios::binary | std::ios::trunc);
         if (!*stream) {
-            SdkLogWarning("PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno));
+            foundation::Log::W("PostScheduler.WriteLines: cannot open " + mFilePath + ": " +
+                               std::strerror(errno));
             return;
         }
         mFileStream = std::move(stream);
@@ -187,7 +188,7 @@ void PostScheduler::SaveFile() {
         mFileStream->flush();
         if (!*mFileStream) {
             std::string why = "PostScheduler.SaveFile: cannot write " + mFilePath;
-            engine::Engine::PostToMainThread([why] { SdkLogWarning(why); });
+            engine::Engine::PostToMainThread([why] { foundation::Log::W(why); });
             mFileStream->clear();
         }
     }

@@ -116,8 +116,9 @@ void LocalWindfall::AskForCash() {
     cashRewardID = id;
     lastAskCashTime = now;
     WindfallHelper::activityName = "ID_" + std::to_string(id);
-    WindfallHelper::OnRewardGet = [this](Result r, int type, float value, float originCash) {
-        OnAskCashCallBack(r, type, value, originCash);
+    // Through Instance: the answer may come after the wallet was made anew.
+    WindfallHelper::OnRewardGet = [](Result r, int type, float value, float originCash) {
+        if (Instance) Instance->OnAskCashCallBack(r, type, value, originCash);
     };
 }
 
@@ -131,8 +132,9 @@ void LocalWindfall::AskForCoin() {
     if (id <= 0) return;
     coinRewardID = id;
     WindfallHelper::activityName = "ID_" + std::to_string(id);
-    WindfallHelper::OnRewardGet = [this](Result r, int type, float value, float originCash) {
-        OnAskCoinCallBack(r, type, value, originCash);
+    // Through Instance: the answer may come after the wallet was made anew.
+    WindfallHelper::OnRewardGet = [](Result r, int type, float value, float originCash) {
+        if (Instance) Instance->OnAskCoinCallBack(r, type, value, originCash);
     };
 }
 

@@ -182,6 +182,11 @@ TEST_F(LocalWindfallTest, CashRequestWithoutAPoolKeepsItsTime) {
     LoadPools();
     wallet->AskForCash();
     EXPECT_EQ(wallet->cashRewardID, 1);
+
+    // An answer that arrives after the wallet was made anew reaches the new wallet, which asked nothing.
+    LocalWindfall::Init();
+    WindfallHelper::GetMoneyReward(Result::Success, 1, 0.5f, 0);
+    EXPECT_EQ(PropCtrl::s_TodayRewardPoolCount[0], 0);
 }
 
 TEST_F(LocalWindfallTest, CoinRequestsWaitTwentySecondsEvenAfterFindingNothing) {

@@ -105,14 +105,16 @@ TEST_F(ProductRewardCtrlTest, ShippedTablesKeepTheirRules) {
     // Eight wheel positions, the luck slot at position 0.
     ASSERT_EQ(ctrl->spinWeightList.size(), 8u);
     EXPECT_EQ(ctrl->spinWeightList[0].productID, 1);
-    for (const auto& w : ctrl->spinWeightList) EXPECT_NE(ctrl->GetProduct(w.productID), nullptr);
+    for (const auto& w : ctrl->spinWeightList)
+        EXPECT_NE(ctrl->GetProduct(w.productID), nullptr);
 
     // Every luck product is on the wheel, and the luck slot is not in its own table.
     for (const auto& w : ctrl->luckWeightList) {
         EXPECT_GE(WheelPosition(w.productID), 1) << w.productID;
         EXPECT_NE(w.productID, 1);
     }
-    for (const auto& w : ctrl->giftWeightList) EXPECT_NE(ctrl->GetProduct(w.productID), nullptr);
+    for (const auto& w : ctrl->giftWeightList)
+        EXPECT_NE(ctrl->GetProduct(w.productID), nullptr);
 
     // Areas ascend and the last one stops a whole piece short of the prize, so the shown
     // amount never passes the piece count.
@@ -187,7 +189,8 @@ TEST_F(ProductRewardCtrlTest, WheelFollowsTheWeightsOfWinnableProducts) {
     ASSERT_GT(sum, 0);
     std::map<int, int> counts;
     const int draws = 40000;
-    for (int i = 0; i < draws; ++i) ++counts[ctrl->GetSpinResultID()];
+    for (int i = 0; i < draws; ++i)
+        ++counts[ctrl->GetSpinResultID()];
     for (auto& [position, weight] : expected)
         EXPECT_NEAR(counts[position] / double(draws), weight / sum, 0.01) << "position " << position;
     EXPECT_EQ(counts[WheelPosition(3)], 0);
@@ -220,12 +223,14 @@ TEST_F(ProductRewardCtrlTest, OneWinnableLuckRowClosesTheLuckSlot) {
         if (w.productID != 7) Complete(w.productID);
     EXPECT_FALSE(ctrl->IsHasLuckAmount());
     EXPECT_FALSE(ctrl->IsProductCanUse(1));
-    for (int i = 0; i < 500; ++i) EXPECT_NE(ctrl->GetSpinResultID(), 0);
+    for (int i = 0; i < 500; ++i)
+        EXPECT_NE(ctrl->GetSpinResultID(), 0);
 }
 
 TEST_F(ProductRewardCtrlTest, NothingLeftToWin) {
     PlayerPrefs::SetInt("game_version", 1);
-    for (const auto& [id, r] : ctrl->productRatioDict) Complete(id);
+    for (const auto& [id, r] : ctrl->productRatioDict)
+        Complete(id);
     EXPECT_FALSE(ctrl->IsOpenProductReward());
     EXPECT_EQ(ctrl->GetSpinResultID(), 0);
     auto [a, b] = ctrl->GetLuckResultID();

@@ -38,12 +38,14 @@ protected:
     }
 
     static void Offline(bool offline) {
-        engine::Application::SetInternetReachability(offline ? engine::NetworkReachability::NotReachable
-                                                              : engine::NetworkReachability::ReachableViaCarrier);
+        engine::Application::SetInternetReachability(offline
+                                                         ? engine::NetworkReachability::NotReachable
+                                                         : engine::NetworkReachability::ReachableViaCarrier);
     }
 
     static void FailTimes(int pool, int n) {
-        for (int i = 0; i < n; ++i) PropCtrl::AddErrorRewardID(pool);
+        for (int i = 0; i < n; ++i)
+            PropCtrl::AddErrorRewardID(pool);
     }
 };
 
@@ -58,7 +60,8 @@ TEST_F(LocalWindfallTest, FreshInstallIsEmpty) {
 TEST_F(LocalWindfallTest, BalancesStayInTheirRanges) {
     struct CashCase {
         float start, add, expected;
-    } cash[] = {{149.90f, 0.50f, 149.98f}, {3, -5, 0}, {0, 12.5f, 12.5f}, {10, -2.25f, 7.75f}, {0, 1000, 149.98f}};
+    } cash[] = {
+        {149.90f, 0.50f, 149.98f}, {3, -5, 0}, {0, 12.5f, 12.5f}, {10, -2.25f, 7.75f}, {0, 1000, 149.98f}};
     for (const auto& c : cash) {
         PlayerPrefs::SetString(LocalWindfall::LocalCash, LocalWindfall::CashText(c.start));
         wallet->AddCash(c.add);
@@ -66,7 +69,8 @@ TEST_F(LocalWindfallTest, BalancesStayInTheirRanges) {
     }
     struct CoinCase {
         int start, add, expected;
-    } coins[] = {{99999990, 20, 99999999}, {50, -100, 0}, {10, 5, 15}, {99999999, INT_MAX, 99999999}, {5, INT_MIN, 0}};
+    } coins[] = {
+        {99999990, 20, 99999999}, {50, -100, 0}, {10, 5, 15}, {99999999, INT_MAX, 99999999}, {5, INT_MIN, 0}};
     for (const auto& c : coins) {
         PlayerPrefs::SetInt(LocalWindfall::LocalCoin, c.start);
         wallet->AddCoin(c.add);
@@ -126,7 +130,8 @@ TEST_F(LocalWindfallTest, MoneyHelpers) {
 
     std::vector<int> list = {4, 8, 15};
     std::vector<int> drawn;
-    while (!list.empty()) drawn.push_back(WindfallHelper::GetRandomInList(list));
+    while (!list.empty())
+        drawn.push_back(WindfallHelper::GetRandomInList(list));
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<int>{4, 8, 15}));
 
@@ -135,7 +140,8 @@ TEST_F(LocalWindfallTest, MoneyHelpers) {
         std::vector<int> three = {0, 1, 2};
         ++counts[WindfallHelper::GetRandomInList(three)];
     }
-    for (int v = 0; v < 3; ++v) EXPECT_NEAR(counts[v] / 30000.0, 1.0 / 3, 0.015);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_NEAR(counts[v] / 30000.0, 1.0 / 3, 0.015);
 }
 
 TEST_F(LocalWindfallTest, CashRequestTakesTheFirstUsablePoolAndIsAnsweredOnce) {
@@ -176,6 +182,11 @@ TEST_F(LocalWindfallTest, CashRequestWithoutAPoolKeepsItsTime) {
     LoadPools();
     wallet->AskForCash();
     EXPECT_EQ(wallet->cashRewardID, 1);
+
+    // An answer that arrives after the wallet was made anew reaches the new wallet, which asked nothing.
+    LocalWindfall::Init();
+    WindfallHelper::GetMoneyReward(Result::Success, 1, 0.5f, 0);
+    EXPECT_EQ(PropCtrl::s_TodayRewardPoolCount[0], 0);
 }
 
 TEST_F(LocalWindfallTest, CoinRequestsWaitTwentySecondsEvenAfterFindingNothing) {
@@ -195,7 +206,8 @@ TEST_F(LocalWindfallTest, CoinRequestsWaitTwentySecondsEvenAfterFindingNothing) 
 
 TEST_F(LocalWindfallTest, LastCoinRequestAsksPoolSixty) {
     LoadPools();
-    for (int pool = 10; pool <= 18; ++pool) FailTimes(pool, 5);
+    for (int pool = 10; pool <= 18; ++pool)
+        FailTimes(pool, 5);
     // Pool 19 is never asked: the last coin request uses pool 60 in its place.
     PropCtrl::s_ActiveRewardPool.push_back(60);
     wallet->AskForCoin();
@@ -241,7 +253,8 @@ TEST_F(LocalWindfallTest, PoolUsabilityAndWarning) {
     // Use up today's payments of the active pools among the first five.
     for (int pool = 1; pool <= 5; ++pool) {
         const auto& row = core::DataMgr::s_RewardPoolList[pool - 1];
-        for (int i = 0; i < row.m_DayLimit; ++i) PropCtrl::GetRewardID(pool);
+        for (int i = 0; i < row.m_DayLimit; ++i)
+            PropCtrl::GetRewardID(pool);
     }
     EXPECT_FALSE(WindfallHelper::IsRewardIDCanUse(1));
     EXPECT_TRUE(WindfallHelper::IsShowWarning());

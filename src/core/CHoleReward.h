@@ -12,7 +12,8 @@ class CHoleReward {
 public:
     static constexpr int kPlanCount = 6;
 
-    explicit CHoleReward(const DataMgr::Json& row) : id(DataMgr::GetInt(row, "id")), ratio(DataMgr::GetInt(row, "rate")) {
+    explicit CHoleReward(const DataMgr::Json& row)
+        : id(DataMgr::GetInt(row, "id")), ratio(DataMgr::GetInt(row, "rate")) {
         for (int plan = 1; plan <= kPlanCount; ++plan)
             amountPlan.push_back(DataMgr::GetInt(row, "plan" + std::to_string(plan)));
     }

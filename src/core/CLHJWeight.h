@@ -6,7 +6,8 @@ namespace quokka::core {
 // One outcome of the main slot machine, table "Quokka_Slot".
 class CLHJWeight {
 public:
-    explicit CLHJWeight(const DataMgr::Json& row) : id(DataMgr::GetInt(row, "id")), weight(DataMgr::GetInt(row, "weight")) {}
+    explicit CLHJWeight(const DataMgr::Json& row)
+        : id(DataMgr::GetInt(row, "id")), weight(DataMgr::GetInt(row, "weight")) {}
 
     int id;
     int weight;

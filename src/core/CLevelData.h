@@ -7,7 +7,8 @@ namespace quokka::core {
 class CLevelData {
 public:
     explicit CLevelData(const DataMgr::Json& row)
-        : lv(DataMgr::GetInt(row, "id")), exp(DataMgr::GetInt(row, "exp")), cashStep(DataMgr::GetInt(row, "cashStep")) {}
+        : lv(DataMgr::GetInt(row, "id")), exp(DataMgr::GetInt(row, "exp")),
+          cashStep(DataMgr::GetInt(row, "cashStep")) {}
 
     int lv;
     // Experience needed to leave this level.

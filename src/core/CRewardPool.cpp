@@ -18,9 +18,13 @@ CRewardPool::CRewardPool(const DataMgr::Json& row)
       m_RewardType(DataMgr::GetInt(row, "reward_type")), m_Value(DataMgr::GetFloat(row, "value")),
       m_ActiveDay(DataMgr::GetInt(row, "active_day")) {}
 
-std::string CRewardPool::GetLocalValue() const { return fmt::format("{}", m_Value); }
+std::string CRewardPool::GetLocalValue() const {
+    return fmt::format("{}", m_Value);
+}
 
-void CRewardPool::Print() const { foundation::Log::printc(m_ID, m_Value); }
+void CRewardPool::Print() const {
+    foundation::Log::printc(m_ID, m_Value);
+}
 
 bool CRewardPool::IsActivePool() const {
     const auto& active = PropCtrl::s_ActiveRewardPool;

@@ -55,9 +55,13 @@ std::string DataMgr::GetString(const Json& cell) {
     return cell.dump();
 }
 
-int32_t DataMgr::GetInt(const Json& cell) { return ParseInteger<int32_t>(cell, "an integer"); }
+int32_t DataMgr::GetInt(const Json& cell) {
+    return ParseInteger<int32_t>(cell, "an integer");
+}
 
-int64_t DataMgr::GetLong(const Json& cell) { return ParseInteger<int64_t>(cell, "a long integer"); }
+int64_t DataMgr::GetLong(const Json& cell) {
+    return ParseInteger<int64_t>(cell, "a long integer");
+}
 
 float DataMgr::GetFloat(const Json& cell) {
     std::string text = GetString(cell);
@@ -100,6 +104,8 @@ std::string DataMgr::GetString(const Json& row, const std::string& key) {
     return Keyed(row, key, [](const Json& c) { return GetString(c); });
 }
 
-void DataMgr::InitRewardPool() { LoadRows("Magnate_Windfall", s_RewardPoolList); }
+void DataMgr::InitRewardPool() {
+    LoadRows("Magnate_Windfall", s_RewardPoolList);
+}
 
 } // namespace quokka::core

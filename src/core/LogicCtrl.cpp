@@ -7,6 +7,7 @@
 #include "core/ToolUnit.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
+#include "wallet/LocalWindfall.h"
 
 namespace quokka::core {
 
@@ -34,8 +35,12 @@ void CallLink(const std::function<void()>& link, const char* name) {
     if (ReportedLinks().insert(name).second) Log::W("LogicCtrl:", name, "is not connected");
 }
 
-int Get(const char* key, int fallback) { return PlayerPrefs::GetInt(key, fallback); }
-void Set(const char* key, int value) { PlayerPrefs::SetInt(key, value); }
+int Get(const char* key, int fallback) {
+    return PlayerPrefs::GetInt(key, fallback);
+}
+void Set(const char* key, int value) {
+    PlayerPrefs::SetInt(key, value);
+}
 
 } // namespace
 
@@ -73,10 +78,18 @@ void LogicCtrl::InitJsonData() {
     InitHoleReward();
 }
 
-void LogicCtrl::InitCashHelp() { DataMgr::LoadRows("Quokka_GetCash", cashHelpList); }
-void LogicCtrl::InitFreeWeight() { DataMgr::LoadRows("Quokka_FreeStep", freeWeightList); }
-void LogicCtrl::InitLevelData() { DataMgr::LoadRows("Quokka_Level", levelDataList); }
-void LogicCtrl::InitHoleReward() { DataMgr::LoadRows("Quokka_Rate", holeRewardList); }
+void LogicCtrl::InitCashHelp() {
+    DataMgr::LoadRows("Quokka_GetCash", cashHelpList);
+}
+void LogicCtrl::InitFreeWeight() {
+    DataMgr::LoadRows("Quokka_FreeStep", freeWeightList);
+}
+void LogicCtrl::InitLevelData() {
+    DataMgr::LoadRows("Quokka_Level", levelDataList);
+}
+void LogicCtrl::InitHoleReward() {
+    DataMgr::LoadRows("Quokka_Rate", holeRewardList);
+}
 
 void LogicCtrl::InitLHJWeight() {
     DataMgr::LoadRows("Quokka_Slot", lhjWeightList);
@@ -104,16 +117,32 @@ void LogicCtrl::UseStepCount() {
     shootBoxCount += 1;
 }
 
-void LogicCtrl::AddThrowBallCount() { Set("throw_ball_count", Get("throw_ball_count", 0) + 1); }
-int LogicCtrl::GetThrowBallCount() const { return Get("throw_ball_count", 0); }
-void LogicCtrl::ClearThrowBallCount() { Set("throw_ball_count", 0); }
+void LogicCtrl::AddThrowBallCount() {
+    Set("throw_ball_count", Get("throw_ball_count", 0) + 1);
+}
+int LogicCtrl::GetThrowBallCount() const {
+    return Get("throw_ball_count", 0);
+}
+void LogicCtrl::ClearThrowBallCount() {
+    Set("throw_ball_count", 0);
+}
 
-int LogicCtrl::GetMyCashBall() const { return Get("my_cash_ball", 200); }
-void LogicCtrl::UseMyCashBall() { Set("my_cash_ball", std::max(0, GetMyCashBall() - 1)); }
-void LogicCtrl::AddMyCashBall(int add) { Set("my_cash_ball", GetMyCashBall() + add); }
+int LogicCtrl::GetMyCashBall() const {
+    return Get("my_cash_ball", 200);
+}
+void LogicCtrl::UseMyCashBall() {
+    Set("my_cash_ball", std::max(0, GetMyCashBall() - 1));
+}
+void LogicCtrl::AddMyCashBall(int add) {
+    Set("my_cash_ball", GetMyCashBall() + add);
+}
 
-int LogicCtrl::GetFreeAdStepAmount() const { return Get("watch_ad_add_step", 50); }
-void LogicCtrl::UseFreeAdStepAmount() { Set("watch_ad_add_step", std::max(GetFreeAdStepAmount() - 1, 0)); }
+int LogicCtrl::GetFreeAdStepAmount() const {
+    return Get("watch_ad_add_step", 50);
+}
+void LogicCtrl::UseFreeAdStepAmount() {
+    Set("watch_ad_add_step", std::max(GetFreeAdStepAmount() - 1, 0));
+}
 
 void LogicCtrl::AddLHJPlayChance(int count) {
     lhjCanPlayCount += count;
@@ -132,7 +161,8 @@ bool LogicCtrl::IsLHJInWork() const {
 
 int LogicCtrl::GetLHJRewardID() const {
     std::vector<int> weights;
-    for (const auto& row : lhjWeightList) weights.push_back(row.weight);
+    for (const auto& row : lhjWeightList)
+        weights.push_back(row.weight);
     if (weights.size() < 4) weights.resize(4, 0);
     weights[0] = 0;
     float cash = GameMain::IsMoneyUser ? CashBalance() : 999999.0f;
@@ -142,17 +172,32 @@ int LogicCtrl::GetLHJRewardID() const {
 
 void LogicCtrl::GetLHJReward(int lhjRewardID) {
     switch (lhjRewardID) {
-    case 2: AddLHJPopCashAmount(30); break;
-    case 3: AddLHJPopCashAmount(20); break;
-    case 4: AddLHJPopCashAmount(10); break;
-    case 5: AddLHJPopCoinAmount(50); break;
-    case 6: AddLHJPopCoinAmount(30); break;
-    case 7: AddLHJPopCoinAmount(20); break;
+    case 2:
+        AddLHJPopCashAmount(30);
+        break;
+    case 3:
+        AddLHJPopCashAmount(20);
+        break;
+    case 4:
+        AddLHJPopCashAmount(10);
+        break;
+    case 5:
+        AddLHJPopCoinAmount(50);
+        break;
+    case 6:
+        AddLHJPopCoinAmount(30);
+        break;
+    case 7:
+        AddLHJPopCoinAmount(20);
+        break;
     case 8:
         if (!isFreeMode) AddDogAmount(3);
         break;
-    case 9: CallLink(GetLinks().showLhjChance, "MainMenu.ShowLhjChance"); return;
-    default: return;
+    case 9:
+        CallLink(GetLinks().showLhjChance, "MainMenu.ShowLhjChance");
+        return;
+    default:
+        return;
     }
     CallLink(GetLinks().popReward, "GameCtrl.PopReward");
 }
@@ -179,7 +224,8 @@ void LogicCtrl::RemoveLHJPopCoinAmount() {
 
 int LogicCtrl::GetStepRewardID() const {
     std::vector<int> weights;
-    for (const auto& row : freeWeightList) weights.push_back(row.weight);
+    for (const auto& row : freeWeightList)
+        weights.push_back(row.weight);
     return ToolUnit::GetRandomIndex(weights) + 1;
 }
 
@@ -190,8 +236,12 @@ int LogicCtrl::GetRewardCashBallType() const {
     return 0;
 }
 
-int LogicCtrl::GetDogAmount() const { return Get("windfall_amount", 0); }
-void LogicCtrl::ClearDogAmount() { Set("windfall_amount", 0); }
+int LogicCtrl::GetDogAmount() const {
+    return Get("windfall_amount", 0);
+}
+void LogicCtrl::ClearDogAmount() {
+    Set("windfall_amount", 0);
+}
 
 void LogicCtrl::AddDogAmount(int n) {
     int amount = GetDogAmount() + n;
@@ -210,7 +260,9 @@ void LogicCtrl::StartFeverMode() {
     isFreeMode = true;
 }
 
-void LogicCtrl::OpenFreeMode() { StartFeverMode(); }
+void LogicCtrl::OpenFreeMode() {
+    StartFeverMode();
+}
 
 void LogicCtrl::CloseFreeMode() {
     freeModeTime = 0;
@@ -218,10 +270,16 @@ void LogicCtrl::CloseFreeMode() {
     CallLink(GetLinks().closeFeverBGM, "BGMCtrl.CloseFeverBGM");
 }
 
-void LogicCtrl::UseFreeTime(float x) { freeModeTime = std::max(freeModeTime - x, 0.0f); }
+void LogicCtrl::UseFreeTime(float x) {
+    freeModeTime = std::max(freeModeTime - x, 0.0f);
+}
 
-int LogicCtrl::GetHolePlanID() const { return Get("hole_plan_ID", 0); }
-void LogicCtrl::NextHoldReward() { Set("hole_plan_ID", (GetHolePlanID() + 1) % 6); }
+int LogicCtrl::GetHolePlanID() const {
+    return Get("hole_plan_ID", 0);
+}
+void LogicCtrl::NextHoldReward() {
+    Set("hole_plan_ID", (GetHolePlanID() + 1) % 6);
+}
 
 int LogicCtrl::GetCurScore() {
     curScore = Get("cur_score", 0);
@@ -234,9 +292,15 @@ void LogicCtrl::SaveCurScore(int score) {
     if (score > GetBestScore()) SaveBestScore(score);
 }
 
-void LogicCtrl::AddCurScore(int add) { SaveCurScore(curScore + add); }
-int LogicCtrl::GetBestScore() const { return Get("best_score", 0); }
-void LogicCtrl::SaveBestScore(int score) { Set("best_score", score); }
+void LogicCtrl::AddCurScore(int add) {
+    SaveCurScore(curScore + add);
+}
+int LogicCtrl::GetBestScore() const {
+    return Get("best_score", 0);
+}
+void LogicCtrl::SaveBestScore(int score) {
+    Set("best_score", score);
+}
 
 void LogicCtrl::NextLevel() {
     gameLevel += 1;
@@ -275,9 +339,15 @@ bool LogicCtrl::TryUpdateUser() {
     return true;
 }
 
-void LogicCtrl::AddCashStep() { Set("cur_cash_step_count", GetCashStep() + 1); }
-int LogicCtrl::GetCashStep() const { return Get("cur_cash_step_count", 0); }
-void LogicCtrl::ClearCashStep() { Set("cur_cash_step_count", 0); }
+void LogicCtrl::AddCashStep() {
+    Set("cur_cash_step_count", GetCashStep() + 1);
+}
+int LogicCtrl::GetCashStep() const {
+    return Get("cur_cash_step_count", 0);
+}
+void LogicCtrl::ClearCashStep() {
+    Set("cur_cash_step_count", 0);
+}
 
 int LogicCtrl::GetNeedCashStep() const {
     const CLevelData* row = CurrentLevelRow();
@@ -302,13 +372,20 @@ void LogicCtrl::UseItemUseAmount(int itemID) {
     PlayerPrefs::SetInt("item_can_use_amount_" + std::to_string(itemID), GetItemUseAmount(itemID) - 1);
 }
 
-int LogicCtrl::GetPassiveItemID() const { return Get("passive_item_id", 1); }
+int LogicCtrl::GetPassiveItemID() const {
+    return Get("passive_item_id", 1);
+}
 
 void LogicCtrl::UpdatePassiveItemID() {
     int id = GetPassiveItemID();
     Set("passive_item_id", id >= 3 ? 1 : id + 1);
 }
 
-float LogicCtrl::CashBalance() const { return CallLink<float>(GetLinks().cashBalance, "LocalWindfall.GetCash", 0.0f); }
+float LogicCtrl::CashBalance() const {
+    if (wallet::LocalWindfall::Instance) return wallet::LocalWindfall::Instance->GetCash();
+    if (ReportedLinks().insert("LocalWindfall").second)
+        Log::W("LogicCtrl: no wallet yet; cash balance read as 0");
+    return 0;
+}
 
 } // namespace quokka::core

@@ -29,15 +29,14 @@ public:
     // Calls into the board, the main menu, the music and the daily tasks. An
     // empty link does nothing but say so in the log, once per link and run.
     struct Links {
-        std::function<void()> popReward;                 // GameCtrl.PopReward
-        std::function<bool()> isPauseGame;               // GameCtrl.IsPauseGame
-        std::function<void()> showLhjChance;             // MainMenu.ShowLhjChance
-        std::function<void()> updateProgress;            // MainMenu.UpdateProgress
-        std::function<void()> updateUser;                // MainMenu.UpdateUser
-        std::function<void()> playFeverBGM;              // BGMCtrl.PlayFeverBGM
-        std::function<void()> closeFeverBGM;             // BGMCtrl.CloseFeverBGM
-        std::function<void()> resetTaskReward;           // TaskPanel.ResetTaskReward
-        std::function<float()> cashBalance;              // LocalWindfall.GetCash
+        std::function<void()> popReward;       // GameCtrl.PopReward
+        std::function<bool()> isPauseGame;     // GameCtrl.IsPauseGame
+        std::function<void()> showLhjChance;   // MainMenu.ShowLhjChance
+        std::function<void()> updateProgress;  // MainMenu.UpdateProgress
+        std::function<void()> updateUser;      // MainMenu.UpdateUser
+        std::function<void()> playFeverBGM;    // BGMCtrl.PlayFeverBGM
+        std::function<void()> closeFeverBGM;   // BGMCtrl.CloseFeverBGM
+        std::function<void()> resetTaskReward; // TaskPanel.ResetTaskReward
     };
     static Links& GetLinks();
 

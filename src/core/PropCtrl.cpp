@@ -5,9 +5,12 @@
 
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
+#include "core/GameMain.h"
+#include "core/LogicCtrl.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
+#include "productreward/ProductRewardCtrl.h"
 
 namespace quokka::core {
 
@@ -17,7 +20,9 @@ using foundation::Log;
 
 namespace {
 
-std::string Key(const char* prefix, int id) { return prefix + std::to_string(id); }
+std::string Key(const char* prefix, int id) {
+    return prefix + std::to_string(id);
+}
 
 // A stored tick count; an unreadable one counts as 0 (a new day) and is logged.
 DateTime LoadTicks(const std::string& key) {
@@ -27,7 +32,9 @@ DateTime LoadTicks(const std::string& key) {
     return DateTime(0, DateTime::Kind::Local);
 }
 
-std::string ShortDateTime(const DateTime& t) { return t.ToShortDateString() + " " + t.ToShortTimeString(); }
+std::string ShortDateTime(const DateTime& t) {
+    return t.ToShortDateString() + " " + t.ToShortTimeString();
+}
 
 bool IsNewDayAt(const DateTime& now) {
     double elapsed = (now - PropCtrl::s_LastRewardTime).TotalSeconds();
@@ -89,9 +96,19 @@ void PropCtrl::CheckRefreshDay() {
         if (s_LoginDays > 1) PlayerPrefs::SetInt("auto_show_task", 1);
         ActiveRewardPool();
         ClearTodayRewardPool();
-        if (s_LoginDays == 1) PlayerPrefs::SetInt("first_dayofyear", now.DayOfYear());
+        if (s_LoginDays == 1)
+            PlayerPrefs::SetInt("first_dayofyear", now.DayOfYear());
         else if (s_LoginDays == 2)
             s_SecondDay = now.DayOfYear() - PlayerPrefs::GetInt("first_dayofyear", 0) <= 1;
+        if (GameMain* main = GameMain::Instance()) main->LogSecondDay();
+        if (LogicCtrl::sInstance)
+            LogicCtrl::sInstance->RefreshDay();
+        else
+            Log::W("PropCtrl: new day before LogicCtrl exists; its daily counters stay");
+        if (auto* products = productreward::ProductRewardCtrl::Instance())
+            products->RefreshDay();
+        else
+            Log::W("PropCtrl: new day before ProductRewardCtrl exists; its daily counters stay");
     } else {
         s_RatingShowCount = PlayerPrefs::GetInt("rating_show_count", 0);
         ActiveRewardPool();
@@ -100,14 +117,18 @@ void PropCtrl::CheckRefreshDay() {
     PlayerPrefs::Save();
 }
 
-bool PropCtrl::IsNewDay() { return IsNewDayAt(engine::SecureClock::Now()); }
+bool PropCtrl::IsNewDay() {
+    return IsNewDayAt(engine::SecureClock::Now());
+}
 
 int PropCtrl::GetRewardLeftTime() {
     double left = (s_LastRewardTime.AddSeconds(kGameDaySeconds) - engine::SecureClock::Now()).TotalSeconds();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool PropCtrl::IsVersion1() { return PlayerPrefs::GetInt("game_version", 1) < 2; }
+bool PropCtrl::IsVersion1() {
+    return PlayerPrefs::GetInt("game_version", 1) < 2;
+}
 
 void PropCtrl::OnShowRatingPanel() {
     s_RatingShowCount += 1;
@@ -119,6 +140,10 @@ void PropCtrl::AddPlayAdCounts() {
     int n = PlayerPrefs::GetInt("ad_play_counts", 0);
     PlayerPrefs::SetInt("ad_play_counts", n + 1);
     PlayerPrefs::Save();
+    if (n == 44)
+        GameMain::Upload103("knife_ad_45", "", "", "");
+    else if (n == 14 && s_LoginDays == 1)
+        GameMain::Upload103("knife_ad_15", "", "", "");
 }
 
 void PropCtrl::ActiveRewardPool() {
@@ -126,7 +151,8 @@ void PropCtrl::ActiveRewardPool() {
     for (size_t i = 0; i < pools.size(); ++i) {
         int position = static_cast<int>(i) + 1;
         if (s_LoginDays >= pools[i].m_ActiveDay &&
-            std::find(s_ActiveRewardPool.begin(), s_ActiveRewardPool.end(), position) == s_ActiveRewardPool.end()) {
+            std::find(s_ActiveRewardPool.begin(), s_ActiveRewardPool.end(), position) ==
+                s_ActiveRewardPool.end()) {
             Log::printc("active pool", position);
             s_ActiveRewardPool.push_back(position);
         }
@@ -197,7 +223,8 @@ std::vector<int> PropCtrl::GetList(const std::string& key) {
 
 void PropCtrl::SaveList(const std::string& key, const std::vector<int>& list) {
     std::string text;
-    for (int id : list) text += std::to_string(id) + ";";
+    for (int id : list)
+        text += std::to_string(id) + ";";
     PlayerPrefs::SetString(key, text);
 }
 

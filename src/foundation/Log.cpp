@@ -25,7 +25,9 @@ std::shared_ptr<Log> Log::GetLog(const std::string& fileName, int32_t capacity) 
     return log;
 }
 
-void Log::DeleteLog(const std::string& fileName) { RecyclerFile::DeleteFile(fileName); }
+void Log::DeleteLog(const std::string& fileName) {
+    RecyclerFile::DeleteFile(fileName);
+}
 
 Log& Log::sDefaultFile() {
     auto& slot = DefaultSlot();
@@ -37,9 +39,13 @@ Log& Log::sDefaultFile() {
     return *slot;
 }
 
-void Log::color(std::string_view value) { mColor = value.empty() ? std::string() : "<color=" + std::string(value) + ">"; }
+void Log::color(std::string_view value) {
+    mColor = value.empty() ? std::string() : "<color=" + std::string(value) + ">";
+}
 
-void Log::tag(std::string_view value) { mTag = value.empty() ? std::string() : "|" + std::string(value) + "| "; }
+void Log::tag(std::string_view value) {
+    mTag = value.empty() ? std::string() : "|" + std::string(value) + "| ";
+}
 
 std::string& Log::QuickBuilder() {
     static std::string sb;

@@ -23,7 +23,8 @@ template <class T> void AppendText(std::string& out, const T& value) {
 }
 
 inline void AppendJoined(std::string&) {}
-template <class First, class... Rest> void AppendJoined(std::string& out, const First& first, const Rest&... rest) {
+template <class First, class... Rest>
+void AppendJoined(std::string& out, const First& first, const Rest&... rest) {
     AppendText(out, first);
     ((out += ' ', AppendText(out, rest)), ...);
 }

@@ -42,18 +42,23 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-void Warn(const std::string& text) { engine::Debug::LogWarning(text); }
+void Warn(const std::string& text) {
+    engine::Debug::LogWarning(text);
+}
 
 } // namespace
 
 const std::string RecyclerFile::LOG_END =
     std::string(8, '\n') + "######################## LOG END ########################" + std::string(8, '\n');
-const std::string RecyclerFile::LOG_END_PATTERN = "######################## LOG END ########################\n";
+const std::string RecyclerFile::LOG_END_PATTERN =
+    "######################## LOG END ########################\n";
 
 RecyclerFile::RecyclerFile(std::string fileName, int32_t capacity)
     : mFileName(std::move(fileName)), mCapacity(std::max<int32_t>(1, capacity)), mBuffer(BUFFER_SIZE) {}
 
-RecyclerFile::~RecyclerFile() { CloseStream(); }
+RecyclerFile::~RecyclerFile() {
+    CloseStream();
+}
 
 std::map<std::string, std::shared_ptr<RecyclerFile>>& RecyclerFile::Files() {
     static std::map<std::string, std::shared_ptr<RecyclerFile>> files;
@@ -86,7 +91,8 @@ void RecyclerFile::DeleteFile(const std::string& fileName) {
 
 void RecyclerFile::CloseAll() {
     auto files = Files();
-    for (auto& [name, file] : files) file->Close();
+    for (auto& [name, file] : files)
+        file->Close();
     Files().clear();
 }
 
@@ -103,7 +109,9 @@ void RecyclerFile::CloseStream() {
     mFd = -1;
 }
 
-void RecyclerFile::Write(std::string_view text) { WriteInternal(text); }
+void RecyclerFile::Write(std::string_view text) {
+    WriteInternal(text);
+}
 
 bool RecyclerFile::OpenFileStream() {
     mPosition = 0;
@@ -135,8 +143,8 @@ bool RecyclerFile::OpenFileStream() {
 
 std::string RecyclerFile::RunStartItem() const {
     engine::DateTime now = engine::DateTime::Now();
-    return fmt::format("\n\n[{:04}-{:02}-{:02} {:02}:{:02}:{:02}] Log Open.\n\n", now.Year(), now.Month(), now.Day(),
-                       now.Hour(), now.Minute(), now.Second());
+    return fmt::format("\n\n[{:04}-{:02}-{:02} {:02}:{:02}:{:02}] Log Open.\n\n", now.Year(), now.Month(),
+                       now.Day(), now.Hour(), now.Minute(), now.Second());
 }
 
 bool RecyclerFile::WriteAt(int64_t at, const void* data, size_t size) {
@@ -162,7 +170,8 @@ void RecyclerFile::WriteChunked(std::string_view text) {
     while (at < text.size()) {
         size_t bytes = 0, chars = 0;
         while (at + bytes < text.size() && chars < kCharChunk) {
-            size_t len = std::min(Utf8Length(static_cast<unsigned char>(text[at + bytes])), text.size() - at - bytes);
+            size_t len =
+                std::min(Utf8Length(static_cast<unsigned char>(text[at + bytes])), text.size() - at - bytes);
             if (bytes + len > mBuffer.size()) break;
             bytes += len;
             ++chars;
@@ -218,7 +227,9 @@ int64_t RecyclerFile::FindBytes(std::string_view pattern, int64_t from, bool use
         for (int64_t i = plen - 1; i < n; ++i) {
             if (buffer[static_cast<size_t>(i)] != pattern.back()) continue;
             int64_t k = 1;
-            while (k < plen && buffer[static_cast<size_t>(i - k)] == pattern[static_cast<size_t>(plen - 1 - k)]) ++k;
+            while (k < plen &&
+                   buffer[static_cast<size_t>(i - k)] == pattern[static_cast<size_t>(plen - 1 - k)])
+                ++k;
             if (k == plen) return pos + i - plen + 1;
         }
         pos += std::max<int64_t>(1, n - plen + 1);

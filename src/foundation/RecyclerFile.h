@@ -29,7 +29,8 @@ public:
     // The persistent data directory joined with "Log" (read at each opening).
     static std::string SaveDirectory();
     // The registered file of that name, or a new registered one.
-    static std::shared_ptr<RecyclerFile> GetFile(const std::string& fileName, int32_t capacity = DEFAULT_CAPACITY);
+    static std::shared_ptr<RecyclerFile> GetFile(const std::string& fileName,
+                                                 int32_t capacity = DEFAULT_CAPACITY);
     // Closes the registered file of that name, then deletes it from disk.
     static void DeleteFile(const std::string& fileName);
     // Closes and unregisters every file (tests, shutdown).
@@ -39,8 +40,7 @@ public:
     void Write(std::string_view text);
     // Appends one item made of the arguments joined by single spaces.
     template <class... Args>
-        requires(sizeof...(Args) >= 2)
-    void Write(const Args&... args) {
+    requires(sizeof...(Args) >= 2) void Write(const Args&... args) {
         mSB.clear();
         AppendJoined(mSB, args...);
         WriteInternal(mSB);

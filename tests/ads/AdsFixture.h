@@ -55,6 +55,11 @@ protected:
         settings.fillRate = 1;
         settings.rewardedSeconds = 10;
         settings.interstitialSeconds = 5;
+        CaptureRecords();
+    }
+
+    void CaptureRecords() {
+        records.clear();
         ads::AdsManager::sProtocol105Sink = [this](const ads::AdsManager::Protocol105Record& r) {
             records.push_back({r.statisticsEvent, r.position, r.thirdPartyId, engine::Time::UnscaledSinceStart()});
         };

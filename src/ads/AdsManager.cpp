@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "foundation/Log.h"
+#include "gamesdk/GameSdkManager.h"
 #include "platform/AdNetwork.h"
 
 namespace quokka::ads {
@@ -17,17 +18,6 @@ using platform::AdNetwork;
 namespace {
 engine::Ref<AdsManager> sInstance;
 
-void HandOver105(const AdsManager::Protocol105Record& record) {
-    if (AdsManager::sProtocol105Sink) {
-        AdsManager::sProtocol105Sink(record);
-        return;
-    }
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        Log::W("AdsManager", "protocol 105 not handed over (statistics client not built)");
-    }
-}
 } // namespace
 
 AdsManager* AdsManager::Instance() {
@@ -297,22 +287,22 @@ void AdsManager::Protocol105(const std::string& statisticsEvent, const std::stri
         RunOnMainThread(Action([this, statisticsEvent, thirdPartyId] { Protocol105(statisticsEvent, thirdPartyId); }));
         return;
     }
-    Protocol105Record record;
-    record.adId = "10";
-    record.adId2 = "1";
-    record.eventResult = "1";
-    record.adSource = 5;
-    if (thirdPartyId == RADID)
-        record.position = "reward";
-    else if (thirdPartyId == IADID)
-        record.position = "inter";
-    else if (thirdPartyId == BADID)
-        record.position = "banner";
+    std::string position = thirdPartyId == RADID   ? "reward"
+                           : thirdPartyId == IADID ? "inter"
+                           : thirdPartyId == BADID ? "banner"
+                                                   : "10_1";
+    gamesdk::Protocol105Params params;
+    params.SetAdIdFor105Protocol("10")
+        .SetAdId2For105Protocol("1")
+        .SetEventResult("1")
+        .SetAdSource(5)
+        .SetPosition(position)
+        .SetStatisticsEvent(statisticsEvent)
+        .SetThirdPartyId(thirdPartyId);
+    if (sProtocol105Sink)
+        sProtocol105Sink(params);
     else
-        record.position = "10_1";
-    record.statisticsEvent = statisticsEvent;
-    record.thirdPartyId = thirdPartyId;
-    HandOver105(record);
+        gamesdk::GameSdkManager::Instance()->Protocol105(params);
 }
 
 } // namespace quokka::ads

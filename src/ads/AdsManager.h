@@ -11,6 +11,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Task.h"
+#include "gamesdk/Protocol105Params.h"
 
 namespace quokka::ads {
 
@@ -22,18 +23,8 @@ namespace quokka::ads {
 // passed through the lock-guarded main-thread queue.
 class AdsManager : public engine::Component {
 public:
-    // The fields of one advertising statistics event, as handed to the statistics client.
-    struct Protocol105Record {
-        std::string adId;
-        std::string adId2;
-        std::string eventResult;
-        int32_t adSource = 0;
-        std::string position;
-        std::string statisticsEvent;
-        std::string thirdPartyId;
-    };
-    // Where protocol 105 records go; empty until the statistics client takes them.
-    static inline std::function<void(const Protocol105Record&)> sProtocol105Sink;
+    // Replaces the statistics client as the receiver of protocol 105 (tests); empty: the client.
+    static inline std::function<void(const gamesdk::Protocol105Params&)> sProtocol105Sink;
 
     // The single instance: a new "AdsManager" object kept across scene loads, made on first use.
     static AdsManager* Instance();

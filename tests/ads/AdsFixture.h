@@ -60,8 +60,12 @@ protected:
 
     void CaptureRecords() {
         records.clear();
-        ads::AdsManager::sProtocol105Sink = [this](const ads::AdsManager::Protocol105Record& r) {
-            records.push_back({r.statisticsEvent, r.position, r.thirdPartyId, engine::Time::UnscaledSinceStart()});
+        ads::AdsManager::sProtocol105Sink = [this](const gamesdk::Protocol105Params& p) {
+            EXPECT_EQ(p.AdIdFor105Protocol, "10");
+            EXPECT_EQ(p.AdId2For105Protocol, "1");
+            EXPECT_EQ(p.EventResult, "1");
+            EXPECT_EQ(p.AdSource, 5);
+            records.push_back({p.StatisticsEvent, p.Position, p.ThirdPartyId, engine::Time::UnscaledSinceStart()});
         };
     }
 

@@ -75,3 +75,6 @@ public:
 };
 
 } // namespace quokka::core
+
+// s_RewardPoolList's element type, complete for every user of DataMgr.
+#include "core/CRewardPool.h"

@@ -109,7 +109,9 @@ engine::Task GameMain::IUpdateChannel() {
 }
 
 void GameMain::AddADCtrl() {
+    // The ad policy lives as long as the run, like the statistics client's objects.
     engine::SceneObject* adctrl = engine::SceneObject::Create("adctrl");
+    engine::DontDestroyOnLoad(adctrl);
     HandOver::AttachAdPolicy(adctrl);
 }
 

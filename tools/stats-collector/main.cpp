@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     app.add_option("--keep", o.keepFile, "file the received records are appended to, one JSON line each")
         ->capture_default_str();
     app.add_option("--fail", o.failCount, "answer the next N posts with {\"sc\":\"FAIL\"}");
-    app.add_option("--errors", o.errorCount, "answer the next N posts with the HTTP status of --error-status");
+    app.add_option("--errors", o.errorCount,
+                   "answer the next N posts with the HTTP status of --error-status");
     app.add_option("--error-status", o.errorStatus, "HTTP status of --errors")->capture_default_str();
     app.add_option("--fail-rate", o.failRate, "answer this share of posts (0..1) with {\"sc\":\"FAIL\"}");
     app.add_option("--delay-ms", o.delayMs, "wait this long before every answer");
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
             res.set_content(R"({"sc":"FAIL"})", "application/json");
             return;
         }
-        bool fail = failLeft > 0 || (o.failRate > 0 && std::uniform_real_distribution<>(0, 1)(rng) < o.failRate);
+        bool fail =
+            failLeft > 0 || (o.failRate > 0 && std::uniform_real_distribution<>(0, 1)(rng) < o.failRate);
         if (fail) {
             if (failLeft > 0) --failLeft;
             std::cout << "-> answered FAIL for " << records.size() << " record(s)\n";
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
             ++received;
             std::string line = r.dump();
             if (o.quiet)
-                std::cout << "#" << received << " pn=" << r["pn"].dump() << " op=" << r.value("op", "") << "\n";
+                std::cout << "#" << received << " pn=" << r["pn"].dump() << " op=" << r.value("op", "")
+                          << "\n";
             else
                 std::cout << "#" << received << (enciphered ? " (enciphered) " : " ") << line << "\n";
             if (keep) keep << line << "\n";
@@ -143,8 +146,8 @@ int main(int argc, char** argv) {
         std::cerr << "cannot listen on " << o.host << ":" << o.port << "\n";
         return 1;
     }
-    std::cout << "stats-collector listening on http://" << o.host << ":" << o.port << " (keeping " << o.keepFile
-              << ")\n";
+    std::cout << "stats-collector listening on http://" << o.host << ":" << o.port << " (keeping "
+              << o.keepFile << ")\n";
     std::cout.flush();
     server.listen_after_bind();
     std::cout << "stats-collector stopped after " << received << " record(s)\n";

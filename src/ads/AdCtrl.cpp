@@ -6,6 +6,7 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/SceneObject.h"
 #include "foundation/Log.h"
 #include "remote/GameFirebaseRemoteConfig.h"
 
@@ -25,6 +26,12 @@ void AdCtrl::ResetStatics() {
     instance = nullptr;
     lastAdsShowTime = -1;
     m_isInited = false;
+}
+
+void AdCtrl::FillHandOver() {
+    core::HandOver::Get().attachAdPolicy = [](engine::SceneObject* object) {
+        if (object) object->AddComponent<AdCtrl>();
+    };
 }
 
 void AdCtrl::Awake() { lastAdsShowTime = GetTimestamp() / 1000; }

@@ -1,9 +1,11 @@
 #include "app/Scenes.h"
 
+#include "ads/AdCtrl.h"
 #include "app/Session.h"
 #include "app/StartScene.h"
 #include "core/HandOver.h"
 #include "engine/Engine.h"
+#include "platform/AdNetwork.h"
 #include "platform/HostBridge.h"
 #include "ui/AudioMgr.h"
 
@@ -13,12 +15,24 @@ void RegisterScenes() {
     StartScene::Register();
     platform::HostBridge::InstallDesktopHost();
     core::HandOver::Get().closeButtonClick = [] { ui::AudioMgr::CloseButtonClick(); };
+    ads::AdCtrl::FillHandOver();
 }
 
 std::string StartSceneName() { return StartScene::kName; }
 
 std::string GameSceneName() { return "main"; }
 
-void ApplySessionSettings(const SessionOptions&) {}
+void ApplySessionSettings(const SessionOptions& options) {
+    auto settings = platform::AdNetwork::Instance().GetSettings();
+    settings.fillRate = options.adFill;
+    settings.seed = options.seed;
+    // A run faster than real time moves the ad network's clock with the frames.
+    settings.manualClock = !options.realtime;
+    platform::AdNetwork::Instance().Configure(settings);
+}
+
+void AdvancePlatformClocks(const SessionOptions& options, double seconds) {
+    if (!options.realtime) platform::AdNetwork::Instance().AdvanceTime(seconds);
+}
 
 } // namespace quokka::app

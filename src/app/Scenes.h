@@ -12,5 +12,7 @@ std::string StartSceneName();
 std::string GameSceneName();
 // Hands the session's options to the stand-ins that read them (ad network, attribution).
 void ApplySessionSettings(const SessionOptions& options);
+// Moves the stand-ins' own clocks on by a frame when the session is not in real time.
+void AdvancePlatformClocks(const SessionOptions& options, double seconds);
 
 } // namespace quokka::app

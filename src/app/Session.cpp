@@ -61,6 +61,7 @@ void Session::Start() {
 void Session::Frame() {
     float dt = 1.0f / static_cast<float>(mOptions.fps > 0 ? mOptions.fps : 60);
     Engine::Frame(dt);
+    AdvancePlatformClocks(mOptions, dt);
     mElapsed += dt;
     // The start scene runs its start-up during its first frame, then the game scene follows.
     if (!mGameLoaded && SceneManager::Has(GameSceneName())) {

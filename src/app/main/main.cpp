@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         return Run(runOpts, json, !verbose);
     }
     if (play->parsed()) {
+        playOpts.realtime = true;
         app::Session session(playOpts);
         std::string error;
         if (!session.Open(error)) {

@@ -1,10 +1,10 @@
 #include "board/SaveManager.h"
 
-#include <nettle/base64.h>
-
 #include "board/GameCtrl.h"
 #include "engine/Debug.h"
 #include "engine/PlayerPrefs.h"
+#include "foundation/Log.h"
+#include "platform/Base64.h"
 #include "platform/Nrbf.h"
 
 namespace quokka::board {
@@ -14,24 +14,6 @@ using platform::Nrbf;
 using platform::NrbfClass;
 using platform::NrbfType;
 
-namespace {
-std::string ToBase64(const std::vector<uint8_t>& bytes) {
-    std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
-    base64_encode_raw(reinterpret_cast<char*>(out.data()), bytes.size(), bytes.data());
-    return out;
-}
-
-bool FromBase64(const std::string& text, std::vector<uint8_t>& bytes) {
-    base64_decode_ctx ctx;
-    base64_decode_init(&ctx);
-    bytes.resize(BASE64_DECODE_LENGTH(text.size()));
-    size_t len = bytes.size();
-    if (!base64_decode_update(&ctx, &len, bytes.data(), text.size(), text.data())) return false;
-    if (!base64_decode_final(&ctx)) return false;
-    bytes.resize(len);
-    return true;
-}
-} // namespace
 
 const NrbfClass& SaveManager::BallDataClass() {
     static const NrbfClass cls{"BallData",
@@ -52,33 +34,38 @@ const NrbfClass& SaveManager::BallDataClass() {
 std::string SaveManager::Encode(const BoxDictionary& dict) {
     platform::NrbfDictionary out;
     out.version = dict.Version();
-    out.hashSize = dict.BucketCount();
-    for (auto& [key, d] : dict.Entries()) {
+    out.hashSize = dict.HashSize();
+    dict.ForEach([&](const std::string& key, const std::shared_ptr<BallData>& d) {
         platform::NrbfPair pair;
         pair.key = key;
         if (d)
             pair.value = platform::NrbfObject{d->posX, d->posY, d->posZ, d->rotX,     d->rotY,
                                               d->rotZ, d->rotW, d->id,   d->ballType, d->size};
         out.pairs.push_back(std::move(pair));
-    }
-    return ToBase64(Nrbf::WriteDictionary(BallDataClass(), out));
+    });
+    return platform::Base64::Encode(Nrbf::WriteDictionary(BallDataClass(), out));
 }
 
 bool SaveManager::Decode(const std::string& text, BoxDictionary& dict, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!FromBase64(text, bytes)) {
+    auto bytes = platform::Base64::Decode(text);
+    if (!bytes) {
         error = "not Base64";
         return false;
     }
-    auto result = Nrbf::ReadDictionary(bytes, BallDataClass());
+    auto result = Nrbf::ReadDictionary(*bytes, BallDataClass());
     if (!result.Ok()) {
         error = result.error;
         return false;
     }
-    BoxDictionary read;
+    std::vector<std::pair<std::string, std::shared_ptr<BallData>>> records;
     for (auto& pair : result.dictionary->pairs) {
+        if (!pair.value) {
+            // No ball can be rebuilt from an empty record.
+            foundation::Log::W("SaveManager", "stored ball without a record left out:", pair.key);
+            continue;
+        }
         auto d = std::make_shared<BallData>();
-        if (pair.value) {
+        {
             const auto& v = *pair.value;
             auto f = [&](size_t i) { return std::get<float>(v[i]); };
             d->posX = f(0);
@@ -91,14 +78,13 @@ bool SaveManager::Decode(const std::string& text, BoxDictionary& dict, std::stri
             if (auto* s = std::get_if<std::string>(&v[7])) d->id = *s;
             d->ballType = std::get<int32_t>(v[8]);
             d->size = std::get<int32_t>(v[9]);
-        } else {
-            // A null record still keeps its key; the ball comes back as a coin at the origin.
-            d->id = pair.key;
         }
-        read.TryAdd(pair.key, d);
+        records.emplace_back(pair.key, std::move(d));
     }
-    read.SetStoredCounters(result.dictionary->version, result.dictionary->hashSize);
-    dict = std::move(read);
+    if (!BoxDictionary::Restore(result.dictionary->version, result.dictionary->hashSize, records, dict)) {
+        error = "a key is stored twice";
+        return false;
+    }
     return true;
 }
 
@@ -110,6 +96,7 @@ void SaveManager::LoadSavedBoxData() {
     BoxDictionary read;
     if (!Decode(PlayerPrefs::GetString(SAVE_NAME), read, error)) {
         Debug::LogWarning(std::string("Unable to deserialize data for key, deleting: ") + SAVE_NAME);
+        foundation::Log::W("SaveManager", "stored ball set unreadable (", error, "); the board starts empty");
         PlayerPrefs::DeleteKey(SAVE_NAME);
         savedBoxDict = BoxDictionary();
         return;
@@ -117,7 +104,9 @@ void SaveManager::LoadSavedBoxData() {
     savedBoxDict = std::move(read);
     GameCtrl* game = GameCtrl::sInstance;
     if (!game) return;
-    for (auto& [key, data] : savedBoxDict.Entries()) game->LoadSaveBox(data);
+    std::vector<std::shared_ptr<BallData>> records;
+    savedBoxDict.ForEach([&](const std::string&, const std::shared_ptr<BallData>& d) { records.push_back(d); });
+    for (auto& d : records) game->LoadSaveBox(d);
 }
 
 void SaveManager::SaveBoxData() {
@@ -130,7 +119,7 @@ void SaveManager::AddBox(const std::shared_ptr<BallData>& data) {
 }
 
 void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
-    if (data) savedBoxDict.Replace(data->id, data);
+    if (data && savedBoxDict.ContainsKey(data->id)) savedBoxDict.Set(data->id, data);
 }
 
 void SaveManager::Remove(const std::shared_ptr<BallData>& data) {

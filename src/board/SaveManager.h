@@ -3,7 +3,7 @@
 #include <string>
 
 #include "board/BallData.h"
-#include "board/BoxDictionary.h"
+#include "platform/StringDictionary.h"
 #include "engine/Component.h"
 
 namespace quokka::platform {
@@ -16,6 +16,7 @@ namespace quokka::board {
 // store every 5 s, as Base64 of the binary-formatter form of the dictionary.
 class SaveManager : public engine::Component {
 public:
+    using BoxDictionary = platform::StringDictionary<std::shared_ptr<BallData>>;
     static constexpr const char* SAVE_NAME = "save_all_box_data";
     BoxDictionary savedBoxDict;
     bool isStop = false;

@@ -20,6 +20,8 @@ void FitMargin(btConvexInternalShape& shape, Vec3 half) {
 int Axis(int direction) { return direction < 0 || direction > 2 ? 1 : direction; }
 } // namespace
 
+// Out of line: the Bullet types of the members are only complete here.
+Collider::Collider() = default;
 Collider::Collider(const Collider& o)
     : Component(o), isTrigger(o.isTrigger), center(o.center), friction(o.friction),
       rollingFriction(o.rollingFriction), bounciness(o.bounciness) {}

@@ -22,7 +22,7 @@ class PhysicsWorld;
 // objects. Fields may be changed at any time; the world picks them up at the next step.
 class Collider : public Component {
 public:
-    Collider() = default;
+    Collider();
     Collider(const Collider& o);
     ~Collider() override;
 

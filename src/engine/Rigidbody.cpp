@@ -13,6 +13,8 @@ btVector3 B(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 V(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 } // namespace
 
+// Out of line: the Bullet types of the members are only complete here.
+Rigidbody::Rigidbody() = default;
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
       isKinematic(o.isKinematic) {}

@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include "app/GameScene.h"
 #include "app/Session.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
@@ -8,6 +9,7 @@ namespace quokka::app {
 
 void RegisterScenes() {
     using namespace quokka::engine;
+    if (!SceneManager::Has("main")) GameScene::Register();
     if (!SceneManager::Has("Start")) {
         // The game's scenes register here as they are built; until then the start
         // scene is an empty board so the runner and front end have something to show.

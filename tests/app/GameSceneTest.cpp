@@ -79,7 +79,9 @@ TEST_F(GameSceneTest, DroppedBallsReachHolesBasketAndCatchAll) {
     EXPECT_GT(o.basket, 6);
     EXPECT_GT(o.gone, 6);
     // The holes paid coins or filled the gauge, the basket's chances spun the machine.
-    EXPECT_TRUE(Wallet().GetCoin() > coins || Logic().GetDogAmount() > 0 || Logic().isFreeMode);
+    EXPECT_GT(Wallet().GetCoin(), coins);
+    EXPECT_TRUE(Logic().GetDogAmount() > 0 || Logic().isFreeMode ||
+                std::count(sounds.begin(), sounds.end(), "dogHole") > 0);
     EXPECT_TRUE(Logic().lhjCanPlayCount > 0 || slots::MainSlotMachine::instance->IsSpin() ||
                 menu->showRewardPanel->activeSelf() || menu->lhjRewardPanel->activeSelf());
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "slotMachine") > 0, true);

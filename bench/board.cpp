@@ -28,7 +28,8 @@ using Json = core::DataMgr::Json;
 // The game scene over small hand-made progress tables and a fresh store.
 void StartGame() {
     static std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("quokka-bench-board-" + std::to_string(::getpid()));
+        auto d =
+            std::filesystem::temp_directory_path() / ("quokka-bench-board-" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();
@@ -44,10 +45,12 @@ void StartGame() {
     logic.cashHelpList.emplace_back(Json{{"id", 1}, {"money", 50}, {"Value", 0.01}});
     for (auto [rate, n] : {std::pair{5, 8}, std::pair{2, 8}}) {
         Json row{{"id", rate}, {"rate", rate}};
-        for (int p = 1; p <= 6; ++p) row["plan" + std::to_string(p)] = n;
+        for (int p = 1; p <= 6; ++p)
+            row["plan" + std::to_string(p)] = n;
         logic.holeRewardList.emplace_back(row);
     }
-    for (int i = 1; i <= 10; ++i) logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
+    for (int i = 1; i <= 10; ++i)
+        logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
     wallet::LocalWindfall::Init();
     core::LogicCtrl::GetLinks().cashBalance = [] { return wallet::LocalWindfall::Instance->GetCash(); };
     app::GameScene::Register();
@@ -67,7 +70,8 @@ void BM_FrameWithBalls(benchmark::State& state) {
         }
     };
     topUp();
-    for (int i = 0; i < 30; ++i) Engine::Frame(1.0f / 60);
+    for (int i = 0; i < 30; ++i)
+        Engine::Frame(1.0f / 60);
     for (auto _ : state) {
         state.PauseTiming();
         topUp();

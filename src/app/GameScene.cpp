@@ -175,11 +175,11 @@ void BuildBoard(board::UIEffectCtrl* effects) {
     auto* game = gameObj->AddComponent<board::GameCtrl>();
     game->saveManager = gameObj->AddComponent<board::SaveManager>();
     game->ballRoot = Child("BallRoot", board);
-    game->clickShootArea =
-        Area("ClickShootArea", board, {0, kDropHeight, 0}, 4.0f, 0.2f, {-0.3f, -1.0f, -0.3f}, {0.3f, 0, 0.3f});
+    game->clickShootArea = Area("ClickShootArea", board, {0, kDropHeight, 0}, 4.0f, 0.2f,
+                                {-0.3f, -1.0f, -0.3f}, {0.3f, 0, 0.3f});
     // Popped coins rain from higher up over the whole disc.
-    game->fullShootArea =
-        Area("FullShootArea", board, {0, kDropHeight + 1.0f, 0}, 5.0f, 0.3f, {-0.5f, -0.5f, -0.5f}, {0.5f, 0, 0.5f});
+    game->fullShootArea = Area("FullShootArea", board, {0, kDropHeight + 1.0f, 0}, 5.0f, 0.3f,
+                               {-0.5f, -0.5f, -0.5f}, {0.5f, 0, 0.5f});
     gameObj->SetActive(true);
 
     SceneObject* camObj = Child("Main Camera", nullptr, {0, 7.0f, -6.0f});
@@ -202,7 +202,8 @@ board::UIEffectCtrl* BuildEffects(SceneObject* canvas) {
     effects->feverEffectObj = Child("FeverEffect", fx);
     effects->ballFellObj = Child("BallFellEffect", fx);
     effects->ballFellObj->AddComponent<ParticleSystem>()->duration = 0.5f;
-    for (SceneObject* o : {effects->taptapObj.get(), effects->tapFigureObj.get(), effects->feverEffectObj.get()})
+    for (SceneObject* o :
+         {effects->taptapObj.get(), effects->tapFigureObj.get(), effects->feverEffectObj.get()})
         o->SetActive(false);
     fx->SetActive(true);
     return effects;

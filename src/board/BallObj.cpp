@@ -19,13 +19,16 @@ void BallObj::SetBallType(int type) {
     gameObject()->name = "ballType_" + std::to_string(type);
 }
 
-void BallObj::OnDropBall() { Invoke("AddSaveData", 0.3f, &BallObj::AddSaveData); }
+void BallObj::OnDropBall() {
+    Invoke("AddSaveData", 0.3f, &BallObj::AddSaveData);
+}
 
 void BallObj::AddSaveData() {
     if (!saveData->id.empty()) return;
     saveData->id = BallData::NewGuid();
     UpdateSaveData();
-    if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager) GameCtrl::sInstance->saveManager->AddBox(saveData);
+    if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager)
+        GameCtrl::sInstance->saveManager->AddBox(saveData);
 }
 
 void BallObj::UpdateSaveData() {
@@ -45,7 +48,8 @@ void BallObj::UpdateSaveData() {
 }
 
 void BallObj::RemoveSaveData() {
-    if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager) GameCtrl::sInstance->saveManager->Remove(saveData);
+    if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager)
+        GameCtrl::sInstance->saveManager->Remove(saveData);
 }
 
 void BallObj::Update() {

@@ -63,8 +63,12 @@ BallObj* GameCtrl::MakeBall(int type) {
     return obj;
 }
 
-void GameCtrl::DoDropBall() { DropBall(true); }
-void GameCtrl::DoDropBallFree() { DropBall(false); }
+void GameCtrl::DoDropBall() {
+    DropBall(true);
+}
+void GameCtrl::DoDropBallFree() {
+    DropBall(false);
+}
 
 void GameCtrl::DropBall(bool paid) {
     LogicCtrl* logic = LogicCtrl::sInstance.get();
@@ -107,10 +111,13 @@ void GameCtrl::PopReward() {
     PopRewardTimer = StartTask(IPopReward());
 }
 
-void GameCtrl::ClearRewardTimer() { StopTask(PopRewardTimer); }
+void GameCtrl::ClearRewardTimer() {
+    StopTask(PopRewardTimer);
+}
 
 Task GameCtrl::WaitAfterPop() {
-    while (MainMenu::sInstance && MainMenu::sInstance->IsUIPanelShowed()) co_await WaitSeconds(1);
+    while (MainMenu::sInstance && MainMenu::sInstance->IsUIPanelShowed())
+        co_await WaitSeconds(1);
     co_await WaitSeconds(loopDropDelay);
 }
 

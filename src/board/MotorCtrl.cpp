@@ -63,7 +63,8 @@ std::vector<int> MotorCtrl::HoleRatios(const std::vector<core::CHoleReward>& row
         int count = plan >= 0 && plan < static_cast<int>(row.amountPlan.size()) ? row.amountPlan[plan] : 0;
         for (int n = 0; n < count; ++n) {
             if (next >= std::size(kFillOrder)) {
-                foundation::Log::W("MotorCtrl", "hole plan", plan, "takes more than sixteen holes; the rest is left out");
+                foundation::Log::W("MotorCtrl", "hole plan", plan,
+                                   "takes more than sixteen holes; the rest is left out");
                 return ratios;
             }
             ratios[kFillOrder[next++]] = row.ratio;

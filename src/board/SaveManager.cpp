@@ -14,7 +14,6 @@ using platform::Nrbf;
 using platform::NrbfClass;
 using platform::NrbfType;
 
-
 const NrbfClass& SaveManager::BallDataClass() {
     static const NrbfClass cls{"BallData",
                                "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
@@ -88,7 +87,9 @@ bool SaveManager::Decode(const std::string& text, BoxDictionary& dict, std::stri
     return true;
 }
 
-void SaveManager::Awake() { InvokeRepeating("SaveBoxData", 1, 5, &SaveManager::SaveBoxData); }
+void SaveManager::Awake() {
+    InvokeRepeating("SaveBoxData", 1, 5, &SaveManager::SaveBoxData);
+}
 
 void SaveManager::LoadSavedBoxData() {
     if (!PlayerPrefs::HasKey(SAVE_NAME)) return;
@@ -105,8 +106,10 @@ void SaveManager::LoadSavedBoxData() {
     GameCtrl* game = GameCtrl::sInstance;
     if (!game) return;
     std::vector<std::shared_ptr<BallData>> records;
-    savedBoxDict.ForEach([&](const std::string&, const std::shared_ptr<BallData>& d) { records.push_back(d); });
-    for (auto& d : records) game->LoadSaveBox(d);
+    savedBoxDict.ForEach(
+        [&](const std::string&, const std::shared_ptr<BallData>& d) { records.push_back(d); });
+    for (auto& d : records)
+        game->LoadSaveBox(d);
 }
 
 void SaveManager::SaveBoxData() {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "board/BallData.h"
-#include "platform/StringDictionary.h"
 #include "engine/Component.h"
+#include "platform/StringDictionary.h"
 
 namespace quokka::platform {
 struct NrbfClass;

@@ -29,7 +29,9 @@ void UIEffectCtrl::ShowSlotEffect() {
     Invoke("HideSlotEffect", 3, &UIEffectCtrl::HideSlotEffect);
 }
 
-void UIEffectCtrl::HideSlotEffect() { SetShown(slotEffectObj, false); }
+void UIEffectCtrl::HideSlotEffect() {
+    SetShown(slotEffectObj, false);
+}
 
 void UIEffectCtrl::ShowBallFellEffect() {
     SceneObject* fx = ballFellObj;
@@ -42,6 +44,8 @@ void UIEffectCtrl::ShowBallFellEffect() {
     if (auto* ps = fx->GetComponent<ParticleSystem>()) ps->Play();
 }
 
-void UIEffectCtrl::HideBallFellEffect() { SetShown(ballFellObj, false); }
+void UIEffectCtrl::HideBallFellEffect() {
+    SetShown(ballFellObj, false);
+}
 
 } // namespace quokka::board

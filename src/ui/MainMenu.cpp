@@ -30,11 +30,17 @@ using core::GameMain;
 using core::LogicCtrl;
 
 namespace {
-LogicCtrl* Logic() { return LogicCtrl::sInstance.get(); }
+LogicCtrl* Logic() {
+    return LogicCtrl::sInstance.get();
+}
 
-UIEffectCtrl* Effects() { return UIEffectCtrl::sInstance; }
+UIEffectCtrl* Effects() {
+    return UIEffectCtrl::sInstance;
+}
 
-int64_t WholeSeconds(TimeSpan span) { return span.ticks / kTicksPerSecond; }
+int64_t WholeSeconds(TimeSpan span) {
+    return span.ticks / kTicksPerSecond;
+}
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -83,11 +89,16 @@ void MainMenu::Start() {
         if (sound) b->onClick.AddListener(std::move(sound));
     };
     auto click = [] { PendingLinks::DoNormalButtonClick(); };
-    bind(settingBtn, [this] { OnOpenSetting(); }, click);
-    bind(cashOutBtn, [this] { OnShowRedeemPanel(); }, click);
-    bind(dropBtn, [this] { OnDropBall(); }, nullptr);
-    bind(taskBtn, [this] { OnOpenTask(); }, click);
-    bind(rrBtn, [this] { OnOpenProductReward(); }, click);
+    bind(
+        settingBtn, [this] { OnOpenSetting(); }, click);
+    bind(
+        cashOutBtn, [this] { OnShowRedeemPanel(); }, click);
+    bind(
+        dropBtn, [this] { OnDropBall(); }, nullptr);
+    bind(
+        taskBtn, [this] { OnOpenTask(); }, click);
+    bind(
+        rrBtn, [this] { OnOpenProductReward(); }, click);
     UpdateUI();
     AdaptUI();
     TryShowTaskPanel();
@@ -111,7 +122,8 @@ void MainMenu::AdaptUI() {
 }
 
 void MainMenu::TryShowTaskPanel() {
-    if (!isAutoShow || !GameMain::IsMoneyUser || !PendingLinks::Ask(PendingLinks::TaskPanelIsHasRedPoint)) return;
+    if (!isAutoShow || !GameMain::IsMoneyUser || !PendingLinks::Ask(PendingLinks::TaskPanelIsHasRedPoint))
+        return;
     Show(taskPanel, true);
     PendingLinks::Call(PendingLinks::TaskPanelUpdateUI);
     isAutoShow = false;
@@ -196,7 +208,8 @@ void MainMenu::UpdateProgress() {
         Show(dogAniObj1, false);
         Show(dogAniObj2, false);
         int dog = logic->GetDogAmount();
-        if (dogProgressText) dogProgressText->text = std::to_string(dog) + "/" + std::to_string(LogicCtrl::freeModelNeedDog);
+        if (dogProgressText)
+            dogProgressText->text = std::to_string(dog) + "/" + std::to_string(LogicCtrl::freeModelNeedDog);
         if (dogProgress) dogProgress->fillAmount = static_cast<float>(dog) / LogicCtrl::freeModelNeedDog;
         if (auto* fx = Effects()) {
             fx->HideTapTapEffect();
@@ -331,7 +344,8 @@ Task MainMenu::StarFreeCoin() {
             nextFreeCoinTime = now.AddSeconds(61);
         }
         if (nextStepTimeText)
-            nextStepTimeText->text = Replace(LanguageCtrl::GetWordByKey(101), "$time", std::to_string(shown) + "s");
+            nextStepTimeText->text =
+                Replace(LanguageCtrl::GetWordByKey(101), "$time", std::to_string(shown) + "s");
         if (logic->curStepCount >= kBallCap) {
             ClearTimer();
             co_return;
@@ -413,7 +427,9 @@ void MainMenu::OnOpenTask() {
     PendingLinks::Call(PendingLinks::TaskPanelUpdateUI);
 }
 
-void MainMenu::OnOpenProductReward() { SceneManager::LoadScene("ProductReward"); }
+void MainMenu::OnOpenProductReward() {
+    SceneManager::LoadScene("ProductReward");
+}
 
 void MainMenu::ShowLanguagePanel() {
     Show(langPanel, true);

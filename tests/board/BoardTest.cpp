@@ -4,6 +4,7 @@
 #include "board/BasketCtrl.h"
 #include "board/CameraAdapt.h"
 #include "board/GameCtrl.h"
+#include "board/GameFixture.h"
 #include "board/MotorCtrl.h"
 #include "board/NormalResCtrl.h"
 #include "board/RewardCollect.h"
@@ -11,7 +12,6 @@
 #include "board/SaveManager.h"
 #include "board/ShootArea.h"
 #include "board/UIEffectCtrl.h"
-#include "board/GameFixture.h"
 #include "engine/Collider.h"
 #include "engine/Physics.h"
 #include "engine/PlayerPrefs.h"
@@ -166,7 +166,8 @@ TEST_F(BoardTest, OwedCoinsPopCashFirstAndWaitForPanels) {
         Frames(1);
     }
     ASSERT_EQ(made.size(), 5u);
-    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(made[i].first, 0.1 * i, 0.02) << i;
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(made[i].first, 0.1 * i, 0.02) << i;
     // Cash balls first (the balance of 0 gives row 1), then gold coins.
     EXPECT_EQ(made[0].second, 1);
     EXPECT_EQ(made[2].second, 1);
@@ -260,12 +261,15 @@ TEST_F(BoardTest, AnUnreadableBallSetIsDeletedAndTheBoardStartsEmpty) {
 
 TEST_F(BoardTest, HolePlansGiveRatiosInFillOrder) {
     auto plan0 = MotorCtrl::HoleRatios(Logic().holeRewardList, 0);
-    for (int i : {1, 3, 5, 7, 11, 13, 15, 17}) EXPECT_EQ(plan0[i], 5) << i;
-    for (int i : {2, 4, 6, 8, 10, 12, 14, 16}) EXPECT_EQ(plan0[i], 2) << i;
+    for (int i : {1, 3, 5, 7, 11, 13, 15, 17})
+        EXPECT_EQ(plan0[i], 5) << i;
+    for (int i : {2, 4, 6, 8, 10, 12, 14, 16})
+        EXPECT_EQ(plan0[i], 2) << i;
     EXPECT_EQ(plan0[0], 0);
     EXPECT_EQ(plan0[9], 0);
     auto plan3 = MotorCtrl::HoleRatios(Logic().holeRewardList, 3);
-    for (int i : {10, 12, 14, 16}) EXPECT_EQ(plan3[i], -1) << i;
+    for (int i : {10, 12, 14, 16})
+        EXPECT_EQ(plan3[i], -1) << i;
     EXPECT_EQ(plan3[1], 100);
     EXPECT_EQ(plan3[8], 100);
     // More than sixteen holes: the rest is left out.
@@ -394,7 +398,8 @@ TEST_F(BoardTest, BasketWinsAChanceAndCatchAllTakesTheRest) {
     BallObj* lost = LastBall();
     Engine::SendTrigger(basketObj, inBasket->GetComponent<Collider>(), 0);
     EXPECT_EQ(Logic().lhjCanPlayCount, 1); // no machine: the chance waits
-    EXPECT_EQ(menu->lhjCountText->text, "\xC3\x97" "1");
+    EXPECT_EQ(menu->lhjCountText->text, "\xC3\x97"
+                                        "1");
     EXPECT_TRUE(fx->activeSelf());
     EXPECT_TRUE(effects->slotEffectObj->activeSelf());
     EXPECT_EQ(sounds.back(), "slotHole");

@@ -13,11 +13,11 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Random.h"
-#include "engine/Time.h"
 #include "engine/TestSupport.h"
+#include "engine/Time.h"
+#include "slots/MainSlotMachine.h"
 #include "ui/MainMenu.h"
 #include "ui/PendingLinks.h"
-#include "slots/MainSlotMachine.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::test {
@@ -75,18 +75,21 @@ protected:
         int id = 1;
         for (auto& [rate, plans] : rows) {
             Json row{{"id", id++}, {"rate", rate}};
-            for (int p = 0; p < 6; ++p) row["plan" + std::to_string(p + 1)] = plans[p];
+            for (int p = 0; p < 6; ++p)
+                row["plan" + std::to_string(p + 1)] = plans[p];
             Logic().holeRewardList.emplace_back(row);
         }
     }
     void SetSlotTable(const std::vector<int>& weights) {
         Logic().lhjWeightList.clear();
         int id = 1;
-        for (int w : weights) Logic().lhjWeightList.emplace_back(Json{{"id", id++}, {"weight", w}});
+        for (int w : weights)
+            Logic().lhjWeightList.emplace_back(Json{{"id", id++}, {"weight", w}});
     }
 
     static void Frames(int n, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < n; ++i) engine::Engine::Frame(dt);
+        for (int i = 0; i < n; ++i)
+            engine::Engine::Frame(dt);
     }
     // Frames until the predicate holds; false after the time limit.
     template <class P> static bool RunUntil(P pred, double seconds, float dt = 1.0f / 60.0f) {

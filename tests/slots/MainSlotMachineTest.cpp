@@ -20,7 +20,8 @@ protected:
         SceneObject* root = SceneObject::Create("SlotMachine");
         root->SetActive(false);
         auto* m = root->AddComponent<MainSlotMachine>();
-        for (int i = 0; i < 8; ++i) m->itemSprs.push_back("icon" + std::to_string(i));
+        for (int i = 0; i < 8; ++i)
+            m->itemSprs.push_back("icon" + std::to_string(i));
         m->lhjAni = root->AddComponent<Animator>();
         m->canvasScaler = root->AddComponent<CanvasScaler>();
         for (int id = 0; id < 3; ++id) {
@@ -55,7 +56,8 @@ TEST_F(SlotTest, RewardIconsFollowTheRewardTable) {
         auto icons = MainSlotMachine::GetRewardIconList(9 + n % 3);
         ASSERT_EQ(icons.size(), 3u);
         EXPECT_EQ(std::set<int>(icons.begin(), icons.end()).size(), 3u);
-        for (int i : icons) EXPECT_TRUE(i >= 0 && i < 8);
+        for (int i : icons)
+            EXPECT_TRUE(i >= 0 && i < 8);
         firsts.insert(icons[0]);
     }
     EXPECT_EQ(firsts.size(), 8u);
@@ -87,7 +89,8 @@ TEST_F(SlotTest, ColumnsStopLeftToRightOnTheirResultAndKeepOnlyIt) {
     std::vector<double> stopped(3, -1);
     size_t maxPool = 0;
     std::vector<int> copiesBefore;
-    for (auto& c : m->columns) copiesBefore.push_back(c->CopiesMade());
+    for (auto& c : m->columns)
+        copiesBefore.push_back(c->CopiesMade());
     while (Time::SinceStart() - start < 2.5) {
         Frames(1);
         for (int i = 0; i < 3; ++i) {
@@ -124,11 +127,13 @@ TEST_F(SlotTest, LastRandomRowNeverShowsTheResult) {
         m->Spin(1 + round % 8);
         MainColumn* c = m->columns[0];
         std::string lastRow;
-        RunUntil([&] {
-            for (auto& img : c->imagePoolList)
-                if (img->gameObject()->name == "item13") lastRow = img->sprite;
-            return c->currentItem.get() != nullptr;
-        }, 2);
+        RunUntil(
+            [&] {
+                for (auto& img : c->imagePoolList)
+                    if (img->gameObject()->name == "item13") lastRow = img->sprite;
+                return c->currentItem.get() != nullptr;
+            },
+            2);
         ASSERT_FALSE(lastRow.empty());
         EXPECT_NE(lastRow, SpriteOf(c->currentItem)) << round;
         RunUntil([&] { return !m->IsSpin(); }, 4);
@@ -157,7 +162,8 @@ TEST_F(SlotTest, SecondSpinIsIgnoredAndPanelDelaysTheResult) {
     // The check repeats every 0.2 s, so the panel opens within one period of the close.
     EXPECT_LE(Time::SinceStart() - closed, 0.25);
     EXPECT_FALSE(m->IsSpin());
-    for (auto& c : m->columns) EXPECT_EQ(SpriteOf(c->currentItem), "icon4");
+    for (auto& c : m->columns)
+        EXPECT_EQ(SpriteOf(c->currentItem), "icon4");
 }
 
 TEST_F(SlotTest, LongFramesStillEndOnTheResultIcon) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "board/GameCtrl.h"
-#include "board/UIEffectCtrl.h"
 #include "board/GameFixture.h"
+#include "board/UIEffectCtrl.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
 #include "slots/MainColumn.h"
@@ -29,7 +29,8 @@ protected:
         }
     }
     void Stamp(double secondsAgo) {
-        PlayerPrefs::SetString(MainMenu::kRefreshTimeKey, std::to_string(now.AddSeconds(-secondsAgo).Ticks()));
+        PlayerPrefs::SetString(MainMenu::kRefreshTimeKey,
+                               std::to_string(now.AddSeconds(-secondsAgo).Ticks()));
     }
     slots::MainSlotMachine* Machine() {
         SceneObject* o = SceneObject::Create("machine");
@@ -141,11 +142,13 @@ TEST_F(MenuTest, SlotBadgeHidesAtOnceWithoutChances) {
     Frames(1);
     SceneObject* badge = m->lhjCountText->transform().parent()->gameObject();
     EXPECT_FALSE(badge->activeSelf());
-    EXPECT_EQ(m->lhjCountText->text, "\xC3\x97" "0");
+    EXPECT_EQ(m->lhjCountText->text, "\xC3\x97"
+                                     "0");
     m->AddLhjCount(3);
     EXPECT_TRUE(badge->activeSelf());
     EXPECT_EQ(badge->GetComponent<Animator>()->CurrentState(), "leftShopBtn_Appear");
-    EXPECT_EQ(m->lhjCountText->text, "\xC3\x97" "3");
+    EXPECT_EQ(m->lhjCountText->text, "\xC3\x97"
+                                     "3");
 }
 
 TEST_F(MenuTest, ClosingPanelsDecidesWhatComesNext) {
@@ -169,7 +172,8 @@ TEST_F(MenuTest, ClosingPanelsDecidesWhatComesNext) {
     // Later prompts need more than two cash rewards and the rating panel's consent.
     m->ratingPanel->SetActive(false);
     ui::PendingLinks::RatingPanelIsShouldShowPanel = [] { return true; };
-    for (int id : {2, 3, 9}) m->ShowRewardPanel(id);
+    for (int id : {2, 3, 9})
+        m->ShowRewardPanel(id);
     EXPECT_EQ(m->cashRewardCount, 2);
     EXPECT_TRUE(m->lhjRewardPanel->activeSelf());
     m->showRewardPanel->SetActive(false);

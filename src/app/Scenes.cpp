@@ -1,6 +1,7 @@
 #include "app/Scenes.h"
 
 #include "ads/AdCtrl.h"
+    GameScene::Register();
 #include "app/Session.h"
 #include "app/StartScene.h"
 #include "core/HandOver.h"
@@ -16,6 +17,7 @@ void RegisterScenes() {
     platform::HostBridge::InstallDesktopHost();
     core::HandOver::Get().closeButtonClick = [] { ui::AudioMgr::CloseButtonClick(); };
     ads::AdCtrl::FillHandOver();
+    GameScene::Register();
 }
 
 std::string StartSceneName() { return StartScene::kName; }

@@ -1,7 +1,7 @@
 #include "app/Scenes.h"
 
 #include "ads/AdCtrl.h"
-    GameScene::Register();
+#include "app/GameScene.h"
 #include "app/Session.h"
 #include "app/StartScene.h"
 #include "core/HandOver.h"

@@ -5,7 +5,7 @@
 
 #include "app/GameScene.h"
 #include "board/GameCtrl.h"
-#include "board/GameFixture.h"
+#include "board/BoardFixture.h"
 #include "board/MotorCtrl.h"
 #include "board/RewardCollect.h"
 #include "engine/Engine.h"
@@ -23,10 +23,10 @@ int DropCount() {
     return n ? std::atoi(n) : 120;
 }
 
-class GameSceneTest : public test::GameFixture {
+class GameSceneTest : public test::BoardFixture {
 protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        BoardFixture::SetUp();
         app::GameScene::Register();
         SceneManager::LoadScene("main");
         Frames(1);

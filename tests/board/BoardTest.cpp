@@ -4,7 +4,7 @@
 #include "board/BasketCtrl.h"
 #include "board/CameraAdapt.h"
 #include "board/GameCtrl.h"
-#include "board/GameFixture.h"
+#include "board/BoardFixture.h"
 #include "board/MotorCtrl.h"
 #include "board/NormalResCtrl.h"
 #include "board/RewardCollect.h"
@@ -23,10 +23,10 @@ using namespace quokka::board;
 
 namespace {
 
-class BoardTest : public test::GameFixture {
+class BoardTest : public test::BoardFixture {
 protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        BoardFixture::SetUp();
         Physics::SetGravity({0, 0, 0}); // balls stay where they are made
         BuildBoard();
     }

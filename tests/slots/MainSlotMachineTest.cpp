@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "board/GameFixture.h"
+#include "board/BoardFixture.h"
 #include "slots/MainColumn.h"
 #include "slots/MainSlotMachine.h"
 
@@ -14,7 +14,7 @@ using slots::MainSlotMachine;
 
 namespace {
 
-class SlotTest : public test::GameFixture {
+class SlotTest : public test::BoardFixture {
 protected:
     MainSlotMachine* MakeMachine() {
         SceneObject* root = SceneObject::Create("SlotMachine");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/GameCtrl.h"
-#include "board/GameFixture.h"
+#include "board/BoardFixture.h"
 #include "board/UIEffectCtrl.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
@@ -14,10 +14,10 @@ using ui::MainMenu;
 
 namespace {
 
-class MenuTest : public test::GameFixture {
+class MenuTest : public test::BoardFixture {
 protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        BoardFixture::SetUp();
         now = DateTime::FromParts(2026, 5, 1, 12, 0, 0, DateTime::Kind::Local);
         SecureClock::SetSource([this] { return now; });
     }

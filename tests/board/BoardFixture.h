@@ -22,7 +22,7 @@
 
 namespace quokka::test {
 
-class GameFixture : public EngineTest {
+class BoardFixture : public EngineTest {
 protected:
     using Json = core::DataMgr::Json;
 

@@ -52,7 +52,6 @@ void StartGame() {
     for (int i = 1; i <= 10; ++i)
         logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
     wallet::LocalWindfall::Init();
-    core::LogicCtrl::GetLinks().cashBalance = [] { return wallet::LocalWindfall::Instance->GetCash(); };
     app::GameScene::Register();
     SceneManager::LoadScene("main");
     Engine::Frame(1.0f / 60);

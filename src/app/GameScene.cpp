@@ -26,6 +26,9 @@
 #include "engine/UI.h"
 #include "slots/MainColumn.h"
 #include "slots/MainSlotMachine.h"
+#include "engine/Resources.h"
+#include "ui/AudioMgr.h"
+#include "ui/BGMCtrl.h"
 #include "ui/MainMenu.h"
 
 namespace quokka::app {
@@ -305,6 +308,21 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     root->SetActive(true);
 }
 
+// The sound player with its short-sound source, and the music object with its
+// three tracks, each played three times in turn, and the fever track.
+void BuildAudio() {
+    SceneObject* root = SceneObject::Create("AudioMgr");
+    auto* mgr = root->AddComponent<ui::AudioMgr>();
+    mgr->soundAudioSources = root->AddComponent<AudioSource>();
+    mgr->audioSources.push_back(mgr->soundAudioSources);
+    SceneObject* music = Child("BGM", root);
+    mgr->bgmSources = music->AddComponent<AudioSource>();
+    auto* bgm = music->AddComponent<ui::BGMCtrl>();
+    for (const char* track : {"SFX/bgm_0", "SFX/bgm_1", "SFX/bgm_2"})
+        if (auto clip = Resources::LoadAudio(track)) bgm->bgmList.push_back(clip);
+    bgm->feverBGM = Resources::LoadAudio("SFX/bgm_fever");
+}
+
 void BuildTestUI(SceneObject* canvas) {
     SceneObject* root = Child("TestUI", canvas);
     root->SetActive(false);
@@ -328,6 +346,7 @@ void GameScene::Build() {
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<CanvasScaler>();
 
+    BuildAudio();
     board::UIEffectCtrl* effects = BuildEffects(canvas);
     BuildBoard(effects);
     slots::MainSlotMachine* machine = BuildSlotMachine(canvas);

@@ -1,4 +1,5 @@
 #include "board/BasketCtrl.h"
+#include "ui/AudioMgr.h"
 
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
@@ -27,7 +28,7 @@ void BasketCtrl::Handle(Collider* other, float destroyDelay) {
 }
 
 void BasketCtrl::Collect() {
-    ui::PendingLinks::DoPlaySound("slotHole");
+    ui::AudioMgr::PlaySoundStatic("slotHole");
     if (SceneObject* fx = slotEffectObj) fx->SetActive(true);
     if (UIEffectCtrl::sInstance) UIEffectCtrl::sInstance->ShowSlotEffect();
     if (ui::MainMenu::sInstance) ui::MainMenu::sInstance->AddLhjCount(1);

@@ -1,4 +1,5 @@
 #include "board/RewardCollect.h"
+#include "ui/AudioMgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ void RewardCollect::CollectReward(int ballType) {
     bool coin = BallObj::IsCoinBall(ballType);
     float cashValue = coin ? 0 : CashValueOf(ballType);
     if (r != 0) {
-        PendingLinks::DoPlaySound("numberHole");
+        ui::AudioMgr::PlaySoundStatic("numberHole");
         if (coin) {
             if (wallet) wallet->AddCoin(r);
             PendingLinks::DoFlyEffect(2, GetScreenPos(), std::to_string(r));
@@ -82,7 +83,7 @@ void RewardCollect::CollectReward(int ballType) {
         return;
     }
     if (coin) {
-        PendingLinks::DoPlaySound("dogHole");
+        ui::AudioMgr::PlaySoundStatic("dogHole");
         if (logic && !logic->isFreeMode) logic->AddDogAmount(1);
         return;
     }

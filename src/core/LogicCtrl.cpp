@@ -7,6 +7,8 @@
 #include "core/ToolUnit.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
+#include "ui/AudioMgr.h"
+#include "ui/BGMCtrl.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::core {
@@ -249,7 +251,7 @@ void LogicCtrl::AddDogAmount(int n) {
     if (amount > freeModelNeedDog - 1) {
         Set("windfall_amount", 0);
         StartFeverMode();
-        CallLink(GetLinks().playFeverBGM, "BGMCtrl.PlayFeverBGM");
+        if (ui::BGMCtrl* bgm = ui::AudioMgr::GetBGMCtrl()) bgm->PlayFeverBGM();
     }
     CallLink(GetLinks().updateProgress, "MainMenu.UpdateProgress");
 }
@@ -267,7 +269,7 @@ void LogicCtrl::OpenFreeMode() {
 void LogicCtrl::CloseFreeMode() {
     freeModeTime = 0;
     isFreeMode = false;
-    CallLink(GetLinks().closeFeverBGM, "BGMCtrl.CloseFeverBGM");
+    if (ui::BGMCtrl* bgm = ui::AudioMgr::GetBGMCtrl()) bgm->CloseFeverBGM();
 }
 
 void LogicCtrl::UseFreeTime(float x) {

@@ -34,8 +34,6 @@ public:
         std::function<void()> showLhjChance;   // MainMenu.ShowLhjChance
         std::function<void()> updateProgress;  // MainMenu.UpdateProgress
         std::function<void()> updateUser;      // MainMenu.UpdateUser
-        std::function<void()> playFeverBGM;    // BGMCtrl.PlayFeverBGM
-        std::function<void()> closeFeverBGM;   // BGMCtrl.CloseFeverBGM
         std::function<void()> resetTaskReward; // TaskPanel.ResetTaskReward
     };
     static Links& GetLinks();

@@ -1,4 +1,5 @@
 #include "slots/MainSlotMachine.h"
+#include "ui/AudioMgr.h"
 
 #include <numeric>
 #include <utility>
@@ -48,7 +49,7 @@ void MainSlotMachine::Spin(int id) {
         columns[i]->SetResult(resultIconList[i % resultIconList.size()]);
     }
     canSpin = false;
-    ui::PendingLinks::DoPlayOtherSound("slotMachine");
+    ui::AudioMgr::PlayOtherSoundStatic("slotMachine");
     for (auto& c : columns)
         if (c) c->Spin();
 }
@@ -72,7 +73,7 @@ void MainSlotMachine::PlayAnimation(const char* state) {
 }
 
 void MainSlotMachine::ShowRewardEffect() {
-    ui::PendingLinks::DoPlayOtherSound("reward_" + std::to_string(rewardID));
+    ui::AudioMgr::PlayOtherSoundStatic("reward_" + std::to_string(rewardID));
     if (rewardID == 10) {
         PlayIdle();
     } else if (rewardID == 2) {

@@ -40,7 +40,11 @@ std::shared_ptr<AudioClip> AudioMgr::Clip(const std::string& name) {
 }
 
 void AudioMgr::PlaySound(const std::string& name) {
-    if (auto clip = Clip(name)) PlaySound(clip);
+    if (!SoundOn() || !soundAudioSources) return;
+    if (auto clip = Clip(name)) {
+        PlaySound(clip);
+        Remember(name);
+    }
 }
 
 void AudioMgr::PlaySound(const std::shared_ptr<AudioClip>& clip) {
@@ -54,6 +58,12 @@ void AudioMgr::PlayOtherSound(const std::string& name) {
     if (!clip) return;
     otherSoundAudioSources->clip = clip;
     otherSoundAudioSources->Play();
+    Remember(name);
+}
+
+void AudioMgr::Remember(const std::string& name) {
+    if (playedSounds.size() >= 256) playedSounds.erase(playedSounds.begin(), playedSounds.begin() + 128);
+    playedSounds.push_back(name);
 }
 
 void AudioMgr::PlayBGMSound(const std::string& name) {

@@ -16,6 +16,8 @@ class AudioMgr : public engine::Component {
 public:
     static inline AudioMgr* instance = nullptr;
     static inline bool otherSoundState = true;
+    // Names of the sounds played so far this run, newest last (front ends show them; tests read them).
+    static inline std::vector<std::string> playedSounds;
 
     std::vector<engine::Ref<engine::AudioSource>> audioSources;
     engine::Ref<engine::AudioSource> bgmSources;
@@ -44,6 +46,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    static void Remember(const std::string& name);
     // The cached clip of a sound name, loaded on first use; nullptr when missing.
     std::shared_ptr<engine::AudioClip> Clip(const std::string& name);
 };

@@ -1,4 +1,5 @@
 #include "ui/MainMenu.h"
+#include "ui/AudioMgr.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -88,7 +89,7 @@ void MainMenu::Start() {
         b->onClick.AddListener(std::move(handler));
         if (sound) b->onClick.AddListener(std::move(sound));
     };
-    auto click = [] { PendingLinks::DoNormalButtonClick(); };
+    auto click = [] { ui::AudioMgr::NormalButtonClick(); };
     bind(
         settingBtn, [this] { OnOpenSetting(); }, click);
     bind(
@@ -407,12 +408,12 @@ void MainMenu::TryShowRating() {
 }
 
 void MainMenu::OnOpenSetting() {
-    PendingLinks::DoPlaySound("appear");
+    ui::AudioMgr::PlaySoundStatic("appear");
     Show(settingPanel, true);
 }
 
 void MainMenu::OnShowRedeemPanel() {
-    PendingLinks::DoPlaySound("appear");
+    ui::AudioMgr::PlaySoundStatic("appear");
     Show(redeemPanel, true);
     PendingLinks::Call(PendingLinks::RedeemPanelUpdateUI);
 }
@@ -437,13 +438,13 @@ void MainMenu::ShowLanguagePanel() {
 }
 
 void MainMenu::ShowFreeMovePanel() {
-    PendingLinks::DoPlaySound("appear");
+    ui::AudioMgr::PlaySoundStatic("appear");
     Show(freeStepPanel, true);
     PendingLinks::Call(PendingLinks::FreeStepPanelUpdateUI);
 }
 
 void MainMenu::ShowLhjChance() {
-    PendingLinks::DoPlaySound("appear");
+    ui::AudioMgr::PlaySoundStatic("appear");
     Show(lhjRewardPanel, true);
     PendingLinks::Call(PendingLinks::LhjRewardPanelShow);
 }
@@ -453,14 +454,14 @@ void MainMenu::ShowRewardPanel(int rewardID) {
         ShowLhjChance();
         return;
     }
-    PendingLinks::DoPlaySound("rewardGet");
+    ui::AudioMgr::PlaySoundStatic("rewardGet");
     if (rewardID <= 4) ++cashRewardCount;
     Show(showRewardPanel, true);
     PendingLinks::Call(PendingLinks::ShowRewardPanelUpdateReward, rewardID);
 }
 
 void MainMenu::ShowReward4Panel(int amount) {
-    PendingLinks::DoPlaySound("rewardGet");
+    ui::AudioMgr::PlaySoundStatic("rewardGet");
     Show(showRewardPanel, true);
     PendingLinks::Call(PendingLinks::ShowRewardPanelUpdateReward4, amount);
 }

@@ -13,12 +13,6 @@ namespace quokka::ui {
 // defaults between tests.
 class PendingLinks {
 public:
-    // Audio (AudioMgr): PlaySoundStatic, PlayOtherSoundStatic and the two button clicks.
-    static inline std::function<void(const std::string&)> PlaySound;
-    static inline std::function<void(const std::string&)> PlayOtherSound;
-    static inline std::function<void()> NormalButtonClick;
-    static inline std::function<void()> CloseButtonClick;
-
     // Money panel: a flying "+value" label from a screen point to the cash (1) or coin (2) counter.
     static inline std::function<void(int type, engine::Vec3 screenPos, const std::string& value)> FlyEffect;
 
@@ -36,20 +30,12 @@ public:
 
     // Safe answers when nothing is installed: no sound, no label, no panel content,
     // no finished or open tasks, no repeated rating prompt.
-    static void DoPlaySound(const std::string& name) { Call(PlaySound, name); }
-    static void DoPlayOtherSound(const std::string& name) { Call(PlayOtherSound, name); }
-    static void DoNormalButtonClick() { Call(NormalButtonClick); }
-    static void DoCloseButtonClick() { Call(CloseButtonClick); }
     static void DoFlyEffect(int type, engine::Vec3 screenPos, const std::string& value) {
         Call(FlyEffect, type, screenPos, value);
     }
     static bool Ask(const std::function<bool()>& f) { return f ? f() : false; }
 
     static void Reset() {
-        PlaySound = nullptr;
-        PlayOtherSound = nullptr;
-        NormalButtonClick = nullptr;
-        CloseButtonClick = nullptr;
         FlyEffect = nullptr;
         FreeStepPanelUpdateUI = nullptr;
         LhjRewardPanelShow = nullptr;

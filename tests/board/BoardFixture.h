@@ -14,9 +14,12 @@
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/TestSupport.h"
+#include "engine/Media.h"
+#include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "slots/MainSlotMachine.h"
 #include "ui/MainMenu.h"
+#include "ui/AudioMgr.h"
 #include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 
@@ -43,8 +46,12 @@ protected:
         SetHoleTable({{5, {8, 8, 4, 0, 0, 16}}, {2, {8, 4, 8, 0, 0, 0}}, {100, {0, 0, 0, 12, 0, 0}}});
         SetSlotTable({0, 10, 10, 10, 10, 10, 10, 10, 10, 10});
         sounds.clear();
-        ui::PendingLinks::PlaySound = [this](const std::string& s) { sounds.push_back(s); };
-        ui::PendingLinks::PlayOtherSound = [this](const std::string& s) { sounds.push_back(s); };
+        // A sound player like the scene's, so played sounds can be read back.
+        auto* audio = engine::SceneObject::Create("Audio");
+        audio->SetActive(false);
+        auto* mgr = audio->AddComponent<ui::AudioMgr>();
+        mgr->soundAudioSources = audio->AddComponent<engine::AudioSource>();
+        audio->SetActive(true);
     }
 
     void TearDown() override {
@@ -153,7 +160,7 @@ protected:
         return m;
     }
 
-    std::vector<std::string> sounds;
+    std::vector<std::string>& sounds = ui::AudioMgr::playedSounds;
 };
 
 } // namespace quokka::test

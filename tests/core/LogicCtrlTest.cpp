@@ -7,6 +7,10 @@
 #include "core/LogicCtrl.h"
 #include "engine/PlayerPrefs.h"
 #include "support/GameFixture.h"
+#include "engine/Media.h"
+#include "engine/SceneObject.h"
+#include "ui/AudioMgr.h"
+#include "ui/BGMCtrl.h"
 #include "wallet/LocalWindfall.h"
 
 using quokka::core::CLHJWeight;
@@ -25,12 +29,23 @@ protected:
         links.popReward = [this] { calls.push_back("pop"); };
         links.showLhjChance = [this] { calls.push_back("chance"); };
         links.updateProgress = [this] { calls.push_back("progress"); };
-        links.playFeverBGM = [this] { calls.push_back("feverOn"); };
-        links.closeFeverBGM = [this] { calls.push_back("feverOff"); };
         links.resetTaskReward = [this] { calls.push_back("tasks"); };
         links.updateUser = [this] { calls.push_back("user"); };
         LogicCtrl::Init();
+        // A music player as in the game scene, so fever music can be heard.
+        auto* audio = quokka::engine::SceneObject::Create("AudioMgr");
+        audio->SetActive(false);
+        auto* mgr = audio->AddComponent<quokka::ui::AudioMgr>();
+        auto* musicObj = quokka::engine::SceneObject::Create("BGM", audio);
+        music = musicObj->AddComponent<quokka::engine::AudioSource>();
+        mgr->bgmSources = music;
+        auto* bgm = musicObj->AddComponent<quokka::ui::BGMCtrl>();
+        bgm->feverBGM = std::make_shared<quokka::engine::AudioClip>();
+        bgm->feverBGM->samples.assign(44100, 0);
+        audio->SetActive(true);
     }
+    bool FeverMusic() const { return music->isPlaying() && music->loop; }
+    quokka::engine::AudioSource* music = nullptr;
     LogicCtrl& logic() { return *LogicCtrl::sInstance; }
     void SetCash(const char* text) {
         if (!quokka::wallet::LocalWindfall::Instance) quokka::wallet::LocalWindfall::Init();
@@ -187,7 +202,8 @@ TEST_F(LogicCtrlTest, WindfallGaugeOpensFeverModeAtTen) {
     EXPECT_TRUE(logic().IsFreeMode());
     EXPECT_EQ(logic().freeModeTime, 20);
     EXPECT_EQ(logic().GetFreeBall(), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"feverOn", "progress"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"progress"}));
+    EXPECT_TRUE(FeverMusic());
 
     logic().UseFreeTime(5.5f);
     EXPECT_FLOAT_EQ(logic().freeModeTime, 14.5f);
@@ -195,7 +211,8 @@ TEST_F(LogicCtrlTest, WindfallGaugeOpensFeverModeAtTen) {
     logic().CloseFreeMode();
     EXPECT_FALSE(logic().IsFreeMode());
     EXPECT_EQ(logic().freeModeTime, 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"feverOff"}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(FeverMusic());
 
     // Points beyond ten are lost.
     PlayerPrefs::SetInt("windfall_amount", 9);

@@ -191,8 +191,7 @@ TEST_F(MenuTest, ButtonsRouteToPanelsAndTheTaskPanelOpensOncePerLaunch) {
     core::GameMain::IsMoneyUser = true;
     ui::PendingLinks::TaskPanelIsHasRedPoint = [] { return true; };
     ui::PendingLinks::TaskPanelIsHasUnFinishTask = [] { return true; };
-    int clicks = 0;
-    ui::PendingLinks::NormalButtonClick = [&] { ++clicks; };
+    auto clicks = [this] { return std::count(sounds.begin(), sounds.end(), "click"); };
     auto* m = MakeMenu();
     Frames(1);
     EXPECT_TRUE(m->taskPanel->activeSelf());
@@ -202,14 +201,14 @@ TEST_F(MenuTest, ButtonsRouteToPanelsAndTheTaskPanelOpensOncePerLaunch) {
     m->taskPanel->SetActive(false);
     m->settingBtn->Click();
     EXPECT_TRUE(m->settingPanel->activeSelf());
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks(), 1);
     m->ShowLanguagePanel();
     EXPECT_FALSE(m->settingPanel->activeSelf());
     EXPECT_TRUE(m->langPanel->activeSelf());
     Logic().curStepCount = 0;
     m->dropBtn->Click();
     EXPECT_TRUE(m->freeStepPanel->activeSelf());
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks(), 1);
     // A menu made again in the same launch does not open the task panel by itself.
     Engine::Destroy(m->gameObject());
     auto* again = MakeMenu();

@@ -24,6 +24,8 @@ protected:
         SdkTest::SetUp();
         SetUtc(2026, 5, 6, 1, 2, 3);
         m = GameSdkManager::Instance();
+        // Records stay queued: nothing is posted, and each test reads what was scheduled.
+        m->mScheduler->SetPoster([](const std::string&, gamesdk::PostScheduler::PostCallback) {});
         m->mScheduler->mWriteQueue.clear(); // the start's own records
     }
     void SetUtc(int y, int mo, int d, int h, int mi, int s) {
@@ -33,12 +35,15 @@ protected:
     // The records scheduled since the last call, unwrapped from their one-element arrays.
     std::vector<std::string> Scheduled() {
         std::vector<std::string> out;
-        for (auto& body : m->mScheduler->mWriteQueue) {
+        auto& s = *m->mScheduler;
+        s.mPostQueue.insert(s.mPostQueue.end(), s.mWriteQueue.begin(), s.mWriteQueue.end());
+        for (auto& body : s.mPostQueue) {
             EXPECT_EQ(body.front(), '[');
             EXPECT_EQ(body.back(), ']');
             out.push_back(body.substr(1, body.size() - 2));
         }
-        m->mScheduler->mWriteQueue.clear();
+        s.mWriteQueue.clear();
+        s.mPostQueue.clear();
         return out;
     }
     std::string Common() {

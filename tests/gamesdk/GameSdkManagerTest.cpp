@@ -67,8 +67,10 @@ TEST_F(ManagerTest, VersionCodesAndInstallKeys) {
     struct {
         const char* name;
         int code;
-    } cases[] = {{"1.2.3", 1002003}, {"1.0", 1000}, {"2", 2}, {"1.10.2", 1010002}, {"1.x.3", 1000003}, {"", 0}};
-    for (auto& c : cases) EXPECT_EQ(GameSdkManager::GetAppVersionCode(c.name), c.code) << c.name;
+    } cases[] = {{"1.2.3", 1002003},  {"1.0", 1000},      {"2", 2},
+                 {"1.10.2", 1010002}, {"1.x.3", 1000003}, {"", 0}};
+    for (auto& c : cases)
+        EXPECT_EQ(GameSdkManager::GetAppVersionCode(c.name), c.code) << c.name;
 
     engine::Application::SetIdentity("com.quokka.spinner", "1.0");
     SetLocalTime(2026, 3, 1);
@@ -137,7 +139,8 @@ TEST_F(ManagerTest, BodiesAreEncipheredOnlyForAnEncipheringServer) {
     GameSdkManager* m = GameSdkManager::Instance();
     Json rec{{"pn", 4}, {"op", "x"}};
     EXPECT_EQ(m->JsonToData(rec), R"([{"pn":4,"op":"x"}])");
-    EXPECT_EQ(m->JsonToData(std::vector<Json>{rec, rec}), "[{\"pn\":4,\"op\":\"x\"},\n{\"pn\":4,\"op\":\"x\"}]");
+    EXPECT_EQ(m->JsonToData(std::vector<Json>{rec, rec}),
+              "[{\"pn\":4,\"op\":\"x\"},\n{\"pn\":4,\"op\":\"x\"}]");
     std::vector<Json> many(21, rec);
     try {
         m->JsonToData(many);

@@ -9,8 +9,8 @@
 #include "gamesdk/SdkTestSupport.h"
 
 using namespace quokka;
-using gamesdk::PostScheduler;
 using engine::PlayerPrefs;
+using gamesdk::PostScheduler;
 
 namespace {
 
@@ -33,13 +33,17 @@ protected:
         for (int i = 0; i < frames; ++i) {
             s.DoSchedule();
             // Let the writing thread finish so each pass sees the hand-over completed.
-            for (int n = 0; n < 5000 && s.IsWriting(); ++n) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (int n = 0; n < 5000 && s.IsWriting(); ++n)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     static void WaitRead(PostScheduler& s) {
-        for (int n = 0; n < 5000 && !s.IsRead(); ++n) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (int n = 0; n < 5000 && !s.IsRead(); ++n)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    void WriteQueueFile(const std::string& text) { std::ofstream(dir / "post_datas.txt", std::ios::binary) << text; }
+    void WriteQueueFile(const std::string& text) {
+        std::ofstream(dir / "post_datas.txt", std::ios::binary) << text;
+    }
 
     std::vector<std::string> posted;
     std::vector<std::function<void()>> held;
@@ -47,14 +51,17 @@ protected:
     bool holdAnswers = false;
 };
 
-std::string Body(int i) { return "[{\"pn\":4,\"op\":\"r" + std::to_string(i) + "\"}]"; }
+std::string Body(int i) {
+    return "[{\"pn\":4,\"op\":\"r" + std::to_string(i) + "\"}]";
+}
 
 } // namespace
 
 TEST_F(QueueTest, FirstLaunchNumbersWritesAndConfirmsInOrder) {
     auto s = Make();
     WaitRead(*s);
-    for (int i = 1; i <= 3; ++i) s->SchedulePostData(Body(i));
+    for (int i = 1; i <= 3; ++i)
+        s->SchedulePostData(Body(i));
     Pass(*s, 4);
     EXPECT_EQ(ReadQueueFile(), "1>" + Body(1) + "\n2>" + Body(2) + "\n3>" + Body(3) + "\n");
     EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 3);
@@ -66,7 +73,8 @@ TEST_F(QueueTest, TwelveInOneFrameAreNumberedTenThenTwo) {
     auto s = Make();
     WaitRead(*s);
     holdAnswers = true;
-    for (int i = 1; i <= 12; ++i) s->SchedulePostData(Body(i));
+    for (int i = 1; i <= 12; ++i)
+        s->SchedulePostData(Body(i));
     Pass(*s); // the reload of an empty file
     Pass(*s);
     EXPECT_EQ(s->mScheduleCount, 10);
@@ -81,8 +89,8 @@ TEST_F(QueueTest, TwelveInOneFrameAreNumberedTenThenTwo) {
 }
 
 TEST_F(QueueTest, RestartPostsOnlyPendingLinesInOrderAndRewritesTheFile) {
-    WriteQueueFile("1>" + Body(1) + "\n2>" + Body(2) + "\n3>" + Body(3) + "\n4>" + Body(4) + "\n5>" + Body(5) +
-                   "\n");
+    WriteQueueFile("1>" + Body(1) + "\n2>" + Body(2) + "\n3>" + Body(3) + "\n4>" + Body(4) + "\n5>" +
+                   Body(5) + "\n");
     PlayerPrefs::SetInt("game_sdk_posted_count", 3);
     PlayerPrefs::SetInt("game_sdk_scheduled_count", 5);
     auto s = Make();

@@ -24,6 +24,8 @@ protected:
         SdkTest::SetUp();
         SetUtc(2026, 5, 6, 1, 2, 3);
         m = GameSdkManager::Instance();
+        // Records stay queued: nothing is posted, and each test reads what was scheduled.
+        m->mScheduler->SetPoster([](const std::string&, gamesdk::PostScheduler::PostCallback) {});
         m->mScheduler->mWriteQueue.clear(); // the start's own records
     }
     void SetUtc(int y, int mo, int d, int h, int mi, int s) {
@@ -33,21 +35,26 @@ protected:
     // The records scheduled since the last call, unwrapped from their one-element arrays.
     std::vector<std::string> Scheduled() {
         std::vector<std::string> out;
-        for (auto& body : m->mScheduler->mWriteQueue) {
+        auto& s = *m->mScheduler;
+        s.mPostQueue.insert(s.mPostQueue.end(), s.mWriteQueue.begin(), s.mWriteQueue.end());
+        for (auto& body : s.mPostQueue) {
             EXPECT_EQ(body.front(), '[');
             EXPECT_EQ(body.back(), ']');
             out.push_back(body.substr(1, body.size() - 2));
         }
-        m->mScheduler->mWriteQueue.clear();
+        s.mWriteQueue.clear();
+        s.mPostQueue.clear();
         return out;
     }
     std::string Common() {
         auto& b = m->mBaseInfo;
-        return "\"pi\":" + b["packageName"].dump() + ",\"ui\":" + b["userId"].dump() + ",\"ai\":\"unavailable\"";
+        return "\"pi\":" + b["packageName"].dump() + ",\"ui\":" + b["userId"].dump() +
+               ",\"ai\":\"unavailable\"";
     }
     std::string Tail() {
         auto& b = m->mBaseInfo;
-        return ",\"sm\":" + b["country"].dump() + ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump() + ",\"ch\":1";
+        return ",\"sm\":" + b["country"].dump() + ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump() +
+               ",\"ch\":1";
     }
     engine::DateTime utc;
     GameSdkManager* m = nullptr;
@@ -70,15 +77,18 @@ TEST_F(ProtocolTest, EventRecordsMemberByMemberWithDefaults) {
     auto r = Scheduled();
     ASSERT_EQ(r.size(), 4u);
     std::string head = ",\"ct\":\"2026-05-06 09:02:03\"," + Common();
-    EXPECT_EQ(r[0], "{\"pn\":4" + head + ",\"at\":\"1\"" + Tail() +
-                        ",\"op\":\"shooter_enter\",\"oj\":\"\",\"ac\":\"\",\"et\":\"\",\"sr\":\"1\",\"tb\":\"\","
-                        "\"mk\":\"\",\"ob\":\"\"}");
-    EXPECT_EQ(r[1], "{\"pn\":5" + head + ",\"at\":\"1\"" + Tail() +
-                        ",\"op\":\"\",\"oj\":\"\",\"ac\":\"\",\"et\":\"0\",\"sr\":\"1\",\"tb\":\"\",\"mk\":\"\","
-                        "\"ob\":\"\",\"od\":1}");
-    EXPECT_EQ(r[2], "{\"pn\":3" + head + ",\"at\":\"1\"" + Tail() +
-                        ",\"ap\":\"10\",\"ad\":\"1\",\"ac\":\"reward\",\"se\":\"f_ad_d\",\"sr\":\"1\",\"sa\":5,"
-                        "\"pt\":\"unit-7\"}");
+    EXPECT_EQ(r[0],
+              "{\"pn\":4" + head + ",\"at\":\"1\"" + Tail() +
+                  ",\"op\":\"shooter_enter\",\"oj\":\"\",\"ac\":\"\",\"et\":\"\",\"sr\":\"1\",\"tb\":\"\","
+                  "\"mk\":\"\",\"ob\":\"\"}");
+    EXPECT_EQ(r[1],
+              "{\"pn\":5" + head + ",\"at\":\"1\"" + Tail() +
+                  ",\"op\":\"\",\"oj\":\"\",\"ac\":\"\",\"et\":\"0\",\"sr\":\"1\",\"tb\":\"\",\"mk\":\"\","
+                  "\"ob\":\"\",\"od\":1}");
+    EXPECT_EQ(r[2],
+              "{\"pn\":3" + head + ",\"at\":\"1\"" + Tail() +
+                  ",\"ap\":\"10\",\"ad\":\"1\",\"ac\":\"reward\",\"se\":\"f_ad_d\",\"sr\":\"1\",\"sa\":5,"
+                  "\"pt\":\"unit-7\"}");
     EXPECT_EQ(r[3], "{\"pn\":6" + head + ",\"at\":\"ab-9\"" + Tail() +
                         ",\"op\":\"ab_request\",\"oj\":\"\",\"ac\":\"\",\"et\":\"\",\"sr\":\"1\",\"tb\":\"\","
                         "\"mk\":\"\",\"ob\":\"{\\\"c\\\":0}\"}");
@@ -94,10 +104,10 @@ TEST_F(ProtocolTest, OpenCountRecordKeepsItsCountAndRenewsItsTime) {
     auto r = Scheduled();
     ASSERT_EQ(r.size(), 2u);
     auto& b = m->mBaseInfo;
-    std::string body = "{\"pn\":1,\"at\":\"1\",\"uo\":3,\"ch\":1," + Common() + ",\"os\":" + b["osVersion"].dump() +
-                       ",\"rm\":" + b["rom"].dump() + ",\"md\":" + b["phoneModel"].dump() +
-                       ",\"mp\":1,\"sm\":" + b["country"].dump() + ",\"la\":" + b["language"].dump() +
-                       ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump();
+    std::string body = "{\"pn\":1,\"at\":\"1\",\"uo\":3,\"ch\":1," + Common() +
+                       ",\"os\":" + b["osVersion"].dump() + ",\"rm\":" + b["rom"].dump() +
+                       ",\"md\":" + b["phoneModel"].dump() + ",\"mp\":1,\"sm\":" + b["country"].dump() +
+                       ",\"la\":" + b["language"].dump() + ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump();
     EXPECT_EQ(r[0], body + ",\"ct\":\"2026-05-06 09:02:03\"}");
     EXPECT_EQ(r[1], body + ",\"ct\":\"2026-05-06 09:02:09\"}");
     EXPECT_EQ(m->GetUserOpenCount(), 0);
@@ -107,12 +117,14 @@ TEST_F(ProtocolTest, AttributionRecordReportsTheCampaignQuery) {
     m->Protocol45(R"({"media_source":"googleadwords_int","campaign":"c2","is_first_launch":true})");
     auto r = Scheduled();
     ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0], "{\"pn\":2,\"ch\":1," + Common() + ",\"sm\":" + m->mBaseInfo["country"].dump() +
-                        ",\"vc\":\"1\",\"vn\":" + m->mBaseInfo["versionName"].dump() +
-                        ",\"ct\":\"2026-05-06 09:02:03\",\"ga\":\"utm_source=adwords&utm_medium=banner&utm_"
-                        "campaign=c2&ckey_channel=&tkey_click_id=\",\"aa\":\"null\",\"re\":null,\"af\":"
-                        "\"{\\\"media_source\\\":\\\"googleadwords_int\\\",\\\"campaign\\\":\\\"c2\\\",\\\"is_first_"
-                        "launch\\\":true}\"}");
+    EXPECT_EQ(
+        r[0],
+        "{\"pn\":2,\"ch\":1," + Common() + ",\"sm\":" + m->mBaseInfo["country"].dump() +
+            ",\"vc\":\"1\",\"vn\":" + m->mBaseInfo["versionName"].dump() +
+            ",\"ct\":\"2026-05-06 09:02:03\",\"ga\":\"utm_source=adwords&utm_medium=banner&utm_"
+            "campaign=c2&ckey_channel=&tkey_click_id=\",\"aa\":\"null\",\"re\":null,\"af\":"
+            "\"{\\\"media_source\\\":\\\"googleadwords_int\\\",\\\"campaign\\\":\\\"c2\\\",\\\"is_first_"
+            "launch\\\":true}\"}");
     EXPECT_TRUE(Logged("[Notice] GameSdk Protocol45: isFirstLaunch=true"));
 }
 

@@ -14,7 +14,8 @@ std::vector<nlohmann::ordered_json> LoopbackServer::Records(const std::string& d
                 gamesdk::Cipher::DecryptDES(gamesdk::Cipher::BytesFromBase64String(text, false), desKey));
         auto arr = nlohmann::ordered_json::parse(text, nullptr, false);
         if (!arr.is_array()) continue;
-        for (auto& e : arr) out.push_back(e);
+        for (auto& e : arr)
+            out.push_back(e);
     }
     return out;
 }

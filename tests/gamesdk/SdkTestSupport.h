@@ -35,7 +35,8 @@ public:
             {
                 std::lock_guard lock(mutex);
                 index = static_cast<int>(received.size());
-                received.push_back({req.method, req.path, req.target, req.body, req.get_header_value("X-Signature")});
+                received.push_back(
+                    {req.method, req.path, req.target, req.body, req.get_header_value("X-Signature")});
                 h = handler;
             }
             if (h)
@@ -43,10 +44,16 @@ public:
             else
                 res.set_content(R"({"sc":"SUCCESS"})", "application/json");
         };
+        // One request per connection, so stopping never waits for an idle keep-alive.
+        server.set_keep_alive_max_count(1);
         server.Post(R"(/.*)", handle);
         server.Get(R"(/.*)", handle);
-        this->port = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
+        this->port = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
+                          : server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // Stopping a server that has not started listening yet would leave it running.
+        while (this->port > 0 && !server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         server.stop();
@@ -101,7 +108,9 @@ protected:
         engine::Debug::SetSink({});
         EngineTest::TearDown();
     }
-    void WriteSettings(const nlohmann::ordered_json& settings) { std::ofstream(settingsPath) << settings.dump(); }
+    void WriteSettings(const nlohmann::ordered_json& settings) {
+        std::ofstream(settingsPath) << settings.dump();
+    }
 
     // Runs frames until the predicate holds or the wall-clock limit passes.
     static bool PumpUntil(const std::function<bool()>& pred, double wallSeconds = 10, float dt = 1.0f / 60) {
@@ -114,7 +123,8 @@ protected:
         return false;
     }
     static void Frames(int n, float dt = 1.0f / 60) {
-        for (int i = 0; i < n; ++i) engine::Engine::Frame(dt);
+        for (int i = 0; i < n; ++i)
+            engine::Engine::Frame(dt);
     }
     bool Logged(const std::string& part) {
         std::lock_guard lock(logMutex);

@@ -36,8 +36,8 @@ TEST(StringUtils, NumberFormats) {
         double in;
         const char* money;
         const char* token;
-    } cases[] = {{0, "0", "0"},           {1234.5, "1,234.50", "1,235"}, {1234567.891, "1,234,567.89", "1,234,568"},
-                 {12, "12", "12"},        {-0.25, "-0.25", "0"},         {999.999, "1,000", "1,000"}};
+    } cases[] = {{0, "0", "0"},    {1234.5, "1,234.50", "1,235"}, {1234567.891, "1,234,567.89", "1,234,568"},
+                 {12, "12", "12"}, {-0.25, "-0.25", "0"},         {999.999, "1,000", "1,000"}};
     for (auto& c : cases) {
         EXPECT_EQ(StringUtils::FormatMoney(c.in), c.money) << c.in;
         EXPECT_EQ(StringUtils::FormatToken(c.in), c.token) << c.in;
@@ -49,10 +49,12 @@ TEST(StringUtils, NumberFormats) {
 TEST(TimeUtils, TimestampAndBeijingTime) {
     // 2026-03-04 20:30:15.4996 UTC, given as local time of a UTC machine is not assumed:
     // the source gives local time, so go through the conversion the clock uses.
-    auto utc = engine::DateTime::FromParts(2026, 3, 4, 20, 30, 15, engine::DateTime::Kind::Utc).AddTicks(4'996'000);
+    auto utc =
+        engine::DateTime::FromParts(2026, 3, 4, 20, 30, 15, engine::DateTime::Kind::Utc).AddTicks(4'996'000);
     engine::Clock::SetLocalSource([utc] { return utc.ToLocalTime(); });
     EXPECT_EQ(TimeUtils::GetTimestamp(), 1772656215500);
     EXPECT_EQ(TimeUtils::GetBeijingTime(), "2026-03-05 04:30:15");
     engine::Clock::SetLocalSource({});
-    EXPECT_TRUE(std::regex_match(TimeUtils::GetBeijingTime(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(TimeUtils::GetBeijingTime(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
 }

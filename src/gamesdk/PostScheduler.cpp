@@ -112,6 +112,8 @@ void PostScheduler::SchedulePostData(std::string data) {
 void PostScheduler::DoSchedule() {
     if (!mRead.load(std::memory_order_acquire)) return;
 
+    // One hand-over to the writing thread a frame, whether or not the last one has finished yet.
+    bool handedOver = false;
     if (mReadLines) {
         if (mReadThread.joinable()) mReadThread.join();
         mReadLineCount += static_cast<int32_t>(mReadLines->size());
@@ -132,9 +134,10 @@ void PostScheduler::DoSchedule() {
             PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
         }
         WriteLines(std::move(kept));
+        handedOver = true;
     }
 
-    if (!mSaving.load(std::memory_order_acquire) && !mWriteQueue.empty()) {
+    if (!handedOver && !mSaving.load(std::memory_order_acquire) && !mWriteQueue.empty()) {
         std::string block;
         size_t n = std::min(kBodiesPerFrame, mWriteQueue.size());
         for (size_t i = 0; i < n; ++i) {

@@ -30,6 +30,7 @@ struct AppState {
     int width = 1080, height = 1920;
     bool safeSet = false;
     Rect safe;
+    float dpi = 96;
     std::string model = "Linux desktop";
     std::string deviceId;
     std::string os = "Linux";
@@ -159,6 +160,9 @@ void Screen::SetSafeArea(Rect area) {
     S().safeSet = true;
     S().safe = area;
 }
+
+float Screen::Dpi() { return S().dpi; }
+void Screen::SetDpi(float dpi) { S().dpi = dpi; }
 
 const std::string& SystemInfo::DeviceModel() { return S().model; }
 void SystemInfo::SetDeviceModel(std::string model) { S().model = std::move(model); }

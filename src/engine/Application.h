@@ -60,6 +60,9 @@ public:
     static Rect SafeArea();
     static void SetSize(int width, int height);
     static void SetSafeArea(Rect area);
+    // Dots per inch of the display.
+    static float Dpi();
+    static void SetDpi(float dpi);
 };
 
 class SystemInfo {

@@ -19,6 +19,9 @@ public:
     // Writes an error line when logging is enabled.
     static void LogError(std::string_view text);
 
+    // Writes a line of the game's own log: the engine's switch does not silence it.
+    static void GameLine(Level level, std::string_view text);
+
     // Switches the engine log on or off (the game's own log is unaffected).
     static void SetEnabled(bool enabled);
     static bool IsEnabled();

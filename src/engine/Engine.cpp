@@ -7,8 +7,10 @@
 #include "engine/Clock.h"
 #include "engine/Debug.h"
 #include "engine/EngineState.h"
+#include "engine/PhysicsWorld.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
+#include "engine/WebRequest.h"
 
 namespace quokka::engine {
 
@@ -102,6 +104,7 @@ void Engine::RefreshActive(SceneObject* o, bool parentActive) {
 }
 
 void Engine::OnHierarchyChanged(SceneObject* o, bool) {
+    if (PhysicsWorld* world = PhysicsWorld::Instance()) world->HierarchyChanged();
     Transform* p = o->mTransform.parent();
     RefreshActive(o, p ? p->gameObject()->mActiveInHierarchy : true);
 }
@@ -182,6 +185,8 @@ void Engine::Destroy(SceneObject* object, float delay) {
     }
     if (object->mDestroyRequested) return;
     MarkDestroy(object);
+    // Its bodies leave the world now, not at the end of the frame: no more contacts.
+    if (PhysicsWorld* world = PhysicsWorld::Instance()) world->RemoveTree(object);
     s.destroyQueue.push_back(object);
     if (!s.inFrame) ProcessDestroys();
 }
@@ -312,6 +317,7 @@ void Engine::Frame(float dtIn) {
             if (c->mNoFixedUpdate) s.fixedList[i] = nullptr;
         }
         std::erase(s.fixedList, nullptr);
+        if (PhysicsWorld* world = PhysicsWorld::Instance()) world->Step(s.fixedDt);
         if (s.fixedHook) s.fixedHook(s.fixedDt);
     }
 
@@ -325,6 +331,9 @@ void Engine::Frame(float dtIn) {
         if (c->mNoUpdate) s.updateList[i] = nullptr;
     }
     std::erase(s.updateList, nullptr);
+
+    // Finished transfers wake the tasks awaiting them in the pass below.
+    WebRequest::PollAll();
 
     // Frame tasks; those started or suspended during this pass wait for a later frame.
     n = s.runners.size();
@@ -443,6 +452,8 @@ void Engine::Reset() {
         }
     ProcessDestroys();
     s.inFrame = false;
+    WebRequest::AbortAll();
+    PhysicsWorld::Reset();
     s.runners.clear();
     s.objects.clear();
     s.updateList.clear();
@@ -461,6 +472,8 @@ void Engine::Reset() {
     s.time = s.unscaledTime = s.fixedAccumulator = 0;
     s.dt = s.unscaledDt = 0;
     s.timeScale = 1;
+    s.fixedDt = 0.02f;
+    s.maxDt = 1.0f / 3.0f;
     s.frame = 0;
     s.exceptions = 0;
     s.lastException.clear();

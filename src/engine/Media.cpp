@@ -68,6 +68,7 @@ void AudioSource::Awake() {
 void AudioSource::Play() {
     mPlaying = clip != nullptr;
     mStart = Time::UnscaledSinceStart();
+    if (mPlaying) ++mPlays;
 }
 
 void AudioSource::Stop() { mPlaying = false; }

@@ -82,6 +82,8 @@ public:
     int ActiveOneShots() const;
     // Seconds into the current clip.
     float time() const;
+    // Times Play() has started a clip.
+    int PlayCount() const { return mPlays; }
 
 protected:
     void Awake() override;
@@ -89,6 +91,7 @@ protected:
 private:
     bool mPlaying = false;
     double mStart = 0;
+    int mPlays = 0;
     mutable std::vector<std::pair<double, double>> mOneShots; // start, end
 };
 

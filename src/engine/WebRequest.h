@@ -14,23 +14,35 @@ namespace quokka::engine {
 //     req->timeoutSeconds = 10;
 //     co_await req->Send();
 //     if (req->IsNetworkError()) ...
+//
+// Only http and https addresses are fetched, also when following redirects.
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
     static std::shared_ptr<WebRequest> Get(const std::string& url);
     static std::shared_ptr<WebRequest> Post(const std::string& url, std::string body,
                                             const std::string& contentType = "application/octet-stream");
+    // A form post of a text: the text is URL-encoded and sent as
+    // application/x-www-form-urlencoded.
+    static std::shared_ptr<WebRequest> PostForm(const std::string& url, const std::string& text);
+    WebRequest() = default;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
     ~WebRequest();
 
-    std::string method;
+    // "GET", "POST" or another verb; the body is sent whenever it is not empty or the verb is POST.
+    std::string method = "GET";
     std::string url;
     std::string requestBody;
     std::map<std::string, std::string> headers;
-    // 0: no limit.
+    // Whole transfer, in seconds; 0: no limit.
     int timeoutSeconds = 0;
 
     void SetRequestHeader(const std::string& name, const std::string& value) { headers[name] = value; }
-    // Starts the transfer (once); the awaitable resumes the task in the frame after it ends.
+    // Starts the transfer (once; the fields above are read now). The awaitable resumes the
+    // awaiting frame task in the first frame that sees the transfer ended.
     WaitUntil Send();
+    // Stops a running transfer: it ends as a network error "Request aborted".
+    void Abort();
     bool IsDone() const { return mDone; }
 
     // Status of the answer; 0 when none arrived.
@@ -40,24 +52,37 @@ public:
     // The transport's error text, or "HTTP/1.1 503 Service Unavailable"-like text for
     // an HTTP error; empty when the request succeeded.
     std::string error;
-    // No answer at all: refused, unreachable, timed out, bad address.
+    // Header of the answer by name (any case), or "" when absent.
+    std::string GetResponseHeader(const std::string& name) const;
+    // No answer at all: refused, unreachable, timed out, bad address, aborted.
     bool IsNetworkError() const { return mDone && mNetworkError; }
     // An answer with status 400 or above.
     bool IsHttpError() const { return mDone && !mNetworkError && responseCode >= 400; }
     bool IsSuccess() const { return mDone && !mNetworkError && responseCode < 400; }
+    // 0 to 1; 1 once done. Download progress is 0 while the answer's length is unknown.
+    float uploadProgress() const;
+    float downloadProgress() const;
 
     // Drives every running transfer; called by the engine once per frame.
     static void PollAll();
+    // Aborts every running transfer (Engine::Reset).
+    static void AbortAll();
     // Transfers still running.
     static int Running();
 
 private:
     friend struct WebRequestDriver;
+    void Finish(int curlCode);
+    void Release();
+
     bool mStarted = false;
     bool mDone = false;
     bool mNetworkError = false;
     void* mHandle = nullptr;
     void* mHeaderList = nullptr;
+    std::string mStatusLine;
+    std::map<std::string, std::string> mResponseHeaders;
+    char mErrorBuffer[256] = {};
 };
 
 } // namespace quokka::engine

@@ -1,0 +1,111 @@
+#include "core/DataMgr.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+#include "core/CRewardPool.h"
+#include "engine/Resources.h"
+
+namespace quokka::core {
+
+std::vector<CRewardPool> DataMgr::s_RewardPoolList;
+
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+    const char* ws = " \t\r\n";
+    size_t b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+template <class T> T ParseInteger(const DataMgr::Json& cell, const char* kind) {
+    std::string text = DataMgr::GetString(cell);
+    std::string_view t = Trimmed(text);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    T value{};
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        throw DataMgr::CellError("\"" + text + "\" is not " + kind);
+    return value;
+}
+
+} // namespace
+
+DataMgr::Json DataMgr::LoadTableJsonData(const std::string& name) {
+    auto text = engine::Resources::LoadText("JsonFile/" + name);
+    if (!text) throw TableError(name, "resource JsonFile/" + name + " is missing");
+    Json table;
+    try {
+        table = Json::parse(*text);
+    } catch (const Json::parse_error& e) {
+        throw TableError(name, "does not parse at byte " + std::to_string(e.byte) + ": " + e.what());
+    }
+    if (!table.is_array()) throw TableError(name, "is not an array of rows");
+    if (table.empty()) throw TableError(name, "has no rows");
+    for (size_t i = 0; i < table.size(); ++i)
+        if (!table[i].is_object()) throw TableError(name, "row " + std::to_string(i) + " is not an object");
+    return table;
+}
+
+std::string DataMgr::GetString(const Json& cell) {
+    if (cell.is_string()) return cell.get<std::string>();
+    if (cell.is_null()) return "";
+    return cell.dump();
+}
+
+int32_t DataMgr::GetInt(const Json& cell) {
+    return ParseInteger<int32_t>(cell, "an integer");
+}
+
+int64_t DataMgr::GetLong(const Json& cell) {
+    return ParseInteger<int64_t>(cell, "a long integer");
+}
+
+float DataMgr::GetFloat(const Json& cell) {
+    std::string text = GetString(cell);
+    std::string_view t = Trimmed(text);
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    float value = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        throw CellError("\"" + text + "\" is not a number");
+    return value;
+}
+
+const DataMgr::Json& DataMgr::Cell(const Json& row, const std::string& key) {
+    auto it = row.find(key);
+    if (it == row.end()) throw CellError("key \"" + key + "\" is missing");
+    return *it;
+}
+
+namespace {
+template <class F> auto Keyed(const DataMgr::Json& row, const std::string& key, F convert) {
+    const DataMgr::Json& cell = DataMgr::Cell(row, key);
+    try {
+        return convert(cell);
+    } catch (const DataMgr::CellError& e) {
+        throw DataMgr::CellError("key \"" + key + "\": " + e.what());
+    }
+}
+} // namespace
+
+int32_t DataMgr::GetInt(const Json& row, const std::string& key) {
+    return Keyed(row, key, [](const Json& c) { return GetInt(c); });
+}
+float DataMgr::GetFloat(const Json& row, const std::string& key) {
+    return Keyed(row, key, [](const Json& c) { return GetFloat(c); });
+}
+int64_t DataMgr::GetLong(const Json& row, const std::string& key) {
+    return Keyed(row, key, [](const Json& c) { return GetLong(c); });
+}
+std::string DataMgr::GetString(const Json& row, const std::string& key) {
+    return Keyed(row, key, [](const Json& c) { return GetString(c); });
+}
+
+void DataMgr::InitRewardPool() {
+    LoadRows("Magnate_Windfall", s_RewardPoolList);
+}
+
+} // namespace quokka::core

@@ -1,0 +1,186 @@
+#include "core/GameMain.h"
+
+#include <exception>
+
+#include "core/DataMgr.h"
+#include "core/HandOver.h"
+#include "core/LogicCtrl.h"
+#include "core/PropCtrl.h"
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SceneObject.h"
+#include "foundation/Log.h"
+#include "productreward/ProductRewardCtrl.h"
+#include "ui/LanguageCtrl.h"
+#include "wallet/LocalWindfall.h"
+
+namespace quokka::core {
+
+using engine::Clock;
+using engine::Debug;
+using foundation::Log;
+
+namespace {
+
+struct StartupState {
+    std::vector<std::string> steps;
+    bool failed = false;
+};
+
+StartupState& Startup() {
+    static StartupState s;
+    return s;
+}
+
+// Registered once and reused, so a listener added again is the same one.
+const std::function<void()>& InitFinishedListener() {
+    static const std::function<void()> listener = [] {
+        Debug::Log(std::string(" GameSdk Init Finished initFinished = ") +
+                   (HandOver::IsInitFinished() ? "True" : "False"));
+    };
+    return listener;
+}
+
+} // namespace
+
+void GameMain::Awake() {
+    engine::Application::SetTargetFrameRate(60);
+    if (!s_Instance) {
+        s_Instance = this;
+    } else if (s_Instance.get() != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    Log::print("GameMain Awake in scene", engine::SceneManager::ActiveSceneName());
+    Log::printc("GameMain Init");
+    engine::DontDestroyOnLoad(gameObject());
+    Debug::SetEnabled(false);
+
+    // Later steps rely on earlier ones: the day check inside PropCtrl.InitData calls
+    // into LogicCtrl, ProductRewardCtrl and this component.
+    if (!RunStep("LanguageCtrl.Init", [] { ui::LanguageCtrl::Init(); })) return;
+    if (!RunStep("LogicCtrl.Init", [] { LogicCtrl::Init(); })) return;
+    if (!RunStep("ProductRewardCtrl.Init", [] { productreward::ProductRewardCtrl::Init(); })) return;
+    if (!RunStep("DataMgr.Init", [] { DataMgr::Init(); })) return;
+    if (!RunStep("PropCtrl.InitData", [] { PropCtrl::InitData(); })) return;
+    if (!RunStep("LocalWindfall.Init", [] { wallet::LocalWindfall::Init(); })) return;
+    RunStep("InitSDK", [this] { InitSDK(); });
+}
+
+bool GameMain::RunStep(const char* name, const std::function<void()>& step) {
+    auto& s = Startup();
+    try {
+        step();
+    } catch (const std::exception& e) {
+        // A broken packaged table is a fault of the build: say where start-up stopped and why.
+        s.steps.push_back(std::string(name) + " failed");
+        s.failed = true;
+        Log::E("GameMain", "start-up stopped at", name, ":", e.what());
+        return false;
+    }
+    s.steps.emplace_back(name);
+    return true;
+}
+
+void GameMain::InitSDK() {
+    HandOver::AddInitFinishedListener(InitFinishedListener());
+    IsMoneyUser = !HandOver::IsOrganicUser(true);
+    if (!IsMoneyUser) StartTask(IUpdateChannel());
+    AddADCtrl();
+    LogicLog();
+}
+
+engine::Task GameMain::IUpdateChannel() {
+    int counter = 0;
+    while (true) {
+        IsMoneyUser = !HandOver::IsOrganicUser(true);
+        Log::printc("money user", IsMoneyUser);
+        if (IsMoneyUser) {
+            HandOver::MainMenuUpdateBtns();
+            HandOver::MoneyPanelUpdateUserType();
+            co_return;
+        }
+        co_await engine::WaitSeconds(0.5);
+        if (++counter >= 101) co_return;
+    }
+}
+
+void GameMain::AddADCtrl() {
+    // The ad policy lives as long as the run, like the statistics client's objects.
+    engine::SceneObject* adctrl = engine::SceneObject::Create("adctrl");
+    engine::DontDestroyOnLoad(adctrl);
+    HandOver::AttachAdPolicy(adctrl);
+}
+
+void GameMain::LogicLog() {
+    Upload103("shooter_enter", "", "", "");
+}
+
+void GameMain::Upload103(const std::string& operationCode, const std::string& statisticsObject,
+                         const std::string& entrance, const std::string& tabId) {
+    Log::printc("Upload103", operationCode);
+    HandOver::Event103 event;
+    event.opCode = operationCode;
+    event.statisticsObject = statisticsObject;
+    event.entrance = entrance;
+    event.tab = tabId;
+    HandOver::Protocol103(event);
+}
+
+bool GameMain::IsABPlanB() {
+    return engine::PlayerPrefs::GetInt("ABplan", 1) == 2;
+}
+
+void GameMain::LogSecondDay() {
+    Invoke("LogSecondDayDelay", 5, &GameMain::LogSecondDayDelay);
+}
+
+void GameMain::LogSecondDayDelay() {}
+
+void GameMain::OnApplicationFocus(bool focus) {
+    if (focus) {
+        ResetGameSecond();
+        return;
+    }
+    int seconds = GetGameSecond();
+    if (seconds >= 60) Upload103("shooter_online", std::to_string(seconds / 60), "", "");
+}
+
+void GameMain::ResetGameSecond() {
+    dLastExitTime = std::to_string(Clock::LocalNow().Ticks());
+}
+
+int GameMain::GetGameSecond() {
+    if (dLastExitTime.empty()) return 0;
+    auto last = engine::DateTime::ParseTicks(dLastExitTime);
+    engine::DateTime now = Clock::LocalNow();
+    dLastExitTime = std::to_string(now.Ticks());
+    if (!last) return 0;
+    return static_cast<int>((now.Ticks() - last->Ticks()) / engine::kTicksPerSecond);
+}
+
+engine::Task GameMain::CheckRefreshDay() {
+    while (true) {
+        co_await engine::WaitSeconds(60);
+        PropCtrl::CheckRefreshDay();
+    }
+}
+
+const std::vector<std::string>& GameMain::StartupSteps() {
+    return Startup().steps;
+}
+bool GameMain::StartupFailed() {
+    return Startup().failed;
+}
+
+void GameMain::ResetStatics() {
+    s_Instance = nullptr;
+    IsMoneyUser = false;
+    dLastExitTime.clear();
+    Startup() = StartupState{};
+}
+
+} // namespace quokka::core

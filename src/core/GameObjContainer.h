@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/SceneObject.h"
+
+namespace quokka::core {
+
+// The parts of a list item, set in the scene, reached by position.
+class GameObjContainer : public engine::Component {
+public:
+    std::vector<engine::Ref<engine::SceneObject>> GameObjList;
+
+    // Entry idx, or nullptr outside the list.
+    engine::SceneObject* GetGameObj(int idx) const;
+    // The key is not used; kept for callers that name the entry they want.
+    engine::SceneObject* GetGameObj(int idx, const std::string& key) const;
+};
+
+} // namespace quokka::core

@@ -1,0 +1,391 @@
+#include "core/LogicCtrl.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/GameMain.h"
+#include "core/ToolUnit.h"
+#include "engine/PlayerPrefs.h"
+#include "foundation/Log.h"
+#include "wallet/LocalWindfall.h"
+
+namespace quokka::core {
+
+using engine::PlayerPrefs;
+using foundation::Log;
+
+namespace {
+
+std::set<std::string>& ReportedLinks() {
+    static std::set<std::string> reported;
+    return reported;
+}
+
+template <class R> R CallLink(const std::function<R()>& link, const char* name, R fallback) {
+    if (link) return link();
+    if (ReportedLinks().insert(name).second) Log::W("LogicCtrl:", name, "is not connected");
+    return fallback;
+}
+
+void CallLink(const std::function<void()>& link, const char* name) {
+    if (link) {
+        link();
+        return;
+    }
+    if (ReportedLinks().insert(name).second) Log::W("LogicCtrl:", name, "is not connected");
+}
+
+int Get(const char* key, int fallback) {
+    return PlayerPrefs::GetInt(key, fallback);
+}
+void Set(const char* key, int value) {
+    PlayerPrefs::SetInt(key, value);
+}
+
+} // namespace
+
+LogicCtrl::Links& LogicCtrl::GetLinks() {
+    static Links links;
+    return links;
+}
+
+void LogicCtrl::Init() {
+    if (!sInstance) sInstance = std::make_unique<LogicCtrl>();
+    sInstance->InitData();
+}
+
+void LogicCtrl::ResetForTests() {
+    sInstance.reset();
+    GetLinks() = Links{};
+    ReportedLinks().clear();
+}
+
+void LogicCtrl::InitData() {
+    InitJsonData();
+    gameLevel = Get("game_level", 1);
+    userLevel = Get("user_level", 1);
+    curStepCount = Get("cur_step_count", 100);
+    curExp = Get("user_cur_exp", 0);
+    GetCurScore();
+    lhjCanPlayCount = Get(LHJ_CAN_PLAY_COUNT, 0);
+}
+
+void LogicCtrl::InitJsonData() {
+    InitCashHelp();
+    InitFreeWeight();
+    InitLevelData();
+    InitLHJWeight();
+    InitHoleReward();
+}
+
+void LogicCtrl::InitCashHelp() {
+    DataMgr::LoadRows("Quokka_GetCash", cashHelpList);
+}
+void LogicCtrl::InitFreeWeight() {
+    DataMgr::LoadRows("Quokka_FreeStep", freeWeightList);
+}
+void LogicCtrl::InitLevelData() {
+    DataMgr::LoadRows("Quokka_Level", levelDataList);
+}
+void LogicCtrl::InitHoleReward() {
+    DataMgr::LoadRows("Quokka_Rate", holeRewardList);
+}
+
+void LogicCtrl::InitLHJWeight() {
+    DataMgr::LoadRows("Quokka_Slot", lhjWeightList);
+    // The draw masks outcomes 1 to 4 by position; a shorter table is a build fault.
+    if (lhjWeightList.size() < 4) {
+        size_t rows = lhjWeightList.size();
+        lhjWeightList.clear();
+        throw DataMgr::TableError("Quokka_Slot", "needs at least 4 rows, has " + std::to_string(rows));
+    }
+}
+
+void LogicCtrl::RefreshDay() {
+    Set("watch_ad_add_step", 50);
+    CallLink(GetLinks().resetTaskReward, "TaskPanel.ResetTaskReward");
+}
+
+void LogicCtrl::AddStepCount(int addAmount) {
+    curStepCount += addAmount;
+    Set("cur_step_count", curStepCount);
+}
+
+void LogicCtrl::UseStepCount() {
+    curStepCount = std::max(0, curStepCount - 1);
+    Set("cur_step_count", curStepCount);
+    shootBoxCount += 1;
+}
+
+void LogicCtrl::AddThrowBallCount() {
+    Set("throw_ball_count", Get("throw_ball_count", 0) + 1);
+}
+int LogicCtrl::GetThrowBallCount() const {
+    return Get("throw_ball_count", 0);
+}
+void LogicCtrl::ClearThrowBallCount() {
+    Set("throw_ball_count", 0);
+}
+
+int LogicCtrl::GetMyCashBall() const {
+    return Get("my_cash_ball", 200);
+}
+void LogicCtrl::UseMyCashBall() {
+    Set("my_cash_ball", std::max(0, GetMyCashBall() - 1));
+}
+void LogicCtrl::AddMyCashBall(int add) {
+    Set("my_cash_ball", GetMyCashBall() + add);
+}
+
+int LogicCtrl::GetFreeAdStepAmount() const {
+    return Get("watch_ad_add_step", 50);
+}
+void LogicCtrl::UseFreeAdStepAmount() {
+    Set("watch_ad_add_step", std::max(GetFreeAdStepAmount() - 1, 0));
+}
+
+void LogicCtrl::AddLHJPlayChance(int count) {
+    lhjCanPlayCount += count;
+    Set(LHJ_CAN_PLAY_COUNT, lhjCanPlayCount);
+}
+
+void LogicCtrl::UseLHJPlayChance() {
+    lhjCanPlayCount = std::max(0, lhjCanPlayCount - 1);
+    Set(LHJ_CAN_PLAY_COUNT, lhjCanPlayCount);
+}
+
+bool LogicCtrl::IsLHJInWork() const {
+    if (lhjPopCashAmount > 0 || lhjPopCoinAmount > 0) return true;
+    return CallLink<bool>(GetLinks().isPauseGame, "GameCtrl.IsPauseGame", false);
+}
+
+int LogicCtrl::GetLHJRewardID() const {
+    std::vector<int> weights;
+    for (const auto& row : lhjWeightList)
+        weights.push_back(row.weight);
+    if (weights.size() < 4) weights.resize(4, 0);
+    weights[0] = 0;
+    float cash = GameMain::IsMoneyUser ? CashBalance() : 999999.0f;
+    if (cash > kSlotCashCeiling) weights[1] = weights[2] = weights[3] = 0;
+    return ToolUnit::GetRandomIndex(weights) + 1;
+}
+
+void LogicCtrl::GetLHJReward(int lhjRewardID) {
+    switch (lhjRewardID) {
+    case 2:
+        AddLHJPopCashAmount(30);
+        break;
+    case 3:
+        AddLHJPopCashAmount(20);
+        break;
+    case 4:
+        AddLHJPopCashAmount(10);
+        break;
+    case 5:
+        AddLHJPopCoinAmount(50);
+        break;
+    case 6:
+        AddLHJPopCoinAmount(30);
+        break;
+    case 7:
+        AddLHJPopCoinAmount(20);
+        break;
+    case 8:
+        if (!isFreeMode) AddDogAmount(3);
+        break;
+    case 9:
+        CallLink(GetLinks().showLhjChance, "MainMenu.ShowLhjChance");
+        return;
+    default:
+        return;
+    }
+    CallLink(GetLinks().popReward, "GameCtrl.PopReward");
+}
+
+void LogicCtrl::AddLHJPopCashAmount(int addAmount) {
+    lhjPopCashAmount += addAmount;
+    Set(LHJ_POP_CASH_AMOUNT, lhjPopCashAmount);
+}
+
+void LogicCtrl::AddLHJPopCoinAmount(int addAmount) {
+    lhjPopCoinAmount += addAmount;
+    Set(LHJ_POP_COIN_AMOUNT, lhjPopCoinAmount);
+}
+
+void LogicCtrl::RemoveLHJPopCashAmount() {
+    lhjPopCashAmount = std::max(0, lhjPopCashAmount - 1);
+    Set(LHJ_POP_CASH_AMOUNT, lhjPopCashAmount);
+}
+
+void LogicCtrl::RemoveLHJPopCoinAmount() {
+    lhjPopCoinAmount = std::max(0, lhjPopCoinAmount - 1);
+    Set(LHJ_POP_COIN_AMOUNT, lhjPopCoinAmount);
+}
+
+int LogicCtrl::GetStepRewardID() const {
+    std::vector<int> weights;
+    for (const auto& row : freeWeightList)
+        weights.push_back(row.weight);
+    return ToolUnit::GetRandomIndex(weights) + 1;
+}
+
+int LogicCtrl::GetRewardCashBallType() const {
+    float cash = CashBalance();
+    for (size_t i = 0; i < cashHelpList.size(); ++i)
+        if (cashHelpList[i].curCash >= cash) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int LogicCtrl::GetDogAmount() const {
+    return Get("windfall_amount", 0);
+}
+void LogicCtrl::ClearDogAmount() {
+    Set("windfall_amount", 0);
+}
+
+void LogicCtrl::AddDogAmount(int n) {
+    int amount = GetDogAmount() + n;
+    Set("windfall_amount", amount);
+    if (amount > freeModelNeedDog - 1) {
+        Set("windfall_amount", 0);
+        StartFeverMode();
+        CallLink(GetLinks().playFeverBGM, "BGMCtrl.PlayFeverBGM");
+    }
+    CallLink(GetLinks().updateProgress, "MainMenu.UpdateProgress");
+}
+
+void LogicCtrl::StartFeverMode() {
+    freeModeTime = freeModeMaxTime;
+    freeBallCount = 0;
+    isFreeMode = true;
+}
+
+void LogicCtrl::OpenFreeMode() {
+    StartFeverMode();
+}
+
+void LogicCtrl::CloseFreeMode() {
+    freeModeTime = 0;
+    isFreeMode = false;
+    CallLink(GetLinks().closeFeverBGM, "BGMCtrl.CloseFeverBGM");
+}
+
+void LogicCtrl::UseFreeTime(float x) {
+    freeModeTime = std::max(freeModeTime - x, 0.0f);
+}
+
+int LogicCtrl::GetHolePlanID() const {
+    return Get("hole_plan_ID", 0);
+}
+void LogicCtrl::NextHoldReward() {
+    Set("hole_plan_ID", (GetHolePlanID() + 1) % 6);
+}
+
+int LogicCtrl::GetCurScore() {
+    curScore = Get("cur_score", 0);
+    return curScore;
+}
+
+void LogicCtrl::SaveCurScore(int score) {
+    curScore = score;
+    Set("cur_score", score);
+    if (score > GetBestScore()) SaveBestScore(score);
+}
+
+void LogicCtrl::AddCurScore(int add) {
+    SaveCurScore(curScore + add);
+}
+int LogicCtrl::GetBestScore() const {
+    return Get("best_score", 0);
+}
+void LogicCtrl::SaveBestScore(int score) {
+    Set("best_score", score);
+}
+
+void LogicCtrl::NextLevel() {
+    gameLevel += 1;
+    Set("game_level", gameLevel);
+}
+
+void LogicCtrl::ClearGameLevel() {
+    gameLevel = 1;
+    Set("game_level", gameLevel);
+}
+
+void LogicCtrl::AddExp() {
+    curExp += 1;
+    Set("user_cur_exp", curExp);
+    CallLink(GetLinks().updateUser, "MainMenu.UpdateUser");
+}
+
+const CLevelData* LogicCtrl::CurrentLevelRow() const {
+    if (levelDataList.empty()) return nullptr;
+    size_t at = userLevel < 1 ? 0 : static_cast<size_t>(userLevel - 1);
+    return &levelDataList[std::min(at, levelDataList.size() - 1)];
+}
+
+int LogicCtrl::GetNeedExp() const {
+    const CLevelData* row = CurrentLevelRow();
+    return row ? row->exp : 0;
+}
+
+bool LogicCtrl::TryUpdateUser() {
+    if (curExp < GetNeedExp()) return false;
+    curExp = 0;
+    userLevel += 1;
+    Set("user_cur_exp", curExp);
+    Set("user_level", userLevel);
+    CallLink(GetLinks().updateUser, "MainMenu.UpdateUser");
+    return true;
+}
+
+void LogicCtrl::AddCashStep() {
+    Set("cur_cash_step_count", GetCashStep() + 1);
+}
+int LogicCtrl::GetCashStep() const {
+    return Get("cur_cash_step_count", 0);
+}
+void LogicCtrl::ClearCashStep() {
+    Set("cur_cash_step_count", 0);
+}
+
+int LogicCtrl::GetNeedCashStep() const {
+    const CLevelData* row = CurrentLevelRow();
+    return row ? row->cashStep : 0;
+}
+
+bool LogicCtrl::IsHasCashBox(float amount) const {
+    if (GetCashStep() < GetNeedCashStep()) return false;
+    return IsHasCashReward(amount);
+}
+
+bool LogicCtrl::IsHasCashReward(float amount) const {
+    float cash = CashBalance();
+    return cash < kCashBoxCeiling && cash + amount * 0.01f < kCashBoxCeiling;
+}
+
+int LogicCtrl::GetItemUseAmount(int itemID) const {
+    return PlayerPrefs::GetInt("item_can_use_amount_" + std::to_string(itemID), 3);
+}
+
+void LogicCtrl::UseItemUseAmount(int itemID) {
+    PlayerPrefs::SetInt("item_can_use_amount_" + std::to_string(itemID), GetItemUseAmount(itemID) - 1);
+}
+
+int LogicCtrl::GetPassiveItemID() const {
+    return Get("passive_item_id", 1);
+}
+
+void LogicCtrl::UpdatePassiveItemID() {
+    int id = GetPassiveItemID();
+    Set("passive_item_id", id >= 3 ? 1 : id + 1);
+}
+
+float LogicCtrl::CashBalance() const {
+    if (wallet::LocalWindfall::Instance) return wallet::LocalWindfall::Instance->GetCash();
+    if (ReportedLinks().insert("LocalWindfall").second)
+        Log::W("LogicCtrl: no wallet yet; cash balance read as 0");
+    return 0;
+}
+
+} // namespace quokka::core

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/DateTime.h"
+
+namespace quokka::core {
+
+// The state that changes once per game day (22 hours on the tamper-resistant
+// clock): login days, reward-pool counters and error words, rating prompts, ad counts.
+class PropCtrl {
+public:
+    static constexpr int REWARD_MAX_AMOUNT = 110;
+    static constexpr double kGameDaySeconds = 79200;
+    static constexpr const char* todayStr = "today_reward_pool_count_";
+    static constexpr const char* lifeStr = "life_reward_pool_count_";
+    static constexpr const char* errorStr = "error_reward_pool_count_";
+
+    static inline int s_LoginDays = 0;
+    static inline int s_RatingShowCount = 0;
+    static inline engine::DateTime s_LastRewardTime{};
+    static inline int64_t s_LoginTime = 0;
+    static inline bool s_SecondDay = false;
+    static inline std::vector<int> s_ActiveRewardPool;
+    static inline std::vector<int> s_TodayRewardPoolCount;
+    static inline std::vector<int> s_LifeRewardPoolCount;
+    static inline int s_Version = 2;
+
+    // Start-up: fixes the game version, loads the pool counters and runs the day check.
+    static void InitData();
+    static void InitLogin();
+    static void InitRewardData();
+    // The day check: on a new game day resets the daily counters here and in progress and products.
+    static void CheckRefreshDay();
+    // True (and the new day begun) when 22 hours have passed since the current day began.
+    static bool IsNewDay();
+    // Seconds until the next game day may begin; 0 when that moment has passed.
+    static int GetRewardLeftTime();
+    static bool IsVersion1();
+    static void OnShowRatingPanel();
+    static void AddPlayAdCounts();
+
+    static void ActiveRewardPool();
+    static void ClearTodayRewardPool();
+    static void ClearRewardErrorAmount(int rewardID);
+    // A payment from the pool succeeded.
+    static void GetRewardID(int rewardID);
+    // A payment from the pool failed.
+    static void AddErrorRewardID(int rewardID);
+    static bool IsRewardInErrorState(int rewardID);
+
+    // Lists stored as decimal ids each followed by ";".
+    static std::vector<int> GetList(const std::string& key);
+    static void SaveList(const std::string& key, const std::vector<int>& list);
+
+    // Forgets the loaded state (tests).
+    static void Reset();
+
+private:
+    static bool ValidID(int rewardID) { return rewardID >= 1 && rewardID <= REWARD_MAX_AMOUNT; }
+};
+
+} // namespace quokka::core

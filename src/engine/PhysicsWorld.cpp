@@ -1,0 +1,602 @@
+#include "engine/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/Collider.h"
+#include "engine/Engine.h"
+#include "engine/Physics.h"
+#include "engine/Rigidbody.h"
+#include "engine/SceneObject.h"
+
+namespace quokka::engine {
+
+namespace {
+
+enum : int { kUserCollider = 1, kUserBody = 2 };
+// Broadphase groups: static colliders only meet moving bodies, triggers meet anything
+// that moves and each other (a body must be on one side to report, see Contacts).
+enum : int { kDynamic = 1, kStatic = 2, kKinematic = 4, kTrigger = 16 };
+constexpr int kDynamicMask = kDynamic | kStatic | kKinematic | kTrigger;
+constexpr int kStaticMask = kDynamic;
+constexpr int kKinematicMask = kDynamic | kTrigger;
+constexpr int kTriggerMask = kDynamic | kKinematic | kTrigger;
+
+PhysicsWorld* gWorld = nullptr;
+
+btVector3 B(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 V(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion B(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Quat Q(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform Pose(Vec3 p, Quat q) { return btTransform(B(q), B(p)); }
+
+bool Near(Vec3 a, Vec3 b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-6f; }
+Vec3 AbsScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+
+Rigidbody* BodyOfObject(const btCollisionObject* o) {
+    if (o->getUserIndex() == kUserBody) return static_cast<Rigidbody*>(o->getUserPointer());
+    if (o->getUserIndex() == kUserCollider) return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
+    return nullptr;
+}
+
+// Parts of one body never touch one another (a disc and the holes turning with it).
+struct OverlapFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        Rigidbody* b0 = BodyOfObject(o0);
+        return !b0 || b0 != BodyOfObject(o1);
+    }
+};
+
+// Damping per second as Bullet applies it, (1 - d)^dt, matching v / (1 + drag dt) per step.
+float Damping(float drag, float dt) {
+    if (drag <= 0 || dt <= 0) return 0;
+    return std::clamp(1.0f - std::pow(1.0f / (1.0f + drag * dt), 1.0f / dt), 0.0f, 1.0f);
+}
+
+} // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    OverlapFilter filter;
+};
+
+PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
+    mWorld = &mImpl->world;
+    mWorld->setGravity(B(mGravity));
+    mWorld->setForceUpdateAllAabbs(false);
+    mImpl->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&mImpl->filter);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (Collider* c : std::vector<Collider*>(mColliders)) Unregister(c);
+    for (Rigidbody* b : std::vector<Rigidbody*>(mBodies)) Unregister(b);
+}
+
+PhysicsWorld& PhysicsWorld::Get() {
+    if (!gWorld) gWorld = new PhysicsWorld();
+    return *gWorld;
+}
+
+PhysicsWorld* PhysicsWorld::Instance() { return gWorld; }
+
+void PhysicsWorld::Reset() {
+    PhysicsWorld* w = gWorld;
+    gWorld = nullptr;
+    delete w;
+}
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+    mGravity = g;
+    mWorld->setGravity(B(g));
+    for (Rigidbody* b : mBodies)
+        if (b->mBody && b->mAppliedGravity) b->mBody->setGravity(B(g));
+}
+
+int PhysicsWorld::ObjectCount() const { return mWorld->getNumCollisionObjects(); }
+
+// ---- membership ----
+void PhysicsWorld::Register(Collider* c) {
+    if (c->mRegistered || !c->gameObject() || c->gameObject()->IsDestroyed()) return;
+    c->mRegistered = true;
+    c->mDirty = true;
+    mColliders.push_back(c);
+    mAnyDirty = true;
+}
+
+void PhysicsWorld::Unregister(Collider* c) {
+    if (!c->mRegistered) return;
+    c->mRegistered = false;
+    std::erase(mColliders, c);
+    RemoveStandalone(c);
+    // The body holds this collider's shape: take it out now, rebuild it at the next step.
+    if (Rigidbody* b = c->mBody) {
+        RemoveBody(b);
+        b->mDirty = true;
+    }
+    c->mWant = nullptr;
+    c->mWrapper.reset();
+    c->mShape.reset();
+    c->mDirty = true;
+    ForgetPairs(c);
+    mAnyDirty = true;
+}
+
+void PhysicsWorld::Register(Rigidbody* b) {
+    if (b->mRegistered || !b->gameObject() || b->gameObject()->IsDestroyed()) return;
+    b->mRegistered = true;
+    b->mDirty = true;
+    mBodies.push_back(b);
+    mAnyDirty = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody* b) {
+    if (!b->mRegistered) return;
+    b->mRegistered = false;
+    std::erase(mBodies, b);
+    RemoveBody(b);
+    b->mEmpty.reset();
+    mAnyDirty = true;
+}
+
+void PhysicsWorld::RemoveTree(SceneObject* o) {
+    for (auto& comp : o->components()) {
+        if (auto* c = dynamic_cast<Collider*>(comp.get()))
+            Unregister(c);
+        else if (auto* b = dynamic_cast<Rigidbody*>(comp.get()))
+            Unregister(b);
+    }
+    for (Transform* t : o->transform().children()) RemoveTree(t->gameObject());
+}
+
+void PhysicsWorld::ForgetPairs(const Collider* c) {
+    std::erase_if(mInside, [c](const Pair& p) { return p.a.get() == c || p.b.get() == c; });
+}
+
+Rigidbody* PhysicsWorld::OwnerOf(Collider* c) const {
+    for (SceneObject* o = c->gameObject(); o;) {
+        for (Rigidbody* b : o->GetComponents<Rigidbody>())
+            if (b->mRegistered) return b;
+        Transform* p = o->transform().parent();
+        o = p ? p->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int part) {
+    if (o->getUserIndex() == kUserCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() != kUserBody) return nullptr;
+    auto* b = static_cast<Rigidbody*>(o->getUserPointer());
+    if (b->mParts.empty()) return nullptr;
+    if (!b->mCompound || part < 0 || part >= static_cast<int>(b->mParts.size())) return b->mParts[0];
+    return b->mParts[static_cast<size_t>(part)];
+}
+
+// ---- building ----
+void PhysicsWorld::RemoveStandalone(Collider* c) {
+    if (!c->mStandalone) return;
+    mWorld->removeCollisionObject(c->mStandalone.get());
+    c->mStandalone.reset();
+    c->mWrapper.reset();
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody* b) {
+    if (!b->mBody) return;
+    if (!b->mBuiltKinematic) {
+        b->mVelocity = V(b->mBody->getLinearVelocity());
+        b->mAngularVelocity = V(b->mBody->getAngularVelocity());
+    }
+    mWorld->removeRigidBody(b->mBody.get());
+    b->mBody.reset();
+    b->mMotion.reset();
+    b->mCompound.reset();
+    for (Collider* c : b->mParts) c->mBody = nullptr;
+    b->mParts.clear();
+}
+
+void PhysicsWorld::BuildStandalone(Collider* c) {
+    RemoveStandalone(c);
+    Transform& t = c->transform();
+    if (c->mDirty || !c->mShape || c->mBuiltForDynamic) {
+        c->mShape.reset();
+        c->mBuiltScale = AbsScale(t.lossyScale());
+        c->mShape = c->CreateShape(c->mBuiltScale, false);
+        c->mBuiltForDynamic = false;
+    }
+    c->mBuiltParams = c->ShapeParams();
+    c->mBuiltCenter = c->center;
+    c->mBuiltTrigger = c->isTrigger;
+    c->mDirty = false;
+    if (!c->mShape) return;
+    btCollisionShape* shape = c->mShape.get();
+    if (!(c->center == Vec3{})) {
+        auto compound = std::make_unique<btCompoundShape>(false, 1);
+        compound->addChildShape(Pose(Vec3::Scale(c->center, c->mBuiltScale), {}), c->mShape.get());
+        shape = compound.get();
+        c->mWrapper = std::move(compound);
+    }
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(shape);
+    c->mSyncPos = t.position();
+    c->mSyncRot = t.rotation();
+    obj->setWorldTransform(Pose(c->mSyncPos, c->mSyncRot));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    obj->setFriction(c->friction);
+    obj->setRollingFriction(c->rollingFriction);
+    obj->setRestitution(c->bounciness);
+    obj->setUserPointer(c);
+    obj->setUserIndex(kUserCollider);
+    mWorld->addCollisionObject(obj.get(), c->isTrigger ? kTrigger : kStatic, c->isTrigger ? kTriggerMask : kStaticMask);
+    c->mStandalone = std::move(obj);
+}
+
+void PhysicsWorld::BuildBody(Rigidbody* b) {
+    RemoveBody(b);
+    const bool dynamic = !b->isKinematic;
+    Transform& bt = b->transform();
+    Vec3 pos = bt.position();
+    Quat rot = bt.rotation();
+    std::vector<Collider*> parts;
+    for (Collider* c : mColliders) {
+        if (c->mWant != b) continue;
+        if (c->mDirty || !c->mShape || c->mBuiltForDynamic != dynamic) {
+            c->mShape.reset();
+            c->mBuiltScale = AbsScale(c->transform().lossyScale());
+            c->mShape = c->CreateShape(c->mBuiltScale, dynamic);
+            c->mBuiltForDynamic = dynamic;
+        }
+        c->mBuiltParams = c->ShapeParams();
+        c->mBuiltCenter = c->center;
+        c->mBuiltTrigger = c->isTrigger;
+        c->mDirty = false;
+        if (c->mShape) parts.push_back(c);
+    }
+    btCollisionShape* shape = nullptr;
+    if (parts.size() == 1 && parts[0]->gameObject() == b->gameObject() && parts[0]->center == Vec3{}) {
+        shape = parts[0]->mShape.get();
+    } else if (!parts.empty()) {
+        b->mCompound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+        Quat inv = rot.Inverse();
+        for (Collider* c : parts) {
+            Transform& ct = c->transform();
+            Quat r = (inv * ct.rotation()).Normalized();
+            Vec3 p = inv * (ct.position() - pos) + r * Vec3::Scale(c->center, c->mBuiltScale);
+            b->mCompound->addChildShape(Pose(p, r), c->mShape.get());
+        }
+        shape = b->mCompound.get();
+    } else {
+        if (!b->mEmpty) b->mEmpty = std::make_unique<btEmptyShape>();
+        shape = b->mEmpty.get();
+    }
+
+    float mass = dynamic ? std::max(b->mass, 1e-4f) : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic && !parts.empty()) shape->calculateLocalInertia(mass, inertia);
+    btTransform start = Pose(pos, rot);
+    if (!dynamic) b->mMotion = std::make_unique<btDefaultMotionState>(start);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, b->mMotion.get(), shape, inertia);
+    info.m_startWorldTransform = start;
+    if (!parts.empty()) {
+        info.m_friction = parts[0]->friction;
+        info.m_rollingFriction = parts[0]->rollingFriction;
+        info.m_restitution = parts[0]->bounciness;
+    }
+    b->mBody = std::make_unique<btRigidBody>(info);
+    btRigidBody* body = b->mBody.get();
+    body->setUserPointer(b);
+    body->setUserIndex(kUserBody);
+    int group = dynamic ? kDynamic : kKinematic;
+    int mask = dynamic ? kDynamicMask : kKinematicMask;
+    if (parts.empty()) group = mask = 0;
+    if (!dynamic) {
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+    } else {
+        // Small, quick balls: sleep only when really still, and sweep to avoid tunnelling.
+        body->setSleepingThresholds(0.05f, 0.1f);
+        btVector3 c;
+        btScalar radius = 0;
+        shape->getBoundingSphere(c, radius);
+        if (radius > 0) {
+            body->setCcdMotionThreshold(radius * 0.5f);
+            body->setCcdSweptSphereRadius(radius * 0.4f);
+        }
+    }
+    mWorld->addRigidBody(body, group, mask);
+    b->mAppliedGravity = b->useGravity;
+    if (!b->useGravity) {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+    b->mAppliedDrag = b->mAppliedAngularDrag = b->mAppliedDt = -1;
+    if (dynamic) {
+        body->setLinearVelocity(B(b->mVelocity));
+        body->setAngularVelocity(B(b->mAngularVelocity));
+        if (!(b->mTorqueImpulse == Vec3{})) body->applyTorqueImpulse(B(b->mTorqueImpulse));
+        if (b->mWantSleep) body->setActivationState(ISLAND_SLEEPING);
+    }
+    b->mTorqueImpulse = {};
+    b->mWantSleep = false;
+    b->mBuiltMass = b->mass;
+    b->mBuiltKinematic = !dynamic;
+    b->mSyncPos = pos;
+    b->mSyncRot = rot;
+    b->mParts = std::move(parts);
+    for (Collider* c : b->mParts) c->mBody = b;
+    b->mDirty = false;
+}
+
+void PhysicsWorld::Purge() {
+    for (Collider* c : std::vector<Collider*>(mColliders))
+        if (c->gameObject()->IsDestroyed()) Unregister(c);
+    for (Rigidbody* b : std::vector<Rigidbody*>(mBodies))
+        if (b->gameObject()->IsDestroyed()) Unregister(b);
+}
+
+void PhysicsWorld::CheckChanges(float) {
+    for (Collider* c : mColliders) {
+        if (c->mDirty) {
+            mAnyDirty = true;
+            continue;
+        }
+        if (c->ShapeParams() != c->mBuiltParams || !c->SameShapeSource() || !(c->center == c->mBuiltCenter) ||
+            c->isTrigger != c->mBuiltTrigger || !Near(AbsScale(c->transform().lossyScale()), c->mBuiltScale)) {
+            c->mDirty = true;
+            mAnyDirty = true;
+        }
+    }
+    for (Rigidbody* b : mBodies) {
+        if (b->mDirty || (b->mBody && (b->isKinematic != b->mBuiltKinematic || b->mass != b->mBuiltMass))) {
+            b->mDirty = true;
+            mAnyDirty = true;
+        }
+    }
+}
+
+void PhysicsWorld::Rebuild() {
+    if (!mAnyDirty) return;
+    mAnyDirty = false;
+    // A solid collider belongs to the nearest body at or above its object.
+    for (Collider* c : mColliders) {
+        Rigidbody* want = c->isTrigger ? nullptr : OwnerOf(c);
+        if (c->mDirty && c->mBody) c->mBody->mDirty = true;
+        if (want != c->mBody) {
+            if (c->mBody) c->mBody->mDirty = true;
+            if (want) want->mDirty = true;
+        }
+        c->mWant = want;
+    }
+    for (Rigidbody* b : mBodies)
+        if (b->mDirty) RemoveBody(b);
+    for (Collider* c : mColliders) {
+        if (c->mWant)
+            RemoveStandalone(c);
+        else if (c->mDirty || !c->mStandalone)
+            BuildStandalone(c);
+    }
+    for (Rigidbody* b : mBodies)
+        if (b->mDirty) BuildBody(b);
+}
+
+void PhysicsWorld::SyncIn(float dt) {
+    for (Collider* c : mColliders) {
+        btCollisionObject* obj = c->mStandalone.get();
+        if (!obj) continue;
+        Transform& t = c->transform();
+        Vec3 p = t.position();
+        Quat r = t.rotation();
+        if (!(p == c->mSyncPos) || !(r == c->mSyncRot)) {
+            c->mSyncPos = p;
+            c->mSyncRot = r;
+            obj->setWorldTransform(Pose(p, r));
+            mWorld->updateSingleAabb(obj);
+        }
+        obj->setFriction(c->friction);
+        obj->setRollingFriction(c->rollingFriction);
+        obj->setRestitution(c->bounciness);
+    }
+    for (Rigidbody* b : mBodies) {
+        btRigidBody* body = b->mBody.get();
+        if (!body) continue;
+        Transform& t = b->transform();
+        Vec3 p = t.position();
+        Quat r = t.rotation();
+        bool moved = !(p == b->mSyncPos) || !(r == b->mSyncRot);
+        if (moved) {
+            b->mSyncPos = p;
+            b->mSyncRot = r;
+        }
+        if (b->mBuiltKinematic) {
+            // Bullet derives the kinematic body's velocity from this target during the step.
+            if (moved) b->mMotion->setWorldTransform(Pose(p, r));
+        } else {
+            if (moved) {
+                body->setWorldTransform(Pose(p, r));
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+                body->activate(true);
+            }
+            if (dt > 0) ApplyForces(b, dt);
+        }
+        if (b->useGravity != b->mAppliedGravity) {
+            b->mAppliedGravity = b->useGravity;
+            if (b->useGravity) {
+                body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(B(mGravity));
+            } else {
+                body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(btVector3(0, 0, 0));
+            }
+            body->activate(true);
+        }
+        if (!b->mParts.empty()) {
+            Collider* m = b->mParts[0];
+            body->setFriction(m->friction);
+            body->setRollingFriction(m->rollingFriction);
+            body->setRestitution(m->bounciness);
+        }
+    }
+}
+
+void PhysicsWorld::ApplyForces(Rigidbody* b, float dt) {
+    btRigidBody* body = b->mBody.get();
+    if (b->drag != b->mAppliedDrag || b->angularDrag != b->mAppliedAngularDrag || dt != b->mAppliedDt) {
+        body->setDamping(Damping(b->drag, dt), Damping(b->angularDrag, dt));
+        b->mAppliedDrag = b->drag;
+        b->mAppliedAngularDrag = b->angularDrag;
+        b->mAppliedDt = dt;
+    }
+    if (!(b->mForce == Vec3{}) || !(b->mTorque == Vec3{})) {
+        body->applyCentralForce(B(b->mForce));
+        body->applyTorque(B(b->mTorque));
+        body->activate(true);
+    }
+    if (!(b->mAngularAccel == Vec3{})) {
+        body->setAngularVelocity(body->getAngularVelocity() + B(b->mAngularAccel * dt));
+        body->activate(true);
+    }
+    b->mForce = b->mTorque = b->mAngularAccel = {};
+}
+
+void PhysicsWorld::SyncOut() {
+    for (Rigidbody* b : mBodies) {
+        btRigidBody* body = b->mBody.get();
+        if (!body || b->mBuiltKinematic || !body->isActive()) continue;
+        const btTransform& w = body->getWorldTransform();
+        Transform& t = b->transform();
+        t.SetPosition(V(w.getOrigin()));
+        t.SetRotation(Q(w.getRotation()));
+        // Read back, so that rounding through a parent is not taken for a move by game code.
+        b->mSyncPos = t.position();
+        b->mSyncRot = t.rotation();
+    }
+}
+
+// ---- stepping and contacts ----
+void PhysicsWorld::Prepare() {
+    if (mStepping) return;
+    Purge();
+    CheckChanges(0);
+    Rebuild();
+    SyncIn(0);
+    mWorld->updateAabbs();
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0) || mStepping) return;
+    mStepping = true;
+    Purge();
+    CheckChanges(dt);
+    Rebuild();
+    SyncIn(dt);
+    mWorld->stepSimulation(dt, 0);
+    SyncOut();
+    mStepping = false;
+    Contacts();
+}
+
+void PhysicsWorld::Contacts() {
+    struct Event {
+        Ref<Collider> a, b;
+        int kind;
+    };
+    using Key = std::pair<const Collider*, const Collider*>;
+    auto key = [](const Collider* a, const Collider* b) { return a < b ? Key{a, b} : Key{b, a}; };
+
+    std::set<Key> before;
+    for (const Pair& p : mInside) before.insert(key(p.a.get(), p.b.get()));
+    std::set<Key> now;
+    std::vector<Pair> inside;
+    std::vector<Event> events;
+
+    btDispatcher* d = mWorld->getDispatcher();
+    int n = d->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (o0->hasContactResponse() && o1->hasContactResponse()) continue;
+        int k = 0, count = m->getNumContacts();
+        while (k < count && m->getContactPoint(k).getDistance() > 0) ++k;
+        if (k == count) continue;
+        const btManifoldPoint& cp = m->getContactPoint(k);
+        Collider* a = ColliderOf(o0, cp.m_index0);
+        Collider* b = ColliderOf(o1, cp.m_index1);
+        if (!a || !b || a->gameObject()->IsDestroyed() || b->gameObject()->IsDestroyed()) continue;
+        Rigidbody* ra = a->attachedRigidbody();
+        Rigidbody* rb = b->attachedRigidbody();
+        if ((!ra && !rb) || ra == rb) continue;
+        if (!now.insert(key(a, b)).second) continue;
+        inside.push_back({a, b});
+        events.push_back({a, b, before.count(key(a, b)) ? 1 : 0});
+    }
+    for (const Pair& p : mInside) {
+        Collider* a = p.a.get();
+        Collider* b = p.b.get();
+        if (a && b && !now.count(key(a, b))) events.push_back({a, b, 2});
+    }
+    mInside = std::move(inside);
+
+    // Handlers may destroy or switch off either side; each delivery checks again.
+    auto live = [](Collider* c) { return c && c->mRegistered && !c->gameObject()->IsDestroyed(); };
+    for (Event& e : events) {
+        if (!live(e.a.get()) || !live(e.b.get())) continue;
+        Engine::SendTrigger(e.a->gameObject(), e.b.get(), e.kind);
+        if (!live(e.a.get()) || !live(e.b.get())) continue;
+        Engine::SendTrigger(e.b->gameObject(), e.a.get(), e.kind);
+    }
+}
+
+// ---- Physics ----
+Vec3 Physics::gravity() { return gWorld ? gWorld->gravity() : Vec3{0, -9.81f, 0}; }
+void Physics::SetGravity(Vec3 g) { PhysicsWorld::Get().SetGravity(g); }
+void Physics::Simulate(float dt) {
+    if (gWorld) gWorld->Step(dt);
+}
+int Physics::ObjectCount() { return gWorld ? gWorld->ObjectCount() : 0; }
+
+bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit, bool hitTriggers) {
+    if (!gWorld || !(maxDistance > 0)) return false;
+    Vec3 dir = direction.Normalized();
+    if (dir == Vec3{}) return false;
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        bool triggers;
+        int part = -1;
+        Callback(const btVector3& from, const btVector3& to, bool t) : ClosestRayResultCallback(from, to), triggers(t) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!triggers && !o->hasContactResponse()) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    };
+    gWorld->Prepare();
+    btVector3 from = B(origin), to = B(origin + dir * maxDistance);
+    Callback cb(from, to, hitTriggers);
+    gWorld->world().rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        hit->collider = PhysicsWorld::ColliderOf(cb.m_collisionObject, cb.part);
+        hit->point = V(cb.m_hitPointWorld);
+        hit->normal = V(cb.m_hitNormalWorld.normalized());
+        hit->distance = cb.m_closestHitFraction * maxDistance;
+    }
+    return true;
+}
+
+} // namespace quokka::engine

@@ -1,0 +1,83 @@
+#pragma once
+// Internal to the engine: the Bullet world behind Physics, Rigidbody and Collider.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+class btDiscreteDynamicsWorld;
+class btCollisionObject;
+
+namespace quokka::engine {
+
+class Collider;
+class Rigidbody;
+class SceneObject;
+
+class PhysicsWorld {
+public:
+    // The world, made on first use.
+    static PhysicsWorld& Get();
+    // The world if it exists.
+    static PhysicsWorld* Instance();
+    // Removes every body and forgets the world (Engine::Reset).
+    static void Reset();
+
+    PhysicsWorld();
+    ~PhysicsWorld();
+
+    // One step: picks up added, removed and changed components and moved transforms,
+    // simulates, writes dynamic poses back and delivers trigger contacts.
+    void Step(float dt);
+    // Everything of a step but the simulation (before a query).
+    void Prepare();
+    // A transform got a new parent: colliders may belong to other bodies now.
+    void HierarchyChanged() { mAnyDirty = true; }
+    void Register(Collider* c);
+    void Unregister(Collider* c);
+    void Register(Rigidbody* b);
+    void Unregister(Rigidbody* b);
+    // Takes the bodies of a destroyed object and its children out at once.
+    void RemoveTree(SceneObject* o);
+
+    Vec3 gravity() const { return mGravity; }
+    void SetGravity(Vec3 g);
+    btDiscreteDynamicsWorld& world() { return *mWorld; }
+    int ObjectCount() const;
+    // The collider an object of the world stands for (the part for a compound child).
+    static Collider* ColliderOf(const btCollisionObject* o, int part);
+
+private:
+    struct Impl;
+    void Purge();
+    void CheckChanges(float dt);
+    void Rebuild();
+    void BuildStandalone(Collider* c);
+    void RemoveStandalone(Collider* c);
+    void BuildBody(Rigidbody* b);
+    void RemoveBody(Rigidbody* b);
+    void SyncIn(float dt);
+    void SyncOut();
+    void ApplyForces(Rigidbody* b, float dt);
+    void Contacts();
+    void ForgetPairs(const Collider* c);
+    Rigidbody* OwnerOf(Collider* c) const;
+
+    std::unique_ptr<Impl> mImpl;
+    btDiscreteDynamicsWorld* mWorld = nullptr;
+    Vec3 mGravity{0, -9.81f, 0};
+    std::vector<Collider*> mColliders;
+    std::vector<Rigidbody*> mBodies;
+    bool mAnyDirty = false;
+    bool mStepping = false;
+
+    // Trigger pairs inside at the last step, by key, with the order they were found in.
+    struct Pair {
+        Ref<Collider> a, b;
+    };
+    std::vector<Pair> mInside;
+};
+
+} // namespace quokka::engine

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/LogText.h"
+
+namespace quokka::foundation {
+
+// A log file of bounded size used as a ring: once it has reached its capacity,
+// writing goes on from the start, and an end marker shows where the newest item stops.
+// Main thread only.
+class RecyclerFile {
+public:
+    static constexpr int32_t DEFAULT_CAPACITY = 262144;
+    static constexpr int BUFFER_SIZE = 1024;
+    static constexpr std::string_view ITEM_END = " \t\n";
+    static const std::string LOG_END;
+    static const std::string LOG_END_PATTERN;
+    static constexpr std::string_view LOG_END_SHORT = "#### LOG END ####";
+
+    virtual ~RecyclerFile();
+    RecyclerFile(const RecyclerFile&) = delete;
+    RecyclerFile& operator=(const RecyclerFile&) = delete;
+
+    // The persistent data directory joined with "Log" (read at each opening).
+    static std::string SaveDirectory();
+    // The registered file of that name, or a new registered one.
+    static std::shared_ptr<RecyclerFile> GetFile(const std::string& fileName,
+                                                 int32_t capacity = DEFAULT_CAPACITY);
+    // Closes the registered file of that name, then deletes it from disk.
+    static void DeleteFile(const std::string& fileName);
+    // Closes and unregisters every file (tests, shutdown).
+    static void CloseAll();
+
+    // Appends one item.
+    void Write(std::string_view text);
+    // Appends one item made of the arguments joined by single spaces.
+    template <class... Args>
+    requires(sizeof...(Args) >= 2) void Write(const Args&... args) {
+        mSB.clear();
+        AppendJoined(mSB, args...);
+        WriteInternal(mSB);
+    }
+    // Every item in the file, oldest first.
+    std::vector<std::string> ReadAllItems();
+    // Closes the file once and takes it out of the registry.
+    void Close();
+
+    const std::string& fileName() const { return mFileName; }
+    bool IsClosed() const { return mClosed; }
+    int64_t Position() const { return mPosition; }
+    int64_t FileSize() const { return mFileSize; }
+    virtual std::string ToString() const { return "RecyclerFile"; }
+
+protected:
+    RecyclerFile(std::string fileName, int32_t capacity);
+    static std::map<std::string, std::shared_ptr<RecyclerFile>>& Files();
+    void WriteInternal(std::string_view text);
+
+    std::string mFileName;
+    int32_t mCapacity;
+    bool mClosed = false;
+    bool mLogWhenOpen = false;
+    std::string mSB;
+
+private:
+    bool OpenFileStream();
+    void CloseStream();
+    void WriteChunked(std::string_view text);
+    bool WriteAt(int64_t at, const void* data, size_t size);
+    int64_t FindBytes(std::string_view pattern, int64_t from, bool useLargeBuffer);
+    std::string RunStartItem() const;
+
+    int mFd = -1;
+    bool mRunStarted = false;
+    int64_t mPosition = 0;
+    int64_t mFileSize = 0;
+    std::vector<char> mBuffer;
+};
+
+} // namespace quokka::foundation

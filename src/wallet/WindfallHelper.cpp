@@ -1,0 +1,55 @@
+#include "wallet/WindfallHelper.h"
+
+#include <algorithm>
+
+#include "core/CRewardPool.h"
+#include "core/DataMgr.h"
+#include "core/PropCtrl.h"
+#include "engine/Random.h"
+#include "foundation/Log.h"
+#include "wallet/LocalWindfall.h"
+
+namespace quokka::wallet {
+
+using core::DataMgr;
+
+float WindfallHelper::GetCash() { return LocalWindfall::Instance ? LocalWindfall::Instance->GetCash() : 0.0f; }
+
+void WindfallHelper::GetMoneyReward(WindfallGetResult result, int type, float value, float originCash) {
+    // Taken out before the call, so a callback that starts a new request keeps its own.
+    RewardCallback callback = std::move(OnRewardGet);
+    OnRewardGet = nullptr;
+    if (callback) callback(result, type, value, originCash);
+}
+
+bool WindfallHelper::IsRewardIDCanUse(int idx) {
+    const auto& pools = DataMgr::s_RewardPoolList;
+    if (idx < 1 || idx > static_cast<int>(pools.size())) return false;
+    const auto& active = core::PropCtrl::s_ActiveRewardPool;
+    return std::find(active.begin(), active.end(), idx) != active.end() && pools[idx - 1].IsCanUse();
+}
+
+bool WindfallHelper::IsShowWarning() {
+    const auto& pools = DataMgr::s_RewardPoolList;
+    int sum = 0;
+    for (size_t i = 0; i < pools.size() && i < 5; ++i) sum += pools[i].GetTodayUseAmount();
+    return sum <= 0;
+}
+
+int WindfallHelper::GetRandomInList(std::vector<int>& rList) {
+    if (rList.empty()) {
+        foundation::Log::E("WindfallHelper.GetRandomInList on an empty list");
+        return 0;
+    }
+    int i = engine::Random::Range(0, static_cast<int>(rList.size()));
+    int value = rList[i];
+    rList.erase(rList.begin() + i);
+    return value;
+}
+
+void WindfallHelper::Reset() {
+    OnRewardGet = nullptr;
+    activityName.clear();
+}
+
+} // namespace quokka::wallet

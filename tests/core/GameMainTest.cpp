@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/StartScene.h"
+#include "support/GameFixture.h"
+
+using namespace quokka;
+using core::GameMain;
+using core::HandOver;
+using engine::PlayerPrefs;
+
+namespace {
+
+class GameMainTest : public test::GameFixture {
+protected:
+    std::vector<HandOver::Event103> events;
+    int attachedAdPolicies = 0;
+
+    void SetUp() override {
+        GameFixture::SetUp();
+        InstallRecorders();
+        app::StartScene::Register();
+    }
+
+    void InstallRecorders() {
+        auto& slots = HandOver::Get();
+        slots.protocol103 = [this](const HandOver::Event103& e) { events.push_back(e); };
+        slots.attachAdPolicy = [this](engine::SceneObject* o) {
+            EXPECT_EQ(o->name, "adctrl");
+            ++attachedAdPolicies;
+        };
+    }
+
+    // What a new process sees: engine and controllers gone, the same data directory.
+    void Restart() {
+        engine::PlayerPrefs::Save();
+        ResetAll();
+        events.clear();
+        attachedAdPolicies = 0;
+        engine::Application::SetPersistentDataPath(dir.string());
+        ASSERT_TRUE(PlayerPrefs::Open((dir / "prefs.sqlite").string()));
+        InstallRecorders();
+        app::StartScene::Register();
+    }
+
+    std::vector<std::string> OpCodes() const {
+        std::vector<std::string> codes;
+        for (auto& e : events) codes.push_back(e.opCode);
+        return codes;
+    }
+
+    static int CountObjects(const std::string& name) {
+        int n = 0;
+        for (auto* o : engine::Engine::AllObjects())
+            if (o->name == name && !o->IsDestroyed()) ++n;
+        return n;
+    }
+};
+
+const std::vector<std::string> kAllSteps = {"LanguageCtrl.Init", "LogicCtrl.Init",    "ProductRewardCtrl.Init",
+                                            "DataMgr.Init",      "PropCtrl.InitData", "LocalWindfall.Init",
+                                            "InitSDK"};
+
+} // namespace
+
+TEST_F(GameMainTest, StartSceneRunsTheStartUpInOrderOnAFreshDirectory) {
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+
+    ASSERT_NE(GameMain::Instance(), nullptr);
+    EXPECT_EQ(GameMain::StartupSteps(), kAllSteps);
+    EXPECT_FALSE(GameMain::StartupFailed());
+    EXPECT_EQ(engine::Application::TargetFrameRate(), 60);
+    EXPECT_FALSE(engine::Debug::IsEnabled());
+
+    EXPECT_NE(ui::LanguageCtrl::sInstance, nullptr);
+    EXPECT_NE(core::LogicCtrl::sInstance, nullptr);
+    EXPECT_NE(productreward::ProductRewardCtrl::sInstance, nullptr);
+    EXPECT_NE(wallet::LocalWindfall::Instance, nullptr);
+
+    // First launch: English device, new game day, products refreshed, new-install version.
+    EXPECT_EQ(PlayerPrefs::GetInt("player_language", -1), ui::English);
+    EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("game_version", 0), 2);
+    EXPECT_EQ(PlayerPrefs::GetInt("product_reward_spin_count", 0), 7);
+    EXPECT_EQ(PlayerPrefs::GetInt("product_active_day", 0), 1);
+    // The new day reached GameMain (ProductRewardCtrl and LogicCtrl existed before PropCtrl ran).
+    EXPECT_TRUE(GameMain::Instance()->IsInvoking("LogSecondDayDelay"));
+
+    // InitSDK: organic without attribution data, ad policy object, the game entry reported.
+    EXPECT_FALSE(GameMain::IsMoneyUser);
+    EXPECT_EQ(CountObjects("adctrl"), 1);
+    EXPECT_EQ(attachedAdPolicies, 1);
+    EXPECT_EQ(OpCodes(), std::vector<std::string>{"shooter_enter"});
+
+    // The object survives scene changes.
+    engine::SceneManager::Register("Empty", [] {});
+    engine::SceneManager::LoadScene("Empty");
+    EXPECT_NE(GameMain::Instance(), nullptr);
+}
+
+TEST_F(GameMainTest, StartUpOnADirectoryFromAnEarlierRun) {
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    ASSERT_EQ(GameMain::StartupSteps(), kAllSteps);
+    productreward::ProductRewardCtrl::sInstance->OnUseSpinCount();
+    wallet::LocalWindfall::Instance->AddCoin(1234);
+
+    // Same game day, and a device language change after the first choice has no effect.
+    Restart();
+    AdvanceClock(3 * 3600);
+    engine::Application::SetSystemLanguage(engine::SystemLanguage::Portuguese);
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    ASSERT_EQ(GameMain::StartupSteps(), kAllSteps);
+    EXPECT_EQ(ui::LanguageCtrl::GetCurLanguage(), ui::English);
+    EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("product_reward_spin_count", 0), 6);
+    EXPECT_EQ(wallet::LocalWindfall::Instance->GetCoin(), 1234);
+    EXPECT_FALSE(GameMain::Instance()->IsInvoking("LogSecondDayDelay"));
+    EXPECT_EQ(OpCodes(), std::vector<std::string>{"shooter_enter"});
+
+    // 22 hours after the day began: a new day resets the spins.
+    Restart();
+    AdvanceClock(19 * 3600);
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 2);
+    EXPECT_EQ(PlayerPrefs::GetInt("product_reward_spin_count", 0), 7);
+    EXPECT_TRUE(GameMain::Instance()->IsInvoking("LogSecondDayDelay"));
+}
+
+TEST_F(GameMainTest, SecondGameMainDestroysItselfAndRunsNothing) {
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    GameMain* first = GameMain::Instance();
+    ASSERT_NE(first, nullptr);
+
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::Engine::Frame(0.02f);
+    EXPECT_EQ(GameMain::Instance(), first);
+    EXPECT_EQ(CountObjects("GameMain"), 1);
+    EXPECT_EQ(GameMain::StartupSteps(), kAllSteps);
+    EXPECT_EQ(CountObjects("adctrl"), 1);
+    EXPECT_EQ(OpCodes().size(), 1u);
+}
+
+TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
+    auto data = dir / "data";
+    std::filesystem::copy(QUOKKA_DATA_DIR, data, std::filesystem::copy_options::recursive);
+    {
+        std::ofstream broken(data / "JsonFile" / "Tamarind_ProductSpin.json", std::ios::trunc);
+        broken << "[{\"id\": 1, \"productID\": 1, \"weight\": ";
+    }
+    engine::Resources::SetRoot(data.string());
+
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    EXPECT_TRUE(GameMain::StartupFailed());
+    EXPECT_EQ(GameMain::StartupSteps(),
+              (std::vector<std::string>{"LanguageCtrl.Init", "LogicCtrl.Init", "ProductRewardCtrl.Init failed"}));
+    EXPECT_EQ(productreward::ProductRewardCtrl::sInstance, nullptr);
+    EXPECT_EQ(wallet::LocalWindfall::Instance, nullptr);
+    EXPECT_TRUE(events.empty());
+    // Nothing stored was touched by the steps that did not run.
+    EXPECT_FALSE(PlayerPrefs::HasKey("login_days"));
+    EXPECT_EQ(engine::Engine::ExceptionCount(), 0);
+}
+
+TEST_F(GameMainTest, AttributionWithinFiftySecondsMakesAMoneyUser) {
+    bool organic = true;
+    int checks = 0, menuRefreshes = 0, panelRefreshes = 0;
+    auto& slots = HandOver::Get();
+    slots.isOrganicUser = [&](bool) {
+        ++checks;
+        return organic;
+    };
+    slots.mainMenuUpdateBtns = [&] { ++menuRefreshes; };
+    slots.moneyPanelUpdateUserType = [&] { ++panelRefreshes; };
+
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    EXPECT_FALSE(GameMain::IsMoneyUser);
+    engine::Engine::Advance(10.0, 0.05f);
+    organic = false;
+    engine::Engine::Advance(0.5, 0.05f);
+    EXPECT_TRUE(GameMain::IsMoneyUser);
+    EXPECT_EQ(menuRefreshes, 1);
+    EXPECT_EQ(panelRefreshes, 1);
+    int checksWhenFound = checks;
+    engine::Engine::Advance(5.0, 0.05f);
+    EXPECT_EQ(checks, checksWhenFound);
+    EXPECT_EQ(menuRefreshes, 1);
+}
+
+TEST_F(GameMainTest, AttributionAfterFiftySecondsWaitsForTheNextLaunch) {
+    bool organic = true;
+    int checks = 0, menuRefreshes = 0;
+    auto& slots = HandOver::Get();
+    slots.isOrganicUser = [&](bool) {
+        ++checks;
+        return organic;
+    };
+    slots.mainMenuUpdateBtns = [&] { ++menuRefreshes; };
+
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::Engine::Advance(55.0, 0.05f);
+    // One check in InitSDK, then at most 101 passes of the channel update.
+    EXPECT_EQ(checks, 1 + 101);
+    organic = false;
+    engine::Engine::Advance(5.0, 0.05f);
+    EXPECT_FALSE(GameMain::IsMoneyUser);
+    EXPECT_EQ(menuRefreshes, 0);
+}
+
+TEST_F(GameMainTest, AMoneyUserAtLaunchStartsNoChannelUpdate) {
+    int checks = 0;
+    HandOver::Get().isOrganicUser = [&](bool) {
+        ++checks;
+        return false;
+    };
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::Engine::Advance(2.0, 0.05f);
+    EXPECT_TRUE(GameMain::IsMoneyUser);
+    EXPECT_TRUE(GameMain::Instance()->IsMoneyModel());
+    EXPECT_EQ(checks, 1);
+}
+
+TEST_F(GameMainTest, OnlineMinutesAreReportedOnFocusLoss) {
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    events.clear();
+
+    // A loss before any gain reports nothing.
+    engine::Engine::SetApplicationFocus(false);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(GameMain::dLastExitTime.empty());
+
+    engine::Engine::SetApplicationFocus(true);
+    AdvanceClock(59);
+    engine::Engine::SetApplicationFocus(false);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(GameMain::dLastExitTime, std::to_string(sNow.Ticks()));
+
+    engine::Engine::SetApplicationFocus(true);
+    AdvanceClock(125.9);
+    engine::Engine::SetApplicationFocus(false);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].opCode, "shooter_online");
+    EXPECT_EQ(events[0].statisticsObject, "2");
+    EXPECT_EQ(events[0].entrance, "");
+    EXPECT_EQ(events[0].tab, "");
+}
+
+TEST_F(GameMainTest, GetGameSecondCountsWholeSecondsFromTheLastCall) {
+    EXPECT_EQ(GameMain::GetGameSecond(), 0);
+    GameMain::ResetGameSecond();
+    AdvanceClock(61.7);
+    EXPECT_EQ(GameMain::GetGameSecond(), 61);
+    AdvanceClock(3);
+    EXPECT_EQ(GameMain::GetGameSecond(), 3);
+}
+
+TEST_F(GameMainTest, ABPlanAndUpload103Fields) {
+    EXPECT_FALSE(GameMain::IsABPlanB());
+    PlayerPrefs::SetInt("ABplan", 2);
+    EXPECT_TRUE(GameMain::IsABPlanB());
+
+    GameMain::Upload103("spin", "1", "home", "tab3");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].opCode, "spin");
+    EXPECT_EQ(events[0].statisticsObject, "1");
+    EXPECT_EQ(events[0].entrance, "home");
+    EXPECT_EQ(events[0].tab, "tab3");
+
+    // Without a statistics client the record is dropped, visibly, and nothing breaks.
+    HandOver::Get().protocol103 = nullptr;
+    GameMain::Upload103("spin", "", "", "");
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(GameMainTest, RepeatingDayCheckStartsANewDayWhileRunning) {
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    GameMain* main = GameMain::Instance();
+    main->StartTask(main->CheckRefreshDay());
+    AdvanceClock(22 * 3600);
+    engine::Engine::Advance(59.0, 0.25f);
+    EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 1);
+    engine::Engine::Advance(1.5, 0.25f);
+    EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 2);
+}
+
+TEST_F(GameMainTest, LogSecondDayScheduledFiveSecondsLater) {
+    engine::SceneManager::LoadScene(app::StartScene::kName);
+    GameMain* main = GameMain::Instance();
+    main->CancelInvoke();
+    main->LogSecondDay();
+    engine::Engine::Advance(4.9, 0.1f);
+    EXPECT_TRUE(main->IsInvoking("LogSecondDayDelay"));
+    engine::Engine::Advance(0.2, 0.1f);
+    EXPECT_FALSE(main->IsInvoking("LogSecondDayDelay"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+
+namespace quokka::test {
+
+// A fresh engine and persistent data directory for each test.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("quokka-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        engine::Application::SetPersistentDataPath(dir.string());
+        engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
+        engine::Engine::Reset();
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        engine::PlayerPrefs::Close();
+        engine::Clock::SetLocalSource({});
+        engine::SecureClock::SetSource({});
+        engine::SecureClock::Reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+} // namespace quokka::test

@@ -1,0 +1,93 @@
+#pragma once
+// A fresh game environment per test: its own persistent data directory and
+// preference store, the packaged data, test clocks, a fixed seed, and every
+// controller and engine state forgotten.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/CRewardPool.h"
+#include "core/DataMgr.h"
+#include "core/GameMain.h"
+#include "core/HandOver.h"
+#include "core/LogicCtrl.h"
+#include "core/PropCtrl.h"
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/DateTime.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "foundation/RecyclerFile.h"
+#include "productreward/ProductRewardCtrl.h"
+#include "ui/LanguageCtrl.h"
+#include "wallet/LocalWindfall.h"
+#include "wallet/WindfallHelper.h"
+
+namespace quokka::test {
+
+class GameFixture : public ::testing::Test {
+protected:
+    // Local and tamper-resistant clock of the test, moved by hand.
+    static inline engine::DateTime sNow;
+
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = std::filesystem::temp_directory_path() / ("quokka-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        ResetAll();
+        engine::Application::SetPersistentDataPath(dir.string());
+        engine::Resources::SetRoot(QUOKKA_DATA_DIR);
+        engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
+        sNow = engine::DateTime::FromParts(2026, 3, 10, 9, 0, 0, engine::DateTime::Kind::Local);
+        engine::Clock::SetLocalSource([] { return sNow; });
+        engine::SecureClock::SetSource([] { return sNow; });
+        engine::Random::InitState(20260310);
+    }
+
+    void TearDown() override {
+        ResetAll();
+        engine::Clock::SetLocalSource({});
+        engine::SecureClock::SetSource({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static void ResetAll() {
+        engine::Engine::Reset();
+        engine::PlayerPrefs::Close();
+        foundation::RecyclerFile::CloseAll();
+        core::GameMain::ResetStatics();
+        core::HandOver::Reset();
+        core::LogicCtrl::ResetForTests();
+        core::PropCtrl::Reset();
+        core::DataMgr::s_RewardPoolList.clear();
+        ui::LanguageCtrl::Reset();
+        productreward::ProductRewardCtrl::Reset();
+        wallet::LocalWindfall::Reset();
+        wallet::WindfallHelper::Reset();
+        engine::Debug::SetEnabled(true);
+        engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
+        engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
+    }
+
+    // Commits the store, closes it and opens the same file again, as a restart would.
+    void ReopenPrefs() {
+        engine::PlayerPrefs::Save();
+        engine::PlayerPrefs::Close();
+        ASSERT_TRUE(engine::PlayerPrefs::Open((dir / "prefs.sqlite").string()));
+    }
+
+    static void AdvanceClock(double seconds) { sNow = sNow.AddSeconds(seconds); }
+};
+
+} // namespace quokka::test

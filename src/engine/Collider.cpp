@@ -10,21 +10,29 @@
 namespace quokka::engine {
 
 namespace {
-float Abs(float v) { return std::fabs(v); }
+float Abs(float v) {
+    return std::fabs(v);
+}
 // Box and cylinder shapes keep their margin inside the extents; a margin larger than
 // a thin side would turn it inside out.
 void FitMargin(btConvexInternalShape& shape, Vec3 half) {
     float m = std::min({0.04f, Abs(half.x) * 0.2f, Abs(half.y) * 0.2f, Abs(half.z) * 0.2f});
     shape.setMargin(std::max(m, 0.0005f));
 }
-int Axis(int direction) { return direction < 0 || direction > 2 ? 1 : direction; }
+int Axis(int direction) {
+    return direction < 0 || direction > 2 ? 1 : direction;
+}
 } // namespace
+
+Collider::Collider() = default;
 
 Collider::Collider(const Collider& o)
     : Component(o), isTrigger(o.isTrigger), center(o.center), friction(o.friction),
       rollingFriction(o.rollingFriction), bounciness(o.bounciness) {}
 
-Collider::~Collider() { Release(); }
+Collider::~Collider() {
+    Release();
+}
 
 void Collider::Release() {
     if (mRegistered)
@@ -34,7 +42,9 @@ void Collider::Release() {
     mShape.reset();
 }
 
-void Collider::OnEnable() { PhysicsWorld::Get().Register(this); }
+void Collider::OnEnable() {
+    PhysicsWorld::Get().Register(this);
+}
 
 void Collider::OnDisable() {
     if (PhysicsWorld* w = PhysicsWorld::Instance()) w->Unregister(this);
@@ -69,7 +79,7 @@ std::unique_ptr<btCollisionShape> BoxCollider::CreateShape(Vec3 scale, bool) {
 std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(Vec3 scale, bool) {
     int axis = Axis(direction);
     float along = axis == 0 ? Abs(scale.x) : axis == 1 ? Abs(scale.y) : Abs(scale.z);
-    float across = axis == 0 ? std::max(Abs(scale.y), Abs(scale.z))
+    float across = axis == 0   ? std::max(Abs(scale.y), Abs(scale.z))
                    : axis == 1 ? std::max(Abs(scale.x), Abs(scale.z))
                                : std::max(Abs(scale.x), Abs(scale.y));
     float r = Abs(radius) * across;
@@ -84,7 +94,7 @@ std::unique_ptr<btCollisionShape> CylinderCollider::CreateShape(Vec3 scale, bool
     int axis = Axis(direction);
     Vec3 s{Abs(scale.x), Abs(scale.y), Abs(scale.z)};
     float r = Abs(radius), h = Abs(height) * 0.5f;
-    Vec3 half = axis == 0 ? Vec3{h * s.x, r * s.y, r * s.z}
+    Vec3 half = axis == 0   ? Vec3{h * s.x, r * s.y, r * s.z}
                 : axis == 1 ? Vec3{r * s.x, h * s.y, r * s.z}
                             : Vec3{r * s.x, r * s.y, h * s.z};
     if (!(half.x > 0 && half.y > 0 && half.z > 0)) return nullptr;
@@ -100,7 +110,11 @@ std::unique_ptr<btCollisionShape> CylinderCollider::CreateShape(Vec3 scale, bool
     return shape;
 }
 
-MeshCollider::~MeshCollider() { Release(); }
+MeshCollider::MeshCollider() = default;
+MeshCollider::MeshCollider(const MeshCollider& o) : Collider(o), mesh(o.mesh) {}
+MeshCollider::~MeshCollider() {
+    Release();
+}
 
 std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale, bool forDynamicBody) {
     mBuiltMesh = mesh;
@@ -111,14 +125,16 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale, bool for
     if (forDynamicBody) {
         Debug::LogWarning("mesh collider of " + name() + " is on a dynamic body; its convex hull is used");
         auto hull = std::make_unique<btConvexHullShape>();
-        for (Vec3 v : mesh->vertices) hull->addPoint(btVector3(v.x * scale.x, v.y * scale.y, v.z * scale.z), false);
+        for (Vec3 v : mesh->vertices)
+            hull->addPoint(btVector3(v.x * scale.x, v.y * scale.y, v.z * scale.z), false);
         hull->recalcLocalAabb();
         return hull;
     }
     // The shape keeps pointers into these arrays; the old shape is gone before they change.
     std::vector<float> vertices;
     vertices.reserve(mesh->vertices.size() * 3);
-    for (Vec3 v : mesh->vertices) vertices.insert(vertices.end(), {v.x * scale.x, v.y * scale.y, v.z * scale.z});
+    for (Vec3 v : mesh->vertices)
+        vertices.insert(vertices.end(), {v.x * scale.x, v.y * scale.y, v.z * scale.z});
     mVertices = std::move(vertices);
     mIndices.assign(mesh->indices.begin(), mesh->indices.end());
     btIndexedMesh part;

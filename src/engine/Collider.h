@@ -22,7 +22,7 @@ class PhysicsWorld;
 // objects. Fields may be changed at any time; the world picks them up at the next step.
 class Collider : public Component {
 public:
-    Collider() = default;
+    Collider();
     Collider(const Collider& o);
     ~Collider() override;
 
@@ -120,8 +120,8 @@ protected:
 // be simulated as a moving solid.
 class MeshCollider : public Collider {
 public:
-    MeshCollider() = default;
-    MeshCollider(const MeshCollider& o) : Collider(o), mesh(o.mesh) {}
+    MeshCollider();
+    MeshCollider(const MeshCollider& o);
     ~MeshCollider() override;
 
     std::shared_ptr<const PhysicsMesh> mesh;

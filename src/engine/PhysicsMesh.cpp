@@ -50,7 +50,8 @@ bool PhysicsMesh::IsValid() const {
 
 std::vector<float> PhysicsMesh::EvenAngles(int count, float firstDegrees) {
     std::vector<float> out;
-    for (int i = 0; i < count; ++i) out.push_back(firstDegrees + 360.0f * static_cast<float>(i) / count);
+    for (int i = 0; i < count; ++i)
+        out.push_back(firstDegrees + 360.0f * static_cast<float>(i) / count);
     return out;
 }
 
@@ -82,7 +83,8 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
     float bandIn = r0, bandOut = R;
     if (holes.empty()) {
         int n = std::max(3, d.plainSegments);
-        for (int i = 0; i < n; ++i) ringAngles.push_back(360.0f * i / n);
+        for (int i = 0; i < n; ++i)
+            ringAngles.push_back(360.0f * i / n);
     } else {
         const float h = d.holeRadius, rc = d.holeRingRadius;
         float half = std::min(h * 1.6f, std::min(rc - r0, R - rc));
@@ -104,12 +106,14 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
             Vec3 c = Polar(rc, holes[i]);
             // The sector's boundary walked once around: outer arc, side, inner arc, side.
             std::vector<uint32_t> edge, hole;
-            for (int k = 0; k < M; ++k) edge.push_back(b.Add(Polar(bandOut, lo[i] + (hi[i] - lo[i]) * k / M)));
+            for (int k = 0; k < M; ++k)
+                edge.push_back(b.Add(Polar(bandOut, lo[i] + (hi[i] - lo[i]) * k / M)));
             for (int k = 0; k < S; ++k) {
                 float r = bandOut + (bandIn - bandOut) * k / S;
                 edge.push_back(b.Add(Polar(r, hi[i])));
             }
-            for (int k = 0; k < M; ++k) edge.push_back(b.Add(Polar(bandIn, hi[i] + (lo[i] - hi[i]) * k / M)));
+            for (int k = 0; k < M; ++k)
+                edge.push_back(b.Add(Polar(bandIn, hi[i] + (lo[i] - hi[i]) * k / M)));
             for (int k = 0; k < S; ++k) {
                 float r = bandIn + (bandOut - bandIn) * k / S;
                 edge.push_back(b.Add(Polar(r, lo[i])));
@@ -122,13 +126,15 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
             }
             b.Strip(hole, edge);
             b.loops.push_back(hole);
-            for (int k = 0; k < M; ++k) ringAngles.push_back(lo[i] + (hi[i] - lo[i]) * k / M);
+            for (int k = 0; k < M; ++k)
+                ringAngles.push_back(lo[i] + (hi[i] - lo[i]) * k / M);
         }
     }
 
     auto ring = [&](float r) {
         std::vector<uint32_t> out;
-        for (float a : ringAngles) out.push_back(b.Add(Polar(r, a)));
+        for (float a : ringAngles)
+            out.push_back(b.Add(Polar(r, a)));
         return out;
     };
     std::vector<uint32_t> rim = ring(R);
@@ -140,7 +146,8 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
             b.loops.push_back(inner);
         } else {
             uint32_t centre = b.Add({0, 0, 0});
-            for (size_t i = 0; i < rim.size(); ++i) b.Tri(centre, rim[i], rim[(i + 1) % rim.size()]);
+            for (size_t i = 0; i < rim.size(); ++i)
+                b.Tri(centre, rim[i], rim[(i + 1) % rim.size()]);
         }
     } else {
         if (bandOut < R) b.Strip(ring(bandOut), rim);
@@ -151,7 +158,8 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
         } else {
             std::vector<uint32_t> edge = ring(bandIn);
             uint32_t centre = b.Add({0, 0, 0});
-            for (size_t i = 0; i < edge.size(); ++i) b.Tri(centre, edge[i], edge[(i + 1) % edge.size()]);
+            for (size_t i = 0; i < edge.size(); ++i)
+                b.Tri(centre, edge[i], edge[(i + 1) % edge.size()]);
         }
     }
 
@@ -159,7 +167,8 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
     if (d.thickness > 0) {
         // Bottom face: the top mirrored down with the winding turned, then the walls.
         size_t nv = out.vertices.size(), ni = out.indices.size();
-        for (size_t i = 0; i < nv; ++i) out.vertices.push_back(out.vertices[i] - Vec3{0, d.thickness, 0});
+        for (size_t i = 0; i < nv; ++i)
+            out.vertices.push_back(out.vertices[i] - Vec3{0, d.thickness, 0});
         auto down = [&](uint32_t i) { return static_cast<uint32_t>(i + nv); };
         for (size_t i = 0; i < ni; i += 3)
             out.indices.insert(out.indices.end(),

@@ -27,18 +27,33 @@ constexpr int kTriggerMask = kDynamic | kKinematic | kTrigger;
 
 PhysicsWorld* gWorld = nullptr;
 
-btVector3 B(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 V(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion B(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat Q(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-btTransform Pose(Vec3 p, Quat q) { return btTransform(B(q), B(p)); }
+btVector3 B(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 V(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion B(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat Q(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+btTransform Pose(Vec3 p, Quat q) {
+    return btTransform(B(q), B(p));
+}
 
-bool Near(Vec3 a, Vec3 b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-6f; }
-Vec3 AbsScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
+bool Near(Vec3 a, Vec3 b) {
+    return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-6f;
+}
+Vec3 AbsScale(Vec3 s) {
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
 
 Rigidbody* BodyOfObject(const btCollisionObject* o) {
     if (o->getUserIndex() == kUserBody) return static_cast<Rigidbody*>(o->getUserPointer());
-    if (o->getUserIndex() == kUserCollider) return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
+    if (o->getUserIndex() == kUserCollider)
+        return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
     return nullptr;
 }
 
@@ -80,8 +95,10 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (Collider* c : std::vector<Collider*>(mColliders)) Unregister(c);
-    for (Rigidbody* b : std::vector<Rigidbody*>(mBodies)) Unregister(b);
+    for (Collider* c : std::vector<Collider*>(mColliders))
+        Unregister(c);
+    for (Rigidbody* b : std::vector<Rigidbody*>(mBodies))
+        Unregister(b);
 }
 
 PhysicsWorld& PhysicsWorld::Get() {
@@ -89,7 +106,9 @@ PhysicsWorld& PhysicsWorld::Get() {
     return *gWorld;
 }
 
-PhysicsWorld* PhysicsWorld::Instance() { return gWorld; }
+PhysicsWorld* PhysicsWorld::Instance() {
+    return gWorld;
+}
 
 void PhysicsWorld::Reset() {
     PhysicsWorld* w = gWorld;
@@ -104,7 +123,9 @@ void PhysicsWorld::SetGravity(Vec3 g) {
         if (b->mBody && b->mAppliedGravity) b->mBody->setGravity(B(g));
 }
 
-int PhysicsWorld::ObjectCount() const { return mWorld->getNumCollisionObjects(); }
+int PhysicsWorld::ObjectCount() const {
+    return mWorld->getNumCollisionObjects();
+}
 
 // ---- membership ----
 void PhysicsWorld::Register(Collider* c) {
@@ -157,7 +178,8 @@ void PhysicsWorld::RemoveTree(SceneObject* o) {
         else if (auto* b = dynamic_cast<Rigidbody*>(comp.get()))
             Unregister(b);
     }
-    for (Transform* t : o->transform().children()) RemoveTree(t->gameObject());
+    for (Transform* t : o->transform().children())
+        RemoveTree(t->gameObject());
 }
 
 void PhysicsWorld::ForgetPairs(const Collider* c) {
@@ -201,7 +223,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* b) {
     b->mBody.reset();
     b->mMotion.reset();
     b->mCompound.reset();
-    for (Collider* c : b->mParts) c->mBody = nullptr;
+    for (Collider* c : b->mParts)
+        c->mBody = nullptr;
     b->mParts.clear();
 }
 
@@ -239,7 +262,8 @@ void PhysicsWorld::BuildStandalone(Collider* c) {
     obj->setRestitution(c->bounciness);
     obj->setUserPointer(c);
     obj->setUserIndex(kUserCollider);
-    mWorld->addCollisionObject(obj.get(), c->isTrigger ? kTrigger : kStatic, c->isTrigger ? kTriggerMask : kStaticMask);
+    mWorld->addCollisionObject(obj.get(), c->isTrigger ? kTrigger : kStatic,
+                               c->isTrigger ? kTriggerMask : kStaticMask);
     c->mStandalone = std::move(obj);
 }
 
@@ -335,7 +359,8 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     b->mSyncPos = pos;
     b->mSyncRot = rot;
     b->mParts = std::move(parts);
-    for (Collider* c : b->mParts) c->mBody = b;
+    for (Collider* c : b->mParts)
+        c->mBody = b;
     b->mDirty = false;
 }
 
@@ -353,7 +378,8 @@ void PhysicsWorld::CheckChanges(float) {
             continue;
         }
         if (c->ShapeParams() != c->mBuiltParams || !c->SameShapeSource() || !(c->center == c->mBuiltCenter) ||
-            c->isTrigger != c->mBuiltTrigger || !Near(AbsScale(c->transform().lossyScale()), c->mBuiltScale)) {
+            c->isTrigger != c->mBuiltTrigger ||
+            !Near(AbsScale(c->transform().lossyScale()), c->mBuiltScale)) {
             c->mDirty = true;
             mAnyDirty = true;
         }
@@ -516,7 +542,8 @@ void PhysicsWorld::Contacts() {
     auto key = [](const Collider* a, const Collider* b) { return a < b ? Key{a, b} : Key{b, a}; };
 
     std::set<Key> before;
-    for (const Pair& p : mInside) before.insert(key(p.a.get(), p.b.get()));
+    for (const Pair& p : mInside)
+        before.insert(key(p.a.get(), p.b.get()));
     std::set<Key> now;
     std::vector<Pair> inside;
     std::vector<Event> events;
@@ -529,7 +556,8 @@ void PhysicsWorld::Contacts() {
         const btCollisionObject* o1 = m->getBody1();
         if (o0->hasContactResponse() && o1->hasContactResponse()) continue;
         int k = 0, count = m->getNumContacts();
-        while (k < count && m->getContactPoint(k).getDistance() > 0) ++k;
+        while (k < count && m->getContactPoint(k).getDistance() > 0)
+            ++k;
         if (k == count) continue;
         const btManifoldPoint& cp = m->getContactPoint(k);
         Collider* a = ColliderOf(o0, cp.m_index0);
@@ -560,12 +588,18 @@ void PhysicsWorld::Contacts() {
 }
 
 // ---- Physics ----
-Vec3 Physics::gravity() { return gWorld ? gWorld->gravity() : Vec3{0, -9.81f, 0}; }
-void Physics::SetGravity(Vec3 g) { PhysicsWorld::Get().SetGravity(g); }
+Vec3 Physics::gravity() {
+    return gWorld ? gWorld->gravity() : Vec3{0, -9.81f, 0};
+}
+void Physics::SetGravity(Vec3 g) {
+    PhysicsWorld::Get().SetGravity(g);
+}
 void Physics::Simulate(float dt) {
     if (gWorld) gWorld->Step(dt);
 }
-int Physics::ObjectCount() { return gWorld ? gWorld->ObjectCount() : 0; }
+int Physics::ObjectCount() {
+    return gWorld ? gWorld->ObjectCount() : 0;
+}
 
 bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit* hit, bool hitTriggers) {
     if (!gWorld || !(maxDistance > 0)) return false;
@@ -574,7 +608,8 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit
     struct Callback : btCollisionWorld::ClosestRayResultCallback {
         bool triggers;
         int part = -1;
-        Callback(const btVector3& from, const btVector3& to, bool t) : ClosestRayResultCallback(from, to), triggers(t) {}
+        Callback(const btVector3& from, const btVector3& to, bool t)
+            : ClosestRayResultCallback(from, to), triggers(t) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (!triggers && !o->hasContactResponse()) return false;

@@ -9,9 +9,15 @@
 namespace quokka::engine {
 
 namespace {
-btVector3 B(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 V(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 B(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 V(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 } // namespace
+
+Rigidbody::Rigidbody() = default;
 
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
@@ -22,13 +28,17 @@ Rigidbody::~Rigidbody() {
         if (PhysicsWorld* w = PhysicsWorld::Instance()) w->Unregister(this);
 }
 
-void Rigidbody::OnEnable() { PhysicsWorld::Get().Register(this); }
+void Rigidbody::OnEnable() {
+    PhysicsWorld::Get().Register(this);
+}
 
 void Rigidbody::OnDisable() {
     if (PhysicsWorld* w = PhysicsWorld::Instance()) w->Unregister(this);
 }
 
-Vec3 Rigidbody::velocity() const { return mBody ? V(mBody->getLinearVelocity()) : mVelocity; }
+Vec3 Rigidbody::velocity() const {
+    return mBody ? V(mBody->getLinearVelocity()) : mVelocity;
+}
 
 void Rigidbody::SetVelocity(Vec3 v) {
     mVelocity = v;
@@ -38,7 +48,9 @@ void Rigidbody::SetVelocity(Vec3 v) {
     }
 }
 
-Vec3 Rigidbody::angularVelocity() const { return mBody ? V(mBody->getAngularVelocity()) : mAngularVelocity; }
+Vec3 Rigidbody::angularVelocity() const {
+    return mBody ? V(mBody->getAngularVelocity()) : mAngularVelocity;
+}
 
 void Rigidbody::SetAngularVelocity(Vec3 w) {
     mAngularVelocity = w;
@@ -51,18 +63,30 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     if (isKinematic) return;
     switch (mode) {
-    case ForceMode::Force: mForce += force; break;
-    case ForceMode::Acceleration: mForce += force * mass; break;
-    case ForceMode::Impulse: SetVelocity(velocity() + force / std::max(mass, 1e-6f)); break;
-    case ForceMode::VelocityChange: SetVelocity(velocity() + force); break;
+    case ForceMode::Force:
+        mForce += force;
+        break;
+    case ForceMode::Acceleration:
+        mForce += force * mass;
+        break;
+    case ForceMode::Impulse:
+        SetVelocity(velocity() + force / std::max(mass, 1e-6f));
+        break;
+    case ForceMode::VelocityChange:
+        SetVelocity(velocity() + force);
+        break;
     }
 }
 
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     if (isKinematic) return;
     switch (mode) {
-    case ForceMode::Force: mTorque += torque; break;
-    case ForceMode::Acceleration: mAngularAccel += torque; break;
+    case ForceMode::Force:
+        mTorque += torque;
+        break;
+    case ForceMode::Acceleration:
+        mAngularAccel += torque;
+        break;
     case ForceMode::Impulse:
         if (mBody) {
             mBody->applyTorqueImpulse(B(torque));
@@ -71,16 +95,28 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
             mTorqueImpulse += torque;
         }
         break;
-    case ForceMode::VelocityChange: SetAngularVelocity(angularVelocity() + torque); break;
+    case ForceMode::VelocityChange:
+        SetAngularVelocity(angularVelocity() + torque);
+        break;
     }
 }
 
-Vec3 Rigidbody::position() const { return transform().position(); }
-Quat Rigidbody::rotation() const { return transform().rotation(); }
-void Rigidbody::MovePosition(Vec3 p) { transform().SetPosition(p); }
-void Rigidbody::MoveRotation(Quat q) { transform().SetRotation(q); }
+Vec3 Rigidbody::position() const {
+    return transform().position();
+}
+Quat Rigidbody::rotation() const {
+    return transform().rotation();
+}
+void Rigidbody::MovePosition(Vec3 p) {
+    transform().SetPosition(p);
+}
+void Rigidbody::MoveRotation(Quat q) {
+    transform().SetRotation(q);
+}
 
-bool Rigidbody::IsSleeping() const { return mBody ? !mBody->isActive() : mWantSleep; }
+bool Rigidbody::IsSleeping() const {
+    return mBody ? !mBody->isActive() : mWantSleep;
+}
 
 void Rigidbody::WakeUp() {
     mWantSleep = false;

@@ -25,7 +25,7 @@ enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 // Fields may be changed at any time; the world picks them up at the next step.
 class Rigidbody : public Component {
 public:
-    Rigidbody() = default;
+    Rigidbody();
     Rigidbody(const Rigidbody& o);
     ~Rigidbody() override;
 

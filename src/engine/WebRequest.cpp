@@ -16,9 +16,11 @@ std::string Lower(std::string s) {
     return s;
 }
 std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     return s.substr(i);
 }
 } // namespace
@@ -149,7 +151,8 @@ WaitUntil WebRequest::Send() {
     // Addresses come from settings and servers: never let one read a local file or the like.
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
+    if (timeoutSeconds > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
     if (method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
@@ -163,7 +166,8 @@ WaitUntil WebRequest::Send() {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, requestBody.data());
     }
     curl_slist* list = nullptr;
-    for (auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
+    for (auto& [name, value] : headers)
+        list = curl_slist_append(list, (name + ": " + value).c_str());
     // No 100-continue round trip before a body: servers answer the post itself.
     if (!headers.count("Expect")) list = curl_slist_append(list, "Expect:");
     mHeaderList = list;
@@ -185,7 +189,8 @@ void WebRequest::Finish(int curlCode) {
     responseCode = code;
     if (curlCode != CURLE_OK) {
         mNetworkError = true;
-        error = mErrorBuffer[0] ? std::string(mErrorBuffer) : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        error =
+            mErrorBuffer[0] ? std::string(mErrorBuffer) : curl_easy_strerror(static_cast<CURLcode>(curlCode));
     } else if (code >= 400) {
         error = mStatusLine.empty() ? "HTTP/1.1 " + std::to_string(code) : mStatusLine;
     } else if (code == 0) {
@@ -258,9 +263,12 @@ void WebRequest::AbortAll() {
     auto& d = WebRequestDriver::Get();
     auto running = std::move(d.running);
     d.running.clear();
-    for (auto& e : running) e.request->Abort();
+    for (auto& e : running)
+        e.request->Abort();
 }
 
-int WebRequest::Running() { return static_cast<int>(WebRequestDriver::Get().running.size()); }
+int WebRequest::Running() {
+    return static_cast<int>(WebRequestDriver::Get().running.size());
+}
 
 } // namespace quokka::engine

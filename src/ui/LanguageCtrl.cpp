@@ -45,7 +45,9 @@ std::string LanguageCtrl::GetWordByKey(int key) {
     return sInstance->GetWord(key);
 }
 
-int LanguageCtrl::GetCurLanguage() { return sInstance ? sInstance->curLanguage : English; }
+int LanguageCtrl::GetCurLanguage() {
+    return sInstance ? sInstance->curLanguage : English;
+}
 
 std::string LanguageCtrl::GetWord(int key) const {
     auto it = wordDict.find(key);
@@ -55,7 +57,8 @@ std::string LanguageCtrl::GetWord(int key) const {
 }
 
 int LanguageCtrl::GetDefultLanguage() const {
-    return engine::Application::GetSystemLanguage() == engine::SystemLanguage::Portuguese ? Portuguese : English;
+    return engine::Application::GetSystemLanguage() == engine::SystemLanguage::Portuguese ? Portuguese
+                                                                                          : English;
 }
 
 void LanguageCtrl::InitLanguage() {

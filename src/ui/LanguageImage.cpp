@@ -23,7 +23,8 @@ void LanguageImage::ResetAll() {
     auto& list = imageObjList();
     for (size_t i = list.size(); i-- > 0;)
         if (!list[i]) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    for (size_t i = list.size(); i-- > 0;) list[i]->ResetImage();
+    for (size_t i = list.size(); i-- > 0;)
+        list[i]->ResetImage();
 }
 
 void LanguageImage::ResetImage() {

@@ -37,10 +37,13 @@ void LanguagePanel::Awake() {
     }
 }
 
-void LanguagePanel::Start() { UpdateUI(); }
+void LanguagePanel::Start() {
+    UpdateUI();
+}
 
 void LanguagePanel::UpdateUI() {
-    for (int n = 0; n < static_cast<int>(itemObjList.size()); ++n) UpdateItem(itemObjList[n].get(), n);
+    for (int n = 0; n < static_cast<int>(itemObjList.size()); ++n)
+        UpdateItem(itemObjList[n].get(), n);
 }
 
 void LanguagePanel::UpdateItem(core::GameObjContainer* itemObj, int gameLanguage) {
@@ -70,6 +73,8 @@ void LanguagePanel::OnSelectItem(int index) {
     UpdateUI();
 }
 
-void LanguagePanel::OnClosePanel() { gameObject()->SetActive(false); }
+void LanguagePanel::OnClosePanel() {
+    gameObject()->SetActive(false);
+}
 
 } // namespace quokka::ui

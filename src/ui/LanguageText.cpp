@@ -29,7 +29,8 @@ void LanguageText::ResetAll() {
     auto& list = textObjList();
     for (size_t i = list.size(); i-- > 0;)
         if (!list[i]) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    for (size_t i = list.size(); i-- > 0;) list[i]->ResetText();
+    for (size_t i = list.size(); i-- > 0;)
+        list[i]->ResetText();
 }
 
 void LanguageText::ResetText() {

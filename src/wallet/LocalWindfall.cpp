@@ -45,7 +45,9 @@ void LocalWindfall::Reset() {
     Holder().reset();
 }
 
-std::string LocalWindfall::CashText(float cash) { return fmt::format("{}", cash); }
+std::string LocalWindfall::CashText(float cash) {
+    return fmt::format("{}", cash);
+}
 
 float LocalWindfall::GetCash() const {
     std::string text = PlayerPrefs::GetString(LocalCash, "0");
@@ -58,7 +60,9 @@ float LocalWindfall::GetCash() const {
     return std::clamp(cash, 0.0f, maxCash);
 }
 
-int LocalWindfall::GetCoin() const { return std::clamp(PlayerPrefs::GetInt(LocalCoin, 0), 0, maxCoin); }
+int LocalWindfall::GetCoin() const {
+    return std::clamp(PlayerPrefs::GetInt(LocalCoin, 0), 0, maxCoin);
+}
 
 bool LocalWindfall::IsReachable() {
     return engine::Application::InternetReachability() != engine::NetworkReachability::NotReachable;
@@ -112,8 +116,9 @@ void LocalWindfall::AskForCash() {
     cashRewardID = id;
     lastAskCashTime = now;
     WindfallHelper::activityName = "ID_" + std::to_string(id);
-    WindfallHelper::OnRewardGet = [this](Result r, int type, float value, float originCash) {
-        OnAskCashCallBack(r, type, value, originCash);
+    // Through Instance: the answer may come after the wallet was made anew.
+    WindfallHelper::OnRewardGet = [](Result r, int type, float value, float originCash) {
+        if (Instance) Instance->OnAskCashCallBack(r, type, value, originCash);
     };
 }
 
@@ -127,8 +132,9 @@ void LocalWindfall::AskForCoin() {
     if (id <= 0) return;
     coinRewardID = id;
     WindfallHelper::activityName = "ID_" + std::to_string(id);
-    WindfallHelper::OnRewardGet = [this](Result r, int type, float value, float originCash) {
-        OnAskCoinCallBack(r, type, value, originCash);
+    // Through Instance: the answer may come after the wallet was made anew.
+    WindfallHelper::OnRewardGet = [](Result r, int type, float value, float originCash) {
+        if (Instance) Instance->OnAskCoinCallBack(r, type, value, originCash);
     };
 }
 

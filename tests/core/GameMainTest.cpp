@@ -49,7 +49,8 @@ protected:
 
     std::vector<std::string> OpCodes() const {
         std::vector<std::string> codes;
-        for (auto& e : events) codes.push_back(e.opCode);
+        for (auto& e : events)
+            codes.push_back(e.opCode);
         return codes;
     }
 
@@ -61,9 +62,9 @@ protected:
     }
 };
 
-const std::vector<std::string> kAllSteps = {"LanguageCtrl.Init", "LogicCtrl.Init",    "ProductRewardCtrl.Init",
-                                            "DataMgr.Init",      "PropCtrl.InitData", "LocalWindfall.Init",
-                                            "InitSDK"};
+const std::vector<std::string> kAllSteps = {
+    "LanguageCtrl.Init",  "LogicCtrl.Init", "ProductRewardCtrl.Init", "DataMgr.Init", "PropCtrl.InitData",
+    "LocalWindfall.Init", "InitSDK"};
 
 } // namespace
 
@@ -155,8 +156,8 @@ TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
 
     engine::SceneManager::LoadScene(app::StartScene::kName);
     EXPECT_TRUE(GameMain::StartupFailed());
-    EXPECT_EQ(GameMain::StartupSteps(),
-              (std::vector<std::string>{"LanguageCtrl.Init", "LogicCtrl.Init", "ProductRewardCtrl.Init failed"}));
+    EXPECT_EQ(GameMain::StartupSteps(), (std::vector<std::string>{"LanguageCtrl.Init", "LogicCtrl.Init",
+                                                                  "ProductRewardCtrl.Init failed"}));
     EXPECT_EQ(productreward::ProductRewardCtrl::sInstance, nullptr);
     EXPECT_EQ(wallet::LocalWindfall::Instance, nullptr);
     EXPECT_TRUE(events.empty());

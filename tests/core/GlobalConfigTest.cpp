@@ -14,7 +14,8 @@ class GlobalConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
         quokka::engine::Resources::SetRoot(QUOKKA_DATA_DIR);
-        for (const char* v : {"QUOKKA_SETTINGS", "QUOKKA_PRO_KEY", "QUOKKA_POLICY_LINK", "QUOKKA_APP_ID"}) unsetenv(v);
+        for (const char* v : {"QUOKKA_SETTINGS", "QUOKKA_PRO_KEY", "QUOKKA_POLICY_LINK", "QUOKKA_APP_ID"})
+            unsetenv(v);
         GlobalConfig::Reload();
     }
     void TearDown() override { SetUp(); }
@@ -47,7 +48,8 @@ TEST_F(GlobalConfigTest, EnvironmentOverridesTheSettingsFile) {
 }
 
 TEST_F(GlobalConfigTest, DeploymentSettingsFileReplacesThePackagedOne) {
-    auto path = std::filesystem::temp_directory_path() / ("quokka-settings-" + std::to_string(::getpid()) + ".json");
+    auto path =
+        std::filesystem::temp_directory_path() / ("quokka-settings-" + std::to_string(::getpid()) + ".json");
     {
         std::ofstream out(path);
         out << R"({"GlobalConfig": {"APP_ID": "1234567890", "packName": "org.example.quokka"}})";

@@ -16,7 +16,8 @@ namespace engine = quokka::engine;
 namespace {
 std::vector<int> Counts(const std::vector<int>& weights, int draws) {
     std::vector<int> counts(weights.empty() ? 1 : weights.size());
-    for (int i = 0; i < draws; ++i) ++counts.at(ToolUnit::GetRandomIndex(weights));
+    for (int i = 0; i < draws; ++i)
+        ++counts.at(ToolUnit::GetRandomIndex(weights));
     return counts;
 }
 } // namespace
@@ -27,7 +28,11 @@ TEST(ToolUnit, GetRandomIndexNeverPicksZeroWeights) {
         std::vector<int> weights;
         int only;
     } cases[] = {
-        {{0, 0, 5}, 2}, {{}, 0}, {{0, 0, 0}, 0}, {{7}, 0}, {{0, 4, 0}, 1},
+        {{0, 0, 5}, 2},
+        {{}, 0},
+        {{0, 0, 0}, 0},
+        {{7}, 0},
+        {{0, 4, 0}, 1},
         // A negative weight is bad data and counts as zero.
         {{-5, 2}, 1},
     };

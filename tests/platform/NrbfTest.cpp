@@ -245,5 +245,22 @@ TEST(Nrbf, WriterRefusesValuesThatDoNotFitTheClass) {
     EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), {1, 0, {{"k", Ball(1)}}}), std::invalid_argument);
 }
 
+TEST(Nrbf, CorruptedBytesGiveAResultNeverACrash) {
+    const auto one = ReadFixture("one");
+    int refused = 0;
+    for (size_t i = 0; i < one.size(); ++i) {
+        for (uint8_t b : {uint8_t{0x00}, uint8_t{0x7f}, uint8_t{0xff}, static_cast<uint8_t>(one[i] ^ 0x01)}) {
+            if (b == one[i]) continue;
+            auto bytes = one;
+            bytes[i] = b;
+            auto result = Nrbf::ReadDictionary(bytes, BallClass());
+            EXPECT_EQ(result.Ok(), result.error.empty()) << "byte " << i;
+            refused += !result.Ok();
+        }
+    }
+    // Float and counter bytes may change freely; names, codes and ids may not.
+    EXPECT_GT(refused, static_cast<int>(one.size()));
+}
+
 } // namespace
 } // namespace quokka::platform::testing

@@ -22,7 +22,8 @@ namespace {
 
 class LanguageTest : public test::GameFixture {
 protected:
-    static LanguageText* MakeText(const std::string& name, int key, const std::string& designed = "designed") {
+    static LanguageText* MakeText(const std::string& name, int key,
+                                  const std::string& designed = "designed") {
         auto* o = SceneObject::Create(name);
         o->SetActive(false);
         o->AddComponent<engine::Text>()->text = designed;
@@ -44,8 +45,10 @@ TEST_F(LanguageTest, FirstLaunchFollowsTheDeviceThenTheStoredChoice) {
     struct Case {
         SystemLanguage device;
         int expected;
-    } cases[] = {{SystemLanguage::Portuguese, ui::Portuguese}, {SystemLanguage::English, ui::English},
-                 {SystemLanguage::Japanese, ui::English},      {SystemLanguage::Spanish, ui::English},
+    } cases[] = {{SystemLanguage::Portuguese, ui::Portuguese},
+                 {SystemLanguage::English, ui::English},
+                 {SystemLanguage::Japanese, ui::English},
+                 {SystemLanguage::Spanish, ui::English},
                  {SystemLanguage::Other, ui::English}};
     for (const auto& c : cases) {
         PlayerPrefs::DeleteKey("player_language");
@@ -184,7 +187,8 @@ PanelScene BuildPanel() {
         c->GameObjList.emplace_back(SceneObject::Create("mark", item));
         for (const char* label : {"single", "line1", "line2"})
             SceneObject::Create(label, item)->AddComponent<engine::Text>()->text = "?";
-        for (int k = 1; k <= 3; ++k) c->GameObjList.emplace_back(item->transform().GetChild(k)->gameObject());
+        for (int k = 1; k <= 3; ++k)
+            c->GameObjList.emplace_back(item->transform().GetChild(k)->gameObject());
         s.items[i] = item;
         s.containers[i] = c;
     }
@@ -198,7 +202,9 @@ PanelScene BuildPanel() {
     return s;
 }
 
-std::string Label(core::GameObjContainer* c, int i) { return c->GetGameObj(i)->GetComponent<engine::Text>()->text; }
+std::string Label(core::GameObjContainer* c, int i) {
+    return c->GetGameObj(i)->GetComponent<engine::Text>()->text;
+}
 
 } // namespace
 

@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/Collider.h"
+#include "engine/Engine.h"
+#include "engine/Physics.h"
+#include "engine/PhysicsMesh.h"
+#include "engine/Random.h"
+#include "engine/Rigidbody.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+using namespace quokka::engine;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Counts fixed steps, so events can be placed on the step they came in.
+int gStep = 0;
+struct StepCounter : Component {
+    void FixedUpdate() override { ++gStep; }
+};
+
+struct Contact {
+    int step;
+    int kind;
+    std::string tag;
+    Collider* other;
+};
+
+struct TriggerLog : Component {
+    std::vector<Contact> contacts;
+    bool destroyOnEnter = false;
+    void Record(Collider* c, int kind) {
+        Rigidbody* b = c->attachedRigidbody();
+        contacts.push_back({gStep, kind, b ? b->gameObject()->tag : "", c});
+    }
+    void OnTriggerEnter(Collider* c) override {
+        Record(c, 0);
+        if (destroyOnEnter) Destroy(c->attachedRigidbody()->gameObject());
+    }
+    void OnTriggerStay(Collider* c) override { Record(c, 1); }
+    void OnTriggerExit(Collider* c) override { Record(c, 2); }
+    int Count(int kind) const {
+        int n = 0;
+        for (auto& c : contacts)
+            n += c.kind == kind;
+        return n;
+    }
+};
+
+// Turns its object about y every fixed step, as the board's motor does.
+struct Spinner : Component {
+    float degrees = 1;
+    void FixedUpdate() override { transform().Rotate({0, degrees, 0}); }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Reset();
+        gStep = 0;
+        SceneObject::Create("clock")->AddComponent<StepCounter>();
+    }
+    void TearDown() override { Engine::Reset(); }
+
+    // A free sphere rolls off a turning disc; a game ball resists rolling a little, so
+    // that the disc carries it.
+    static SceneObject* Ball(Vec3 at, float rollingFriction = 0) {
+        SceneObject* o = SceneObject::Create("ball");
+        o->tag = "Ball";
+        o->transform().SetPosition(at);
+        auto* sphere = o->AddComponent<SphereCollider>();
+        sphere->radius = 0.1f;
+        sphere->rollingFriction = rollingFriction;
+        o->AddComponent<Rigidbody>();
+        return o;
+    }
+    static SceneObject* Box(Vec3 at, Vec3 size, bool trigger) {
+        SceneObject* o = SceneObject::Create(trigger ? "trigger" : "floor");
+        o->transform().SetPosition(at);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->size = size;
+        box->isTrigger = trigger;
+        return o;
+    }
+    static PhysicsMesh::DiscDesc Disc() {
+        PhysicsMesh::DiscDesc d;
+        d.outerRadius = 3;
+        d.holeRingRadius = 2.355f;
+        d.holeRadius = 0.25f;
+        d.holeAngles = PhysicsMesh::EvenAngles(18, -60.5f);
+        return d;
+    }
+    static SceneObject* TurningDisc(float degreesPerStep) {
+        SceneObject* o = SceneObject::Create("disc");
+        auto* body = o->AddComponent<Rigidbody>();
+        body->isKinematic = true;
+        o->AddComponent<MeshCollider>()->mesh =
+            std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(Disc()));
+        o->AddComponent<Spinner>()->degrees = degreesPerStep;
+        return o;
+    }
+    static void Steps(int n) {
+        for (int i = 0; i < n; ++i)
+            Engine::Frame(kStep);
+    }
+};
+
+TEST_F(PhysicsTest, BallDroppedOnFloorComesToRestAndMovesWhenItsTransformIsSet) {
+    Box({0, -0.5f, 0}, {10, 1, 10}, false);
+    SceneObject* ball = Ball({0, 2, 0});
+    Steps(150);
+    auto* body = ball->GetComponent<Rigidbody>();
+    EXPECT_NEAR(ball->transform().position().y, 0.1f, 0.01f);
+    EXPECT_LT(body->velocity().Length(), 0.01f);
+    EXPECT_NEAR(ball->transform().position().x, 0, 1e-3f);
+
+    // Game code moving the transform teleports the body, which falls again from there.
+    ball->transform().SetPosition({1, 1, 0});
+    Steps(1);
+    EXPECT_NEAR(ball->transform().position().x, 1, 1e-3f);
+    EXPECT_GT(ball->transform().position().y, 0.9f);
+    Steps(150);
+    EXPECT_NEAR(ball->transform().position().y, 0.1f, 0.01f);
+}
+
+TEST_F(PhysicsTest, BallFallingThroughTriggerGetsOneEnterThenStaysEveryStepThenExit) {
+    auto* log = Box({0, 1, 0}, {2, 0.5f, 2}, true)->AddComponent<TriggerLog>();
+    Ball({0, 2, 0});
+    Steps(60);
+    ASSERT_GE(log->contacts.size(), 3u);
+    EXPECT_EQ(log->Count(0), 1);
+    EXPECT_EQ(log->Count(2), 1);
+    EXPECT_GE(log->Count(1), 1);
+    EXPECT_EQ(log->contacts.front().kind, 0);
+    EXPECT_EQ(log->contacts.back().kind, 2);
+    for (size_t i = 1; i < log->contacts.size(); ++i) {
+        EXPECT_EQ(log->contacts[i].step, log->contacts[i - 1].step + 1) << "a step without a contact";
+        EXPECT_EQ(log->contacts[i].tag, "Ball");
+        if (i + 1 < log->contacts.size()) {
+            EXPECT_EQ(log->contacts[i].kind, 1);
+        }
+    }
+}
+
+TEST_F(PhysicsTest, BallAtRestInsideTriggerKeepsGettingStays) {
+    Box({0, -0.5f, 0}, {10, 1, 10}, false);
+    auto* log = Box({0, 0.25f, 0}, {2, 0.5f, 2}, true)->AddComponent<TriggerLog>();
+    SceneObject* ball = Ball({0, 1, 0});
+    Steps(300); // long enough for the ball to fall asleep
+    EXPECT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
+    EXPECT_EQ(log->Count(0), 1);
+    EXPECT_EQ(log->Count(2), 0);
+    int stays = log->Count(1);
+    Steps(10);
+    EXPECT_EQ(log->Count(1), stays + 10);
+}
+
+TEST_F(PhysicsTest, StaticCollidersAndTriggersWithoutBodiesReportNothing) {
+    auto* log = Box({0, 0, 0}, {2, 2, 2}, true)->AddComponent<TriggerLog>();
+    Box({0, 0, 0}, {1, 1, 1}, false);
+    Box({0.2f, 0, 0}, {1, 1, 1}, true);
+    Steps(5);
+    EXPECT_TRUE(log->contacts.empty());
+}
+
+TEST_F(PhysicsTest, DestroyedBallLeavesTheWorldAtOnceAndGetsNoMoreContacts) {
+    Box({0, -0.5f, 0}, {10, 1, 10}, false);
+    auto* log = Box({0, 0.25f, 0}, {2, 0.5f, 2}, true)->AddComponent<TriggerLog>();
+    log->destroyOnEnter = true;
+    // Two balls in the trigger at once: the handler destroys each on its enter.
+    Ball({-0.5f, 0.5f, 0});
+    Ball({0.5f, 0.5f, 0});
+    Steps(100);
+    EXPECT_EQ(log->Count(0), 2);
+    EXPECT_EQ(log->Count(1), 0);
+    EXPECT_EQ(Physics::ObjectCount(), 2); // the floor and the trigger
+
+    // Destroy inside a frame: gone from the world before the frame ends.
+    log->destroyOnEnter = false;
+    SceneObject* ball = Ball({0, 0.5f, 0});
+    Steps(1);
+    int withBall = Physics::ObjectCount();
+    struct Killer : Component {
+        Ref<SceneObject> target;
+        int seen = -1;
+        void FixedUpdate() override {
+            if (!target) return;
+            Destroy(target.get());
+            seen = Physics::ObjectCount();
+            target = nullptr;
+        }
+    };
+    auto* killer = SceneObject::Create("killer")->AddComponent<Killer>();
+    killer->target = ball;
+    Steps(2);
+    EXPECT_EQ(killer->seen, withBall - 1);
+}
+
+TEST_F(PhysicsTest, DeactivatedBallLeavesTheWorldAndComesBackWhereItWas) {
+    SceneObject* ball = Ball({0, 5, 0});
+    Steps(10);
+    float y = ball->transform().position().y;
+    ball->SetActive(false);
+    Steps(10);
+    EXPECT_EQ(ball->transform().position().y, y);
+    ball->SetActive(true);
+    Steps(10);
+    EXPECT_LT(ball->transform().position().y, y - 0.1f);
+}
+
+TEST_F(PhysicsTest, DiscMeshHasHolesWhereAskedAndIsSolidElsewhere) {
+    auto desc = Disc();
+    PhysicsMesh mesh = PhysicsMesh::DiscWithHoles(desc);
+    ASSERT_TRUE(mesh.IsValid());
+    SceneObject* disc = SceneObject::Create("disc");
+    disc->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(mesh);
+    RaycastHit hit;
+    for (size_t i = 0; i < desc.holeAngles.size(); ++i) {
+        float a = desc.holeAngles[i] * kDeg2Rad;
+        Vec3 centre{desc.holeRingRadius * std::sin(a), 1, desc.holeRingRadius * std::cos(a)};
+        EXPECT_EQ(PhysicsMesh::HoleAt(desc, centre.x, centre.z), static_cast<int>(i));
+        EXPECT_FALSE(Physics::Raycast(centre, {0, -1, 0}, 5)) << "hole " << i;
+        // Just outside the hole, towards the rim and towards the middle, and between holes.
+        float b = (desc.holeAngles[i] + 10) * kDeg2Rad;
+        for (Vec3 p : {Vec3{2.7f * std::sin(a), 1, 2.7f * std::cos(a)},
+                       Vec3{2.0f * std::sin(a), 1, 2.0f * std::cos(a)},
+                       Vec3{desc.holeRingRadius * std::sin(b), 1, desc.holeRingRadius * std::cos(b)}}) {
+            ASSERT_TRUE(Physics::Raycast(p, {0, -1, 0}, 5, &hit)) << "hole " << i;
+            EXPECT_NEAR(hit.point.y, 0, 1e-4f);
+            EXPECT_EQ(hit.collider->gameObject(), disc);
+        }
+    }
+    EXPECT_TRUE(Physics::Raycast({0, 1, 0}, {0, -1, 0}, 5));
+    EXPECT_FALSE(Physics::Raycast({3.1f, 1, 0}, {0, -1, 0}, 5));
+
+    // Holes that cannot fit give no mesh rather than a broken one.
+    desc.holeRadius = 0.5f;
+    EXPECT_FALSE(PhysicsMesh::DiscWithHoles(desc).IsValid());
+    desc.holeRadius = 0.25f;
+    desc.holeRingRadius = 2.9f;
+    EXPECT_FALSE(PhysicsMesh::DiscWithHoles(desc).IsValid());
+}
+
+TEST_F(PhysicsTest, BallOnTurningKinematicDiscTurnsWithItAndFallsThroughAHole) {
+    TurningDisc(1);
+    // On the solid part between the centre and the ring of holes.
+    SceneObject* ball = Ball({0, 0.3f, 1.2f}, 0.05f);
+    Steps(40);
+    Vec3 p0 = ball->transform().position();
+    float a0 = std::atan2(p0.x, p0.z) * kRad2Deg;
+    Steps(90);
+    Vec3 p1 = ball->transform().position();
+    float a1 = std::atan2(p1.x, p1.z) * kRad2Deg;
+    float turned = std::fmod(a1 - a0 + 360.0f, 360.0f);
+    EXPECT_NEAR(turned, 90, 10);
+    EXPECT_NEAR(std::hypot(p1.x, p1.z), std::hypot(p0.x, p0.z), 0.15f);
+    EXPECT_NEAR(p1.y, 0.1f, 0.02f);
+
+    // A ball dropped over a hole goes through the turning disc.
+    auto desc = Disc();
+    float a = desc.holeAngles[3] * kDeg2Rad;
+    SceneObject* faller = Ball({desc.holeRingRadius * std::sin(a), 0.3f, desc.holeRingRadius * std::cos(a)});
+    // The disc turns under it while it falls: place it where the hole will be.
+    faller->transform().SetPosition(
+        SceneObject::Find("disc")->transform().TransformPoint(faller->transform().position()));
+    Steps(50);
+    EXPECT_LT(faller->transform().position().y, -0.5f);
+}
+
+TEST_F(PhysicsTest, TriggerTurningWithTheDiscSeesBallsButNotTheDisc) {
+    SceneObject* disc = TurningDisc(1);
+    SceneObject* hole = SceneObject::Create("hole", disc);
+    hole->transform().SetLocalPosition({0, 0.1f, 1.2f});
+    auto* box = hole->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {0.6f, 0.2f, 0.6f};
+    auto* log = hole->AddComponent<TriggerLog>();
+    EXPECT_EQ(box->attachedRigidbody(), disc->GetComponent<Rigidbody>());
+    Ball({0, 0.4f, 1.2f}, 0.05f);
+    Steps(60);
+    EXPECT_EQ(log->Count(0), 1);
+    EXPECT_GT(log->Count(1), 20);
+    for (auto& c : log->contacts)
+        EXPECT_EQ(c.tag, "Ball");
+}
+
+std::vector<Vec3> DropRun(uint64_t seed) {
+    Engine::Reset();
+    Random::InitState(seed);
+    SceneObject* disc = SceneObject::Create("disc");
+    disc->AddComponent<Rigidbody>()->isKinematic = true;
+    PhysicsMesh::DiscDesc d;
+    d.holeAngles = PhysicsMesh::EvenAngles(18, -60.5f);
+    disc->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(d));
+    disc->AddComponent<Spinner>();
+    std::vector<SceneObject*> balls;
+    for (int i = 0; i < 30; ++i) {
+        SceneObject* b = SceneObject::Create("ball");
+        b->transform().SetPosition(
+            {Random::Range(-1.5f, 1.5f), Random::Range(1.0f, 3.0f), Random::Range(-1.5f, 1.5f)});
+        auto* sphere = b->AddComponent<SphereCollider>();
+        sphere->radius = 0.1f;
+        sphere->rollingFriction = 0.05f;
+        b->AddComponent<Rigidbody>()->SetVelocity(
+            {Random::Range(-1.0f, 1.0f), 0, Random::Range(-1.0f, 1.0f)});
+        balls.push_back(b);
+        for (int k = 0; k < 5; ++k)
+            Engine::Frame(kStep);
+    }
+    for (int k = 0; k < 100; ++k)
+        Engine::Frame(kStep);
+    std::vector<Vec3> out;
+    for (SceneObject* b : balls)
+        out.push_back(b->transform().position());
+    return out;
+}
+
+TEST_F(PhysicsTest, SameDropsWithSameSeedGiveSamePositions) {
+    auto a = DropRun(7);
+    auto b = DropRun(7);
+    auto c = DropRun(8);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_NE(a, c);
+}
+
+TEST_F(PhysicsTest, CopiesOfAHiddenBallTemplateFallOnTheirOwn) {
+    Box({0, -0.5f, 0}, {10, 1, 10}, false);
+    SceneObject* tmpl = Ball({0, 2, 0});
+    tmpl->SetActive(false);
+    SceneObject* a = Instantiate(tmpl);
+    a->SetActive(true);
+    SceneObject* b = Instantiate(tmpl);
+    b->SetActive(true);
+    b->transform().SetPosition({1, 1, 0});
+    b->GetComponent<Rigidbody>()->SetVelocity({0, 3, 0});
+    Steps(5);
+    EXPECT_LT(a->transform().position().y, 2.0f);
+    EXPECT_GT(b->transform().position().y, 1.0f);
+    EXPECT_EQ(tmpl->transform().position().y, 2.0f);
+    Steps(150);
+    EXPECT_NEAR(a->transform().position().y, 0.1f, 0.01f);
+    EXPECT_NEAR(b->transform().position().x, 1.0f, 0.01f);
+    EXPECT_NEAR(b->transform().position().y, 0.1f, 0.01f);
+}
+
+TEST_F(PhysicsTest, ResetEmptiesTheWorld) {
+    Ball({0, 1, 0});
+    Steps(1);
+    EXPECT_EQ(Physics::ObjectCount(), 1);
+    Engine::Reset();
+    EXPECT_EQ(Physics::ObjectCount(), 0);
+    EXPECT_FLOAT_EQ(Physics::gravity().y, -9.81f);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/WebRequest.h"
+
+using namespace quokka::engine;
+
+namespace {
+
+// A loopback server on a free port, served from its own thread for the test's length.
+class LoopbackServer {
+public:
+    httplib::Server server;
+    int port = 0;
+    void Start() {
+        // One request per connection, so that stop() need not wait out an idle keep-alive.
+        server.set_keep_alive_max_count(1);
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        // Connections wait in the listen queue meanwhile; this only keeps stop() orderly.
+        for (int i = 0; i < 1000 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    ~LoopbackServer() {
+        server.stop();
+        if (thread.joinable()) thread.join();
+    }
+
+private:
+    std::thread thread;
+};
+
+struct Outcome {
+    bool done = false;
+};
+
+Task Await(std::shared_ptr<WebRequest> req, Outcome* out) {
+    co_await req->Send();
+    out->done = true;
+}
+
+struct Host : Component {};
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override { Engine::Reset(); }
+    void TearDown() override { Engine::Reset(); }
+
+    // Sends from a frame task and drives frames until it resumes (or ten seconds pass).
+    static Outcome Run(const std::shared_ptr<WebRequest>& req) {
+        auto* host = SceneObject::Create("host")->AddComponent<Host>();
+        Outcome out;
+        host->StartTask(Await(req, &out));
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!out.done && std::chrono::steady_clock::now() < end) {
+            Engine::Frame(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return out;
+    }
+};
+
+TEST_F(WebRequestTest, GetReturnsStatusBodyAndHeaders) {
+    LoopbackServer s;
+    s.server.Get("/hello", [](const httplib::Request& rq, httplib::Response& rs) {
+        rs.set_header("X-Echo", rq.get_header_value("X-Token"));
+        rs.set_content("hello, quokka", "text/plain");
+    });
+    s.Start();
+    auto req = WebRequest::Get(s.Url("/hello"));
+    req->SetRequestHeader("X-Token", "abc");
+    req->timeoutSeconds = 5;
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_TRUE(req->IsSuccess());
+    EXPECT_FALSE(req->IsHttpError());
+    EXPECT_FALSE(req->IsNetworkError());
+    EXPECT_EQ(req->responseCode, 200);
+    EXPECT_EQ(req->downloadedText, "hello, quokka");
+    EXPECT_EQ(req->error, "");
+    EXPECT_EQ(req->GetResponseHeader("x-echo"), "abc");
+    EXPECT_EQ(req->downloadProgress(), 1.0f);
+    EXPECT_EQ(WebRequest::Running(), 0);
+}
+
+TEST_F(WebRequestTest, ServerErrorIsAnHttpErrorWithItsBody) {
+    LoopbackServer s;
+    s.server.Get("/busy", [](const httplib::Request&, httplib::Response& rs) {
+        rs.status = 503;
+        rs.set_content("try later", "text/plain");
+    });
+    s.Start();
+    auto req = WebRequest::Get(s.Url("/busy"));
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_TRUE(req->IsHttpError());
+    EXPECT_FALSE(req->IsNetworkError());
+    EXPECT_FALSE(req->IsSuccess());
+    EXPECT_EQ(req->responseCode, 503);
+    EXPECT_EQ(req->downloadedText, "try later");
+    EXPECT_EQ(req->error, "HTTP/1.1 503 Service Unavailable");
+}
+
+TEST_F(WebRequestTest, RefusedConnectionIsANetworkError) {
+    int port;
+    {
+        LoopbackServer s;
+        s.Start();
+        port = s.port;
+    } // nothing listens there any more
+    auto req = WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_TRUE(req->IsNetworkError());
+    EXPECT_FALSE(req->IsHttpError());
+    EXPECT_EQ(req->responseCode, 0);
+    EXPECT_FALSE(req->error.empty());
+}
+
+TEST_F(WebRequestTest, SlowServerTimesOut) {
+    LoopbackServer s;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& rs) {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });
+        rs.set_content("late", "text/plain");
+    });
+    s.Start();
+    auto req = WebRequest::Get(s.Url("/slow"));
+    req->timeoutSeconds = 1;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Run(req).done);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(req->IsNetworkError());
+    EXPECT_NE(req->error.find("timed out"), std::string::npos) << req->error;
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 5.0);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+}
+
+TEST_F(WebRequestTest, PostBodyArrivesByteForByte) {
+    LoopbackServer s;
+    std::string received, type;
+    s.server.Post("/post", [&](const httplib::Request& rq, httplib::Response& rs) {
+        received = rq.body;
+        type = rq.get_header_value("Content-Type");
+        rs.set_content("{\"sc\":\"SUCCESS\"}", "application/json");
+    });
+    s.Start();
+    std::string body;
+    for (int i = 0; i < 70000; ++i)
+        body += static_cast<char>(i * 7 % 256); // NULs and high bytes too
+    auto req = WebRequest::Post(s.Url("/post"), body, "application/json");
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_EQ(req->responseCode, 200);
+    EXPECT_EQ(received.size(), body.size());
+    EXPECT_TRUE(received == body);
+    EXPECT_EQ(type, "application/json");
+    EXPECT_EQ(req->downloadedText, "{\"sc\":\"SUCCESS\"}");
+
+    // A form post sends its text URL-encoded.
+    auto form = WebRequest::PostForm(s.Url("/post"), "a b&c=d");
+    ASSERT_TRUE(Run(form).done);
+    EXPECT_EQ(received, "a%20b%26c%3Dd");
+    EXPECT_EQ(type, "application/x-www-form-urlencoded");
+}
+
+TEST_F(WebRequestTest, OnlyHttpAddressesAreFetched) {
+    auto req = WebRequest::Get("file:///etc/hostname");
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_TRUE(req->IsNetworkError());
+    EXPECT_TRUE(req->downloadedText.empty());
+}
+
+TEST_F(WebRequestTest, ResetAbortsRunningTransfers) {
+    LoopbackServer s;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& rs) {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });
+        rs.set_content("late", "text/plain");
+    });
+    s.Start();
+    auto req = WebRequest::Get(s.Url("/slow"));
+    req->Send();
+    for (int i = 0; i < 5; ++i)
+        Engine::Frame(1.0f / 60);
+    EXPECT_EQ(WebRequest::Running(), 1);
+    Engine::Reset();
+    EXPECT_EQ(WebRequest::Running(), 0);
+    EXPECT_TRUE(req->IsNetworkError());
+    EXPECT_EQ(req->error, "Request aborted");
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+}
+
+} // namespace

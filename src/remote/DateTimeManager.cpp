@@ -75,8 +75,12 @@ void DateTimeManager::SetServiceHosts(std::string worldTimeApi, std::string worl
     TheHosts().worldTimeApi = std::move(worldTimeApi);
     TheHosts().worldClockApi = std::move(worldClockApi);
 }
-const std::string& DateTimeManager::WorldTimeApiHost() { return TheHosts().worldTimeApi; }
-const std::string& DateTimeManager::WorldClockApiHost() { return TheHosts().worldClockApi; }
+const std::string& DateTimeManager::WorldTimeApiHost() {
+    return TheHosts().worldTimeApi;
+}
+const std::string& DateTimeManager::WorldClockApiHost() {
+    return TheHosts().worldClockApi;
+}
 
 void DateTimeManager::Init() {
     if (SERVER_ENABLE) {
@@ -92,7 +96,9 @@ void DateTimeManager::Init() {
     foundation::EventDispatcher<>::AddOnClear(nullptr, gClearHook);
 }
 
-double DateTimeManager::RunningTime() const { return engine::Time::UnscaledSinceStart(); }
+double DateTimeManager::RunningTime() const {
+    return engine::Time::UnscaledSinceStart();
+}
 
 void DateTimeManager::FetchTimeFromWorldTimeApi() {
     if (IsTimeFetched()) return;
@@ -101,8 +107,9 @@ void DateTimeManager::FetchTimeFromWorldTimeApi() {
         WorldTimeApiHost() + "/api/timezone/Etc/GMT",
         [](const std::optional<std::string>& text) {
             int64_t value = text ? ParseWorldTimeApi(*text) : 0;
-            if (sDbg) Log::printc("DateTimeManager.FetchTimeFromWorldTimeApi: " + text.value_or("") + " -> " +
-                                  std::to_string(value));
+            if (sDbg)
+                Log::printc("DateTimeManager.FetchTimeFromWorldTimeApi: " + text.value_or("") + " -> " +
+                            std::to_string(value));
             if (auto& inst = sInstance()) inst->OnTimeFetched(value);
         },
         sTimeoutSeconds);
@@ -116,8 +123,9 @@ void DateTimeManager::FetchTimeFromWorldClockApi() {
         [](const std::optional<std::string>& text) {
             int64_t value = text ? ParseWorldClockApi(*text) : 0;
             if (sDbg)
-                Log::printc("DateTimeManager.FetchTimeFromWorldClockApi: " + text.value_or("") + " -> " +
-                            (value > 0 ? UTC_START.AddSeconds(static_cast<double>(value)).ToString() : "none"));
+                Log::printc(
+                    "DateTimeManager.FetchTimeFromWorldClockApi: " + text.value_or("") + " -> " +
+                    (value > 0 ? UTC_START.AddSeconds(static_cast<double>(value)).ToString() : "none"));
             if (auto& inst = sInstance()) inst->OnTimeFetched(value);
         },
         sTimeoutSeconds);
@@ -139,7 +147,8 @@ int64_t DateTimeManager::ParseWorldClockApi(const std::string& text) {
         return 0;
     std::string s = doc["currentDateTime"].get<std::string>();
     // Exactly "yyyy-MM-ddTHH:mmZ".
-    if (s.size() != 17 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != 'Z') return 0;
+    if (s.size() != 17 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != 'Z')
+        return 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15})
         if (!std::isdigit(static_cast<unsigned char>(s[static_cast<size_t>(i)]))) return 0;
     int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
@@ -196,7 +205,8 @@ DateTime DateTimeManager::GetUniversalTime() {
     return mUtcTime.AddSeconds(RunningTime() - mStartUpSeconds);
 }
 
-void DateTimeManager::AddOnTimeFetchedListener(engine::SceneObject* owner, std::function<void(DateTime)> callback) {
+void DateTimeManager::AddOnTimeFetchedListener(engine::SceneObject* owner,
+                                               std::function<void(DateTime)> callback) {
     foundation::EventDispatcher<DateTime>::Add(kTimeFetchedEvent, owner, std::move(callback));
 }
 

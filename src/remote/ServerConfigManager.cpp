@@ -1,7 +1,5 @@
 #include "remote/ServerConfigManager.h"
 
-#include <nettle/base64.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,8 @@
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
+#include "gamesdk/Cipher.h"
+#include "gamesdk/StringUtils.h"
 #include "remote/DateTimeManager.h"
 #include "remote/TextDownloader.h"
 
@@ -37,12 +37,6 @@ ServerSettings& Settings() {
     return s;
 }
 
-std::string Base64(const std::string& in) {
-    std::string out(BASE64_ENCODE_RAW_LENGTH(in.size()), '\0');
-    base64_encode_raw(reinterpret_cast<char*>(out.data()), in.size(), reinterpret_cast<const uint8_t*>(in.data()));
-    return out;
-}
-
 std::string EscapeQuery(const std::string& s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -54,18 +48,6 @@ std::string EscapeQuery(const std::string& s) {
             out += hex[c >> 4];
             out += hex[c & 15];
         }
-    }
-    return out;
-}
-
-// Pairs as name, separator, value, joined by the delimiter; with quotes around both.
-std::string Combine(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& separator,
-                    const std::string& delimiter, bool quoted) {
-    std::string out;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (i) out += delimiter;
-        const char* q = quoted ? "\"" : "";
-        out += q + pairs[i].first + q + separator + q + pairs[i].second + q;
     }
     return out;
 }
@@ -93,8 +75,12 @@ void ServerConfigManager::SetServer(std::string host, std::string productId) {
     Settings().host = std::move(host);
     Settings().productId = std::move(productId);
 }
-const std::string& ServerConfigManager::ServerHost() { return Settings().host; }
-const std::string& ServerConfigManager::ProductId() { return Settings().productId; }
+const std::string& ServerConfigManager::ServerHost() {
+    return Settings().host;
+}
+const std::string& ServerConfigManager::ProductId() {
+    return Settings().productId;
+}
 
 bool ServerConfigManager::IsSafeName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -106,21 +92,22 @@ bool ServerConfigManager::IsSafeName(const std::string& name) {
 std::optional<json> ServerConfigManager::ParseText(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     json doc = json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("value") || doc["value"].is_null()) return std::nullopt;
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("value") || doc["value"].is_null())
+        return std::nullopt;
     return doc["value"];
 }
 
 std::string ServerConfigManager::BuildUrl(const std::string& configName) const {
+    using gamesdk::StringUtils;
     std::string client = "{" +
-                         Combine({{"lang", mLanguage},
-                                  {"country", mCountry},
-                                  {"channel", mChannel},
-                                  {"cversion_number", mCVersionNumer}},
-                                 ":", ", ", true) +
+                         StringUtils::Combine(true, ":", ", ",
+                                              {"lang", mLanguage, "country", mCountry, "channel", mChannel,
+                                               "cversion_number", mCVersionNumer}) +
                          "}";
     return ServerHost() + "/api/v1/configurations?" +
-           Combine({{"product_id", ProductId()}, {"config_name", EscapeQuery(configName)}, {"client", Base64(client)}},
-                   "=", "&", false);
+           StringUtils::Combine(false, "=", "&",
+                                {"product_id", ProductId(), "config_name", EscapeQuery(configName), "client",
+                                 gamesdk::Cipher::ToBase64String(client, false)});
 }
 
 void ServerConfigManager::FetchConfig(const std::string& configName, OnFetched onFetched, bool forceExpired) {
@@ -150,8 +137,11 @@ void ServerConfigManager::FetchConfig(const std::string& configName, OnFetched o
     if (Dbg) Log::printc("FetchConfig: configName=" + configName + " url=" + url);
     TextDownloader::DownloadText(
         url,
-        [configName, url, key, now, savePath, forceExpired, onFetched](const std::optional<std::string>& answer) {
-            if (Dbg) Log::printc("OnConfigFetched: configName=" + configName + " url=" + url + "\n" + answer.value_or(""));
+        [configName, url, key, now, savePath, forceExpired,
+         onFetched](const std::optional<std::string>& answer) {
+            if (Dbg)
+                Log::printc("OnConfigFetched: configName=" + configName + " url=" + url + "\n" +
+                            answer.value_or(""));
             std::optional<std::string> text = answer;
             std::optional<json> value = ParseText(text);
             if (value) {

@@ -22,8 +22,8 @@ namespace quokka::remote {
 class ServerConfigManager {
 public:
     // value: the answer's "value" member, or nullptr when there is none.
-    using OnFetched =
-        std::function<void(const std::string& configName, const std::optional<std::string>& text, const nlohmann::json* value)>;
+    using OnFetched = std::function<void(
+        const std::string& configName, const std::optional<std::string>& text, const nlohmann::json* value)>;
 
     static inline bool Dbg = false;
     static inline int sTimeoutSeconds = 15;

@@ -14,7 +14,9 @@ void TextDownloader::DownloadText(const std::string& url, Callback callback, int
 }
 
 engine::Task TextDownloader::DoDownloadText(std::string url, Callback callback, int timeout) {
-    if (sDbg) Log::printc("TextDownloader.DoDownloadText: " + url + " time=" + std::to_string(engine::Time::SinceStart()));
+    if (sDbg)
+        Log::printc("TextDownloader.DoDownloadText: " + url +
+                    " time=" + std::to_string(engine::Time::SinceStart()));
     // The legacy download object had the same outcome rules, so both switches take this path.
     auto req = engine::WebRequest::Get(url);
     req->timeoutSeconds = timeout;
@@ -26,8 +28,9 @@ engine::Task TextDownloader::DoDownloadText(std::string url, Callback callback, 
     else
         text = req->downloadedText;
     if (sDbg)
-        Log::printc("TextDownloader.DoDownloadText: " + url + " time=" + std::to_string(engine::Time::SinceStart()) +
-                    " error=\"" + error + "\"\ntext=" + text.value_or(""));
+        Log::printc("TextDownloader.DoDownloadText: " + url +
+                    " time=" + std::to_string(engine::Time::SinceStart()) + " error=\"" + error +
+                    "\"\ntext=" + text.value_or(""));
     if (callback) callback(text);
 }
 

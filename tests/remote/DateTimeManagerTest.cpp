@@ -33,7 +33,8 @@ protected:
         Serve(one, "/api/timezone/Etc/GMT", first);
         Serve(two, "/api/json/utc/now", second);
         DateTimeManager::SetServiceHosts(one.Url(), two.Url());
-        foundation::EventDispatcher<DateTime>::Add("time_fetched", nullptr, [this](DateTime t) { events.push_back(t); });
+        foundation::EventDispatcher<DateTime>::Add("time_fetched", nullptr,
+                                                   [this](DateTime t) { events.push_back(t); });
     }
     void TearDown() override {
         DateTimeManager::SetServiceHosts("", "");

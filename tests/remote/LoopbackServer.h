@@ -16,9 +16,12 @@ namespace quokka::testing {
 class LoopbackServer {
 public:
     LoopbackServer() {
+        // One request per connection, so stopping does not wait for idle keep-alive connections.
+        server.set_keep_alive_max_count(1);
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         server.stop();

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const engine::DateTime kNow = engine::DateTime::FromParts(2026, 3, 10, 12, 0, 0, engine::DateTime::Kind::Local);
+const engine::DateTime kNow =
+    engine::DateTime::FromParts(2026, 3, 10, 12, 0, 0, engine::DateTime::Kind::Local);
 
 struct Report {
     bool called = false;
@@ -54,13 +55,14 @@ protected:
         RemoteTest::SetUp();
         engine::Clock::SetLocalSource([] { return kNow; });
         ServerConfigManager::sTimeoutSeconds = 15;
-        server.server.Get("/api/v1/configurations", [this](const httplib::Request& req, httplib::Response& res) {
-            ++server.hits;
-            lastQuery = req.params;
-            if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            res.status = status;
-            res.set_content(answer, "application/json");
-        });
+        server.server.Get("/api/v1/configurations",
+                          [this](const httplib::Request& req, httplib::Response& res) {
+                              ++server.hits;
+                              lastQuery = req.params;
+                              if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                              res.status = status;
+                              res.set_content(answer, "application/json");
+                          });
         ServerConfigManager::SetServer(server.Url(), "4242");
     }
     void TearDown() override {
@@ -95,15 +97,19 @@ TEST_F(ServerConfigTest, AGoodAnswerIsCachedByteForByte) {
     ASSERT_TRUE(r.value);
     EXPECT_EQ((*r.value)["price"], 3);
     EXPECT_EQ(Read(CachePath("shop offers")), answer);
-    EXPECT_EQ(engine::PlayerPrefs::GetString("server_config_save_time_shop offers"), std::to_string(kNow.Ticks()));
+    EXPECT_EQ(engine::PlayerPrefs::GetString("server_config_save_time_shop offers"),
+              std::to_string(kNow.Ticks()));
     // The name arrives whole although it holds a blank; the client block is the four fixed fields.
     EXPECT_EQ(lastQuery.find("config_name")->second, "shop offers");
     EXPECT_EQ(lastQuery.find("product_id")->second, "4242");
-    EXPECT_EQ(ServerConfigManager::Instance().BuildUrl("a&b=c"),
-              server.Url() + "/api/v1/configurations?product_id=4242&config_name=a%26b%3Dc&client=" +
-                  "eyJsYW5nIjoiZW4iLCAiY291bnRyeSI6IlVTIiwgImNoYW5uZWwiOiIyMDAiLCAiY3ZlcnNpb25fbnVtYmVyIjoiMSJ9");
-    EXPECT_EQ(Unbase64("eyJsYW5nIjoiZW4iLCAiY291bnRyeSI6IlVTIiwgImNoYW5uZWwiOiIyMDAiLCAiY3ZlcnNpb25fbnVtYmVyIjoiMSJ9"),
-              R"({"lang":"en", "country":"US", "channel":"200", "cversion_number":"1"})");
+    EXPECT_EQ(
+        ServerConfigManager::Instance().BuildUrl("a&b=c"),
+        server.Url() + "/api/v1/configurations?product_id=4242&config_name=a%26b%3Dc&client=" +
+            "eyJsYW5nIjoiZW4iLCAiY291bnRyeSI6IlVTIiwgImNoYW5uZWwiOiIyMDAiLCAiY3ZlcnNpb25fbnVtYmVyIjoiMSJ9");
+    EXPECT_EQ(
+        Unbase64(
+            "eyJsYW5nIjoiZW4iLCAiY291bnRyeSI6IlVTIiwgImNoYW5uZWwiOiIyMDAiLCAiY3ZlcnNpb25fbnVtYmVyIjoiMSJ9"),
+        R"({"lang":"en", "country":"US", "channel":"200", "cversion_number":"1"})");
 }
 
 TEST_F(ServerConfigTest, AFreshCopyIsReportedWithoutARequest) {
@@ -131,8 +137,9 @@ TEST_F(ServerConfigTest, FailuresReportTheCopyUnlessForced) {
         std::string answer;
         int delay;
     };
-    for (const Case& c : {Case{"HTTP error", 500, "oops", 0}, Case{"no value member", 200, R"({"other":1})", 0},
-                          Case{"time-out", 200, R"({"value":2})", 1500}}) {
+    for (const Case& c :
+         {Case{"HTTP error", 500, "oops", 0}, Case{"no value member", 200, R"({"other":1})", 0},
+          Case{"time-out", 200, R"({"value":2})", 1500}}) {
         status = c.status;
         answer = c.answer;
         delay = c.delay;

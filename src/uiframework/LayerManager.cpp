@@ -335,8 +335,9 @@ LayerMain* LayerManager::AddLayer(LayerMain* layerTemplate, bool animate) {
     LayerMain* copy = nullptr;
     SceneObject* go = InstantiateUnderContainer(layerTemplate, copy);
     if (FindLayer(go->name)) {
-        engine::Destroy(go);
-        foundation::Log::W("This Layer " + go->name + " is already added!");
+        std::string name = go->name;
+        engine::Destroy(go); // outside a frame the object is gone at once
+        foundation::Log::W("This Layer " + name + " is already added!");
         return nullptr;
     }
     ResetForCanvas(go->transform());

@@ -56,9 +56,10 @@ protected:
     bool Wait() {
         return PumpUntil([] { return DateTimeManager::Instance().IsTimeFetched(); }, 8);
     }
-    LoopbackServer one, two;
+    // Declared before the servers: a handler still sleeping when a test ends reads them.
     Service first, second;
     std::vector<DateTime> events;
+    LoopbackServer one, two;
 };
 
 TEST_F(DateTimeTest, TheFirstServiceAnswersAboveTheStoredTime) {

@@ -81,11 +81,12 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    LoopbackServer server;
     httplib::Params lastQuery;
     std::string answer = R"({"value":{"price":3},"note":"x"})";
     int status = 200;
     int delay = 0;
+    // Last, so it stops before the fields its handler reads go away.
+    LoopbackServer server;
 };
 
 TEST_F(ServerConfigTest, AGoodAnswerIsCachedByteForByte) {

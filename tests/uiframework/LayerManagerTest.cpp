@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
@@ -39,6 +43,10 @@ class LayerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
+        // Warnings reach the game log file: keep it out of the user's data directory.
+        Application::SetPersistentDataPath(
+            (std::filesystem::temp_directory_path() / ("quokka-ui-test-" + std::to_string(::getpid())))
+                .string());
         gHooks.clear();
         main = SceneObject::Create("Main");
         container = SceneObject::Create("Layers", main);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "foundation/Log.h"
 
 namespace quokka::foundation {
 
@@ -154,7 +154,7 @@ Task AsyncTaskScheduler::ItemTask(ItemPtr item, uint64_t serial) {
         co_await task->DoTask();
     } catch (const std::exception& e) {
         // A failing task must not hold its key and tag slot for ever.
-        engine::Debug::LogError("AsyncTaskScheduler: task " + item->url + " failed: " + e.what());
+        Log::E("AsyncTaskScheduler: task ", item->url, " failed: ", e.what());
     }
     if (item->serial != serial) co_return; // cancelled meanwhile: its removal has run
     item->state = TASK_STATE_DONE;

@@ -35,8 +35,7 @@ engine::Task WebAsyncTask::DoTask() {
 
 void WebAsyncTask::OnTaskUpdate(bool isDuplicatedTask) {
     if (!mWebReq) return;
-    // The engine's request reports no partial progress: it is 0 until the answer is in.
-    float progress = mWebReq->IsDone() ? 1.0f : 0.0f;
+    float progress = postData.empty() ? mWebReq->downloadProgress() : mWebReq->uploadProgress();
     if (std::floor(progress * 100) != std::floor(mProgress * 100)) {
         mProgress = progress;
         OnProgressChange(progress, isDuplicatedTask);
@@ -44,6 +43,7 @@ void WebAsyncTask::OnTaskUpdate(bool isDuplicatedTask) {
 }
 
 void WebAsyncTask::OnCancel(bool) {
+    if (mWebReq) mWebReq->Abort();
     mWebReq.reset();
     mCanceled = true;
 }

@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/Debug.h"
+#include "foundation/Log.h"
 
 namespace quokka::records {
 
 namespace fs = std::filesystem;
-using engine::Debug;
 
 ByteFileRecorder::ByteFileRecorder(std::string path, std::string fileName)
     : mPath(std::move(path)), mFileName(std::move(fileName)),
@@ -27,8 +26,8 @@ int ByteFileRecorder::Read(std::vector<uint8_t>& buffer, int count, int& positio
         CloseFileStream();
         mFileStream = std::fopen(mFullPath.c_str(), "rb");
         if (!mFileStream) {
-            Debug::LogWarning("ByteFileRecorder: cannot open " + mFullPath +
-                              " for reading: " + std::strerror(errno));
+            foundation::Log::W("ByteFileRecorder: cannot open " + mFullPath +
+                               " for reading: " + std::strerror(errno));
             return 0;
         }
         mReading = true;
@@ -40,13 +39,13 @@ int ByteFileRecorder::Read(std::vector<uint8_t>& buffer, int count, int& positio
         count = static_cast<int>(size);
     }
     if (std::fseek(mFileStream, position, SEEK_SET) != 0) {
-        Debug::LogWarning("ByteFileRecorder: cannot seek in " + mFullPath);
+        foundation::Log::W("ByteFileRecorder: cannot seek in " + mFullPath);
         CloseFileStream();
         return 0;
     }
     size_t n = std::fread(buffer.data(), 1, static_cast<size_t>(count), mFileStream);
     if (std::ferror(mFileStream)) {
-        Debug::LogWarning("ByteFileRecorder: cannot read " + mFullPath + ": " + std::strerror(errno));
+        foundation::Log::W("ByteFileRecorder: cannot read " + mFullPath + ": " + std::strerror(errno));
         CloseFileStream();
         return 0;
     }
@@ -63,8 +62,8 @@ bool ByteFileRecorder::Write(const std::vector<uint8_t>& data, int start, int en
         mFileStream = std::fopen(mFullPath.c_str(), "r+b");
         if (!mFileStream) mFileStream = std::fopen(mFullPath.c_str(), "w+b");
         if (!mFileStream) {
-            Debug::LogWarning("ByteFileRecorder: cannot open " + mFullPath +
-                              " for writing: " + std::strerror(errno));
+            foundation::Log::W("ByteFileRecorder: cannot open " + mFullPath +
+                               " for writing: " + std::strerror(errno));
             return false;
         }
     }
@@ -75,7 +74,7 @@ bool ByteFileRecorder::Write(const std::vector<uint8_t>& data, int start, int en
               std::fwrite(data.data() + start, 1, count, mFileStream) == count &&
               (!flush || std::fflush(mFileStream) == 0);
     if (!ok) {
-        Debug::LogWarning("ByteFileRecorder: cannot write " + mFullPath + ": " + std::strerror(errno));
+        foundation::Log::W("ByteFileRecorder: cannot write " + mFullPath + ": " + std::strerror(errno));
         CloseFileStream();
         return false;
     }
@@ -85,7 +84,7 @@ bool ByteFileRecorder::Write(const std::vector<uint8_t>& data, int start, int en
 
 void ByteFileRecorder::Flush() {
     if (mFileStream && !mReading && std::fflush(mFileStream) != 0)
-        Debug::LogWarning("ByteFileRecorder: cannot flush " + mFullPath + ": " + std::strerror(errno));
+        foundation::Log::W("ByteFileRecorder: cannot flush " + mFullPath + ": " + std::strerror(errno));
 }
 
 void ByteFileRecorder::CloseFileStream() {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/Debug.h"
+#include "foundation/Log.h"
 #include "records/ByteUtil.h"
 #include "records/RecordFile.h"
 
@@ -58,7 +58,7 @@ void IntRecorder::Load(int version) {
     int position = 0;
     int headRead = mRecorder->Read(mBuffer, kHeadSize, position);
     if (headRead < kHeadSize) {
-        if (headRead > 0) engine::Debug::LogWarning(mLogName + " header is truncated; it is written again");
+        if (headRead > 0) foundation::Log::W(mLogName + " header is truncated; it is written again");
         mRecorder->CloseFileStream();
         mVersion = version;
         std::vector<uint8_t> header(kHeadSize, 0);
@@ -77,8 +77,8 @@ void IntRecorder::Load(int version) {
         int n = mRecorder->Read(mBuffer, static_cast<int>(mBuffer.size()), at);
         if (n <= 0) break;
         if (n < kItemSize) {
-            engine::Debug::LogWarning(mLogName + " is incorrect! total=" + std::to_string(p + n) +
-                                      " curIndex=" + std::to_string(p));
+            foundation::Log::W(mLogName + " is incorrect! total=" + std::to_string(p + n) +
+                               " curIndex=" + std::to_string(p));
             break;
         }
         int l = 0;

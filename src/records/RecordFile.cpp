@@ -1,4 +1,5 @@
 #include "records/RecordFile.h"
+#include "foundation/Log.h"
 
 #include <filesystem>
 
@@ -33,7 +34,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) return false;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) engine::Debug::LogWarning("RecordFile: cannot copy " + from + " to " + to + ": " + ec.message());
+    if (ec) foundation::Log::W("RecordFile: cannot copy " + from + " to " + to + ": " + ec.message());
     return !ec;
 }
 

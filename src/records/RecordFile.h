@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Debug.h"
 #include "foundation/EventDispatcher.h"
+#include "foundation/Log.h"
 #include "records/ByteFileRecorder.h"
 #include "records/RecordItem.h"
 
@@ -190,8 +190,8 @@ private:
         if (headRead < mHeadSize) {
             // No file, an empty one, or a header cut short (which can hold no record).
             if (headRead > 0)
-                engine::Debug::LogWarning(mLogName + " header is truncated at " + std::to_string(headRead) +
-                                          " bytes; it is written again");
+                foundation::Log::W(mLogName + " header is truncated at " + std::to_string(headRead) +
+                                   " bytes; it is written again");
             mRecorder->CloseFileStream();
             mVersion = version;
             detail::PutHeader(mWriteBuffer, version, mHeadSize, mItemSize);
@@ -223,7 +223,7 @@ private:
                 int index = l;
                 item->FromData(sReadBuffer, index, l + mItemSize);
                 if (index - l > mItemSize) throw std::length_error(Incorrect(index - l, *item));
-                if (sDbg) engine::Debug::Log("RecordFile read " + mFileName + ": " + item->ToString());
+                if (sDbg) foundation::Log::I("RecordFile read " + mFileName + ": " + item->ToString());
                 if (Find(*item))
                     throw std::runtime_error(mLogName + " contains duplicate items: id=" + IdText(*item));
                 Register(item);
@@ -232,9 +232,9 @@ private:
         }
         mAppendPosition = p;
         if (partial)
-            engine::Debug::LogWarning(mLogName + " is incorrect! total=" + std::to_string(total) +
-                                      " curIndex=" + std::to_string(p));
-        if (sDbg) engine::Debug::Log(mLogName + " read item count: " + std::to_string(mRecords.size()));
+            foundation::Log::W(mLogName + " is incorrect! total=" + std::to_string(total) +
+                               " curIndex=" + std::to_string(p));
+        if (sDbg) foundation::Log::I(mLogName + " read item count: " + std::to_string(mRecords.size()));
     }
 
     std::string Incorrect(int consumed, const T& item) const {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/Debug.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "foundation/Log.h"
 #include "uiframework/InterpolatorFactory.h"
 #include "uiframework/UIAnimationListener.h"
 #include "uiframework/UIAnimationManager.h"
@@ -120,7 +120,7 @@ std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::LoadText(const std::string
                                                                engine::Transform* root) {
     json obj = json::parse(text, nullptr, false);
     if (obj.is_discarded() || !obj.is_object()) {
-        engine::Debug::LogWarning("KeyFrameAnimation: the animation text is not a JSON object");
+        foundation::Log::W("KeyFrameAnimation: the animation text is not a JSON object");
         return nullptr;
     }
     auto a = Parse(obj);
@@ -131,7 +131,7 @@ std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::LoadText(const std::string
 std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::Load(const std::string& path, engine::Transform* root) {
     auto text = engine::Resources::LoadText("Animation/" + path);
     if (!text) {
-        engine::Debug::LogWarning("KeyFrameAnimation: no animation Animation/" + path);
+        foundation::Log::W("KeyFrameAnimation: no animation Animation/" + path);
         return nullptr;
     }
     auto a = LoadText(*text, root);

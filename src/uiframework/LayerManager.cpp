@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "engine/Application.h"
-#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "foundation/Log.h"
 #include "uiframework/InterpolatorFactory.h"
 #include "uiframework/KeyFrameAnimation.h"
 #include "uiframework/Message.h"
@@ -335,8 +335,9 @@ LayerMain* LayerManager::AddLayer(LayerMain* layerTemplate, bool animate) {
     LayerMain* copy = nullptr;
     SceneObject* go = InstantiateUnderContainer(layerTemplate, copy);
     if (FindLayer(go->name)) {
-        engine::Destroy(go);
-        engine::Debug::LogWarning("This Layer " + go->name + " is already added!");
+        std::string name = go->name;
+        engine::Destroy(go); // outside a frame the object is gone at once
+        foundation::Log::W("This Layer " + name + " is already added!");
         return nullptr;
     }
     ResetForCanvas(go->transform());
@@ -480,7 +481,7 @@ std::string LayerManager::StackText() const {
 }
 
 void LayerManager::LogStack(const std::string& info) const {
-    engine::Debug::Log(info + " | layers=" + StackText());
+    foundation::Log::I(info + " | layers=" + StackText());
 }
 
 } // namespace quokka::uiframework

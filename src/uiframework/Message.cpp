@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Debug.h"
+#include "foundation/Log.h"
 
 namespace quokka::uiframework {
 namespace {
@@ -48,7 +48,7 @@ Message* Message::Obtain(int what, std::any obj) {
 Message* Message::Obtain(const std::string& text) {
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        engine::Debug::LogWarning("Message: not a JSON object: " + text);
+        foundation::Log::W("Message: not a JSON object: " + text);
         return nullptr;
     }
     auto* m = new Message();

@@ -69,6 +69,13 @@ std::string Bytes(const fs::path& p) {
     return ss.str();
 }
 
+// Log lines reach the console with colour markup around them.
+std::string WithoutColour(std::string s) {
+    if (s.rfind("<color=", 0) == 0) s.erase(0, s.find('>') + 1);
+    if (s.size() >= 8 && s.compare(s.size() - 8, 8, "</color>") == 0) s.erase(s.size() - 8);
+    return s;
+}
+
 std::string Fixture(const std::string& name) {
     return Bytes(fs::path(QUOKKA_TEST_FIXTURES) / "records" / name);
 }
@@ -96,7 +103,7 @@ protected:
         fs::create_directories(dir / "Records");
         engine::Application::SetPersistentDataPath(dir.string());
         engine::Debug::SetSink([this](engine::Debug::Level level, std::string_view text) {
-            if (level == engine::Debug::Level::Warning) warnings.emplace_back(text);
+            if (level == engine::Debug::Level::Warning) warnings.push_back(WithoutColour(std::string(text)));
         });
     }
     void TearDown() override {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <cmath>
 #include <string>
@@ -6,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
@@ -24,6 +28,10 @@ class AnimationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
+        // Warnings reach the game log file: keep it out of the user's data directory.
+        Application::SetPersistentDataPath(
+            (std::filesystem::temp_directory_path() / ("quokka-ui-test-" + std::to_string(::getpid())))
+                .string());
         root = SceneObject::Create("Root");
         widget = SceneObject::Create("Widget", root);
         rect = widget->AddComponent<RectTransform>();

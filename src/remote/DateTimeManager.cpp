@@ -1,0 +1,224 @@
+#include "remote/DateTimeManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Clock.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "foundation/EventDispatcher.h"
+#include "foundation/Log.h"
+#include "remote/TextDownloader.h"
+
+namespace quokka::remote {
+
+using engine::DateTime;
+using foundation::Log;
+using nlohmann::json;
+
+const DateTime DateTimeManager::UTC_START = DateTime(engine::kUnixEpochTicks, DateTime::Kind::Utc);
+const DateTime DateTimeManager::ZERO_TIME = DateTime(0);
+
+namespace {
+
+struct Hosts {
+    std::string worldTimeApi;
+    std::string worldClockApi;
+    Hosts() {
+        if (const char* h = std::getenv("QUOKKA_TIME_SERVICE_1")) worldTimeApi = h;
+        if (const char* h = std::getenv("QUOKKA_TIME_SERVICE_2")) worldClockApi = h;
+    }
+};
+Hosts& TheHosts() {
+    static Hosts h;
+    return h;
+}
+
+bool ParseInt64(const std::string& s, int64_t& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+// The clear hook refreshes the stored latest time.
+foundation::EventFunc<> gClearHook;
+
+} // namespace
+
+std::unique_ptr<DateTimeManager>& DateTimeManager::sInstance() {
+    static std::unique_ptr<DateTimeManager> instance;
+    return instance;
+}
+
+DateTimeManager& DateTimeManager::Instance() {
+    auto& inst = sInstance();
+    if (!inst) {
+        inst.reset(new DateTimeManager());
+        inst->Init();
+    }
+    return *inst;
+}
+
+void DateTimeManager::ResetForTests() {
+    foundation::EventDispatcher<>::RemoveOnClear(gClearHook);
+    sInstance().reset();
+}
+
+void DateTimeManager::SetServiceHosts(std::string worldTimeApi, std::string worldClockApi) {
+    TheHosts().worldTimeApi = std::move(worldTimeApi);
+    TheHosts().worldClockApi = std::move(worldClockApi);
+}
+const std::string& DateTimeManager::WorldTimeApiHost() {
+    return TheHosts().worldTimeApi;
+}
+const std::string& DateTimeManager::WorldClockApiHost() {
+    return TheHosts().worldClockApi;
+}
+
+void DateTimeManager::Init() {
+    if (SERVER_ENABLE) {
+        FetchTimeFromWorldTimeApi();
+        FetchTimeFromWorldClockApi();
+    } else {
+        OnTimeFetched(GetLocalUtcTime());
+    }
+    foundation::EventDispatcher<>::RemoveOnClear(gClearHook);
+    gClearHook = [] {
+        if (auto& inst = sInstance()) inst->GetLocalUtcTime();
+    };
+    foundation::EventDispatcher<>::AddOnClear(nullptr, gClearHook);
+}
+
+double DateTimeManager::RunningTime() const {
+    return engine::Time::UnscaledSinceStart();
+}
+
+void DateTimeManager::FetchTimeFromWorldTimeApi() {
+    if (IsTimeFetched()) return;
+    ++mServerVisitCount;
+    TextDownloader::DownloadText(
+        WorldTimeApiHost() + "/api/timezone/Etc/GMT",
+        [](const std::optional<std::string>& text) {
+            int64_t value = text ? ParseWorldTimeApi(*text) : 0;
+            if (sDbg)
+                Log::printc("DateTimeManager.FetchTimeFromWorldTimeApi: " + text.value_or("") + " -> " +
+                            std::to_string(value));
+            if (auto& inst = sInstance()) inst->OnTimeFetched(value);
+        },
+        sTimeoutSeconds);
+}
+
+void DateTimeManager::FetchTimeFromWorldClockApi() {
+    if (IsTimeFetched()) return;
+    ++mServerVisitCount;
+    TextDownloader::DownloadText(
+        WorldClockApiHost() + "/api/json/utc/now",
+        [](const std::optional<std::string>& text) {
+            int64_t value = text ? ParseWorldClockApi(*text) : 0;
+            if (sDbg)
+                Log::printc(
+                    "DateTimeManager.FetchTimeFromWorldClockApi: " + text.value_or("") + " -> " +
+                    (value > 0 ? UTC_START.AddSeconds(static_cast<double>(value)).ToString() : "none"));
+            if (auto& inst = sInstance()) inst->OnTimeFetched(value);
+        },
+        sTimeoutSeconds);
+}
+
+int64_t DateTimeManager::ParseWorldTimeApi(const std::string& text) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("unixtime")) return 0;
+    const json& v = doc["unixtime"];
+    std::string s = v.is_string() ? v.get<std::string>() : v.dump();
+    int64_t out = 0;
+    return ParseInt64(s, out) ? out : 0;
+}
+
+int64_t DateTimeManager::ParseWorldClockApi(const std::string& text) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("currentDateTime") ||
+        !doc["currentDateTime"].is_string())
+        return 0;
+    std::string s = doc["currentDateTime"].get<std::string>();
+    // Exactly "yyyy-MM-ddTHH:mmZ".
+    if (s.size() != 17 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != 'Z')
+        return 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15})
+        if (!std::isdigit(static_cast<unsigned char>(s[static_cast<size_t>(i)]))) return 0;
+    int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
+    int hour = std::stoi(s.substr(11, 2)), minute = std::stoi(s.substr(14, 2));
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return 0;
+    DateTime t = DateTime::FromParts(year, month, day, hour, minute, 0, DateTime::Kind::Utc);
+    if (t.Day() != day) return 0; // 31 April and the like
+    return (t.Ticks() - UTC_START.Ticks()) / engine::kTicksPerSecond;
+}
+
+void DateTimeManager::OnTimeFetched(int64_t unixTime) {
+    if (mUnixTime > 0) return;
+    if (unixTime <= 0) {
+        int32_t before = mServerVisitCount--;
+        if (before == 1) {
+            if (sDbg) Log::printc("DateTimeManager: all server failed, use local UTC time instead.");
+            OnTimeFetched(GetLocalUtcTime());
+        }
+        return;
+    }
+    int64_t t = LimitUtcTime(unixTime);
+    mUnixTime = t;
+    mUtcTime = DateTime(UTC_START.Ticks() + t * engine::kTicksPerSecond, DateTime::Kind::Utc);
+    mStartUpSeconds = RunningTime();
+    if (sDbg) Log::printc("DateTimeManager.OnTimeFetched: utc time=" + mUtcTime.ToString());
+    foundation::EventDispatcher<DateTime>::Trigger(kTimeFetchedEvent, mUtcTime);
+}
+
+int64_t DateTimeManager::LimitUtcTime(int64_t unixTime) {
+    int64_t t = std::max(unixTime, GetUtcSeconds());
+    int64_t last = 0;
+    if (!ParseInt64(engine::PlayerPrefs::GetString(kLastUtcTimeKey, ""), last)) last = 0;
+    if (last < t) {
+        engine::PlayerPrefs::SetString(kLastUtcTimeKey, std::to_string(t));
+        return t;
+    }
+    return last;
+}
+
+int64_t DateTimeManager::GetLocalUtcTime() {
+    int64_t ticks = engine::Clock::UtcNow().Ticks() - UTC_START.Ticks();
+    return LimitUtcTime(ticks / engine::kTicksPerSecond);
+}
+
+int64_t DateTimeManager::GetUtcSeconds() {
+    if (mUnixTime <= 0) return 0;
+    if (mStartUpSeconds <= 0) mStartUpSeconds = RunningTime();
+    return mUnixTime + static_cast<int64_t>(std::floor(RunningTime() - mStartUpSeconds));
+}
+
+DateTime DateTimeManager::GetUniversalTime() {
+    if (mUnixTime <= 0) return ZERO_TIME;
+    if (mStartUpSeconds <= 0) mStartUpSeconds = RunningTime();
+    return mUtcTime.AddSeconds(RunningTime() - mStartUpSeconds);
+}
+
+void DateTimeManager::AddOnTimeFetchedListener(engine::SceneObject* owner,
+                                               std::function<void(DateTime)> callback) {
+    foundation::EventDispatcher<DateTime>::Add(kTimeFetchedEvent, owner, std::move(callback));
+}
+
+DateTime DateTimeManager::FromTickString(const std::string& s, bool utc) {
+    int64_t ticks = 0;
+    if (!ParseInt64(s, ticks) || ticks < 0) ticks = 0;
+    return DateTime(ticks, utc ? DateTime::Kind::Utc : DateTime::Kind::Local);
+}
+
+bool DateTimeManager::IsExpired(DateTime baseTime, DateTime curTime, double days) {
+    if (baseTime.Ticks() <= 0) return true;
+    return baseTime.AddDays(days) < curTime;
+}
+
+} // namespace quokka::remote

@@ -1,0 +1,46 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "foundation/AsyncTaskScheduler.h"
+#include "foundation/EventDispatcher.h"
+#include "remote/DateTimeManager.h"
+
+namespace quokka::testing {
+
+// A fresh persistent data directory and preference store, and no scheduler or clock left over.
+class RemoteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        foundation::AsyncTaskScheduler::ResetStatics();
+        foundation::EventDispatcher<>::Reset();
+        foundation::EventDispatcher<engine::DateTime>::Reset();
+        remote::DateTimeManager::ResetForTests();
+        dir = std::filesystem::temp_directory_path() /
+              ("quokka-remote-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        engine::Application::SetPersistentDataPath(dir.string());
+        engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        foundation::AsyncTaskScheduler::ResetStatics();
+        remote::DateTimeManager::ResetForTests();
+        engine::Clock::SetLocalSource(nullptr);
+        engine::PlayerPrefs::Close();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+} // namespace quokka::testing

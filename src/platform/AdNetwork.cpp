@@ -225,6 +225,16 @@ bool AdNetwork::IsReady(Format format, const std::string& adUnit) const {
     return it != units.end() && it->second.state == UnitState::Ready;
 }
 
+int AdNetwork::RewardedShown() const {
+    std::lock_guard lock(mMutex);
+    return mShown[static_cast<int>(Format::Rewarded)];
+}
+
+int AdNetwork::InterstitialShown() const {
+    std::lock_guard lock(mMutex);
+    return mShown[static_cast<int>(Format::Interstitial)];
+}
+
 void AdNetwork::Show(Format format, const std::string& adUnit) {
     std::lock_guard lock(mMutex);
     Unit& unit = Units(format)[adUnit];
@@ -247,6 +257,7 @@ void AdNetwork::Show(Format format, const std::string& adUnit) {
     unit.state = UnitState::Showing;
     mFullScreenShowing = true;
     bool rewarded = format == Format::Rewarded;
+    ++mShown[static_cast<int>(format)];
     double length = rewarded ? mSettings.rewardedSeconds : mSettings.interstitialSeconds;
     bool watched = !rewarded || DrawLocked(mSettings.rewardChance);
     double closeAt = watched ? length : length * mSettings.earlyCloseFraction;

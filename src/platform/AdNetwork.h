@@ -125,6 +125,9 @@ public:
     // Waits until every event due now has been delivered.
     void WaitIdle();
 
+    // Rewarded videos and interstitials put on screen so far.
+    int RewardedShown() const;
+    int InterstitialShown() const;
     // Loads requested for the unit so far, filled or not.
     int LoadRequests(const std::string& adUnit) const;
 
@@ -173,6 +176,7 @@ private:
     std::condition_variable mWake;
     std::condition_variable mIdle;
     Settings mSettings;
+    int mShown[4] = {};
     std::mt19937_64 mRng;
     bool mSeeded = false;
     std::thread mThread;

@@ -100,6 +100,9 @@ std::unique_ptr<btCollisionShape> CylinderCollider::CreateShape(Vec3 scale, bool
     return shape;
 }
 
+// Out of line: the Bullet types of the members are only complete here.
+MeshCollider::MeshCollider() = default;
+MeshCollider::MeshCollider(const MeshCollider& o) : Collider(o), mesh(o.mesh) {}
 MeshCollider::~MeshCollider() { Release(); }
 
 std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale, bool forDynamicBody) {

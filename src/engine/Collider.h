@@ -120,8 +120,8 @@ protected:
 // be simulated as a moving solid.
 class MeshCollider : public Collider {
 public:
-    MeshCollider() = default;
-    MeshCollider(const MeshCollider& o) : Collider(o), mesh(o.mesh) {}
+    MeshCollider();
+    MeshCollider(const MeshCollider& o);
     ~MeshCollider() override;
 
     std::shared_ptr<const PhysicsMesh> mesh;

@@ -15,7 +15,9 @@ void RegisterScenes() {
     }
 }
 
-std::string StartSceneName() { return "Start"; }
+std::string StartSceneName() {
+    return "Start";
+}
 
 void ApplySessionSettings(const SessionOptions&) {}
 

@@ -2,6 +2,7 @@
 
 #include "engine/Media.h"
 #include "engine/Random.h"
+#include "engine/SceneObject.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
 

@@ -15,9 +15,7 @@ void RegisterScenes() {
     }
 }
 
-std::string StartSceneName() {
-    return "Start";
-}
+std::string StartSceneName() { return "Start"; }
 
 void ApplySessionSettings(const SessionOptions&) {}
 

@@ -8,26 +8,20 @@ namespace quokka::productreward {
 using core::DataMgr;
 
 namespace {
-std::string UseKey(int id) {
-    return "product_use_amount_" + std::to_string(id);
-}
+std::string UseKey(int id) { return "product_use_amount_" + std::to_string(id); }
 } // namespace
 
 CProduct::CProduct(const DataMgr::Json& row)
-    : ID(DataMgr::GetInt(row, "id")), colorStr(DataMgr::GetString(row, "color")),
-      amount(DataMgr::GetInt(row, "amount")), maxAmount(amount) {
+    : ID(DataMgr::GetInt(row, "id")), colorStr(DataMgr::GetString(row, "color")), amount(DataMgr::GetInt(row, "amount")),
+      maxAmount(amount) {
     // An empty name cell means the product has no name.
     std::string name = DataMgr::GetString(row, "name");
     langIndex = name.empty() ? 0 : DataMgr::GetInt(DataMgr::Cell(row, "name"));
 }
 
-std::string CProduct::GetName() const {
-    return langIndex == 0 ? std::string() : ui::LanguageCtrl::GetWordByKey(langIndex);
-}
+std::string CProduct::GetName() const { return langIndex == 0 ? std::string() : ui::LanguageCtrl::GetWordByKey(langIndex); }
 
-int CProduct::GetUseAmount() const {
-    return amount - engine::PlayerPrefs::GetInt(UseKey(ID), 0);
-}
+int CProduct::GetUseAmount() const { return amount - engine::PlayerPrefs::GetInt(UseKey(ID), 0); }
 
 void CProduct::ConsumeCount() const {
     engine::PlayerPrefs::SetInt(UseKey(ID), engine::PlayerPrefs::GetInt(UseKey(ID), 0) + 1);

@@ -25,9 +25,7 @@ constexpr const char* kUserName = "product_user_name";
 constexpr int kLuckProduct = 1;
 constexpr int kMaxSignDays = 14;
 
-std::string HasKey(int id) {
-    return "product_i_has_" + std::to_string(id);
-}
+std::string HasKey(int id) { return "product_i_has_" + std::to_string(id); }
 } // namespace
 
 std::unique_ptr<ProductRewardCtrl>& ProductRewardCtrl::Holder() {
@@ -58,9 +56,7 @@ void ProductRewardCtrl::InitJson() {
     InitRatioJson();
 }
 
-void ProductRewardCtrl::InitProductJson() {
-    DataMgr::LoadRows("Tamarind_Product", productList);
-}
+void ProductRewardCtrl::InitProductJson() { DataMgr::LoadRows("Tamarind_Product", productList); }
 
 void ProductRewardCtrl::InitWeightJson(const std::string& table, std::vector<CWeight>& list) {
     DataMgr::LoadRows(table, list);
@@ -89,9 +85,7 @@ void ProductRewardCtrl::InitRatioJson() {
     }
 }
 
-void ProductRewardCtrl::InitSignJson() {
-    DataMgr::LoadRows("Tamarind_ProductSign", signDataList);
-}
+void ProductRewardCtrl::InitSignJson() { DataMgr::LoadRows("Tamarind_ProductSign", signDataList); }
 
 void ProductRewardCtrl::RefreshDay() {
     PlayerPrefs::SetInt(kSpinCount, 7);
@@ -99,9 +93,7 @@ void ProductRewardCtrl::RefreshDay() {
     PlayerPrefs::SetInt(kForceShow, 5);
 }
 
-bool ProductRewardCtrl::IsFreeSpin() const {
-    return PlayerPrefs::GetInt(kSpinCount, 7) == 7;
-}
+bool ProductRewardCtrl::IsFreeSpin() const { return PlayerPrefs::GetInt(kSpinCount, 7) == 7; }
 
 bool ProductRewardCtrl::IsWatchADSpin() const {
     int count = PlayerPrefs::GetInt(kSpinCount, 7);
@@ -112,21 +104,16 @@ void ProductRewardCtrl::OnUseSpinCount() {
     PlayerPrefs::SetInt(kSpinCount, std::max(0, PlayerPrefs::GetInt(kSpinCount, 2) - 1));
 }
 
-int ProductRewardCtrl::GetRandomIndex(const std::vector<int>& weights) {
-    return core::ToolUnit::GetRandomIndex(weights);
-}
+int ProductRewardCtrl::GetRandomIndex(const std::vector<int>& weights) { return core::ToolUnit::GetRandomIndex(weights); }
 
 std::vector<int> ProductRewardCtrl::WinnableWeights(const std::vector<CWeight>& list) const {
     std::vector<int> weights;
     weights.reserve(list.size());
-    for (const auto& row : list)
-        weights.push_back(IsProductCanUse(row.productID) ? row.weight : 0);
+    for (const auto& row : list) weights.push_back(IsProductCanUse(row.productID) ? row.weight : 0);
     return weights;
 }
 
-int ProductRewardCtrl::GetSpinResultID() const {
-    return GetRandomIndex(WinnableWeights(spinWeightList));
-}
+int ProductRewardCtrl::GetSpinResultID() const { return GetRandomIndex(WinnableWeights(spinWeightList)); }
 
 std::pair<int, int> ProductRewardCtrl::GetLuckResultID() const {
     if (luckWeightList.empty()) {
@@ -179,9 +166,7 @@ int ProductRewardCtrl::GetProductRewardAmount(int productID) const {
     return 0;
 }
 
-int ProductRewardCtrl::GetHasProductAmount(int productID) const {
-    return PlayerPrefs::GetInt(HasKey(productID), 0);
-}
+int ProductRewardCtrl::GetHasProductAmount(int productID) const { return PlayerPrefs::GetInt(HasKey(productID), 0); }
 
 void ProductRewardCtrl::AddsProductAmount(int productID, int amount) {
     PlayerPrefs::SetInt(HasKey(productID), GetHasProductAmount(productID) + amount);
@@ -216,13 +201,9 @@ std::string ProductRewardCtrl::GetUserName() {
     return name;
 }
 
-void ProductRewardCtrl::SetUserName(const std::string& name) {
-    PlayerPrefs::SetString(kUserName, name);
-}
+void ProductRewardCtrl::SetUserName(const std::string& name) { PlayerPrefs::SetString(kUserName, name); }
 
-int ProductRewardCtrl::GetSignDay() const {
-    return PlayerPrefs::GetInt(kSignDay, 0);
-}
+int ProductRewardCtrl::GetSignDay() const { return PlayerPrefs::GetInt(kSignDay, 0); }
 
 bool ProductRewardCtrl::IsCanSign() const {
     int day = GetSignDay();

@@ -25,7 +25,9 @@ constexpr int kProducts = 9;
 constexpr float kWheelRadius = 300;
 constexpr Vec2 kWheelCentre{0, 250};
 
+// A sound player of its own, unless one survives the scene change.
 void BuildAudio() {
+    if (ui::AudioMgr::instance) return;
     SceneObject* root = SceneObject::Create("Audio");
     root->SetActive(false);
     auto* mgr = root->AddComponent<ui::AudioMgr>();

@@ -267,6 +267,15 @@ TEST_F(LuckySpin, GiftsNameAndTickerShowTheCollection) {
     EXPECT_EQ(row->GetGameObj(0)->GetComponent<Image>()->sprite, "gift_2");
     EXPECT_EQ(row->GetGameObj(1)->GetComponent<Text>()->text, "Smartphone");
     EXPECT_EQ(panel->userNameText->text, "Quinn");
+    // Wheel items show their products; the nameless product keeps the scene's picture.
+    SceneObject* item1 = wheel->itemRoot->transform().GetChild(1)->gameObject();
+    SceneObject* item7 = wheel->itemRoot->transform().GetChild(7)->gameObject();
+    ASSERT_EQ(Ctrl().spinWeightList[7].productID, 9);
+    EXPECT_EQ(item1->GetComponent<Image>()->sprite,
+              "product_" + std::to_string(Ctrl().spinWeightList[1].productID));
+    EXPECT_FALSE(item1->GetComponentInChildren<Text>()->text.empty());
+    EXPECT_TRUE(item7->GetComponentInChildren<Text>(true)->text.empty());
+    EXPECT_TRUE(item7->GetComponent<Image>()->sprite.empty());
     EXPECT_EQ(FloatMsg::GetUserContent(7, -1), "Quinn just won <color=#00A86B>Cash Voucher</color>");
 
     // Editing the name.

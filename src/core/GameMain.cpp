@@ -15,6 +15,7 @@
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
+#include "ui/TaskPanel.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::core {
@@ -60,7 +61,8 @@ void GameMain::Awake() {
     Debug::SetEnabled(false);
 
     // Later steps rely on earlier ones: the day check inside PropCtrl.InitData calls
-    // into LogicCtrl, ProductRewardCtrl and this component.
+    // into LogicCtrl, ProductRewardCtrl, the daily tasks and this component.
+    ui::TaskPanel::InstallLinks();
     if (!RunStep("LanguageCtrl.Init", [] { ui::LanguageCtrl::Init(); })) return;
     if (!RunStep("LogicCtrl.Init", [] { LogicCtrl::Init(); })) return;
     if (!RunStep("ProductRewardCtrl.Init", [] { productreward::ProductRewardCtrl::Init(); })) return;

@@ -61,6 +61,7 @@ enum Index {
     kPolicy,
     kTerms,
     kMail,
+    kStore,
     kPack,
     kAppId,
     kCount
@@ -75,6 +76,7 @@ struct Settings {
         {"policyLink", "QUOKKA_POLICY_LINK", IsWebAddress, {}},
         {"termsUseLink", "QUOKKA_TERMS_USE_LINK", IsWebAddress, {}},
         {"contactEmail", "QUOKKA_CONTACT_EMAIL", IsMailAddress, {}},
+        {"storeDetailsLink", "QUOKKA_STORE_DETAILS_LINK", IsWebAddress, {}},
         {"packName", "QUOKKA_PACK_NAME", IsNonEmpty, {}},
         {"APP_ID", "QUOKKA_APP_ID", IsDigits10, {}},
     };
@@ -155,6 +157,9 @@ const std::string& GlobalConfig::termsUseLink() {
 }
 const std::string& GlobalConfig::contactEmail() {
     return Get(kMail);
+}
+const std::string& GlobalConfig::storeDetailsLink() {
+    return Get(kStore);
 }
 const std::string& GlobalConfig::packName() {
     return Get(kPack);

@@ -25,6 +25,8 @@ public:
     static const std::string& policyLink();
     static const std::string& termsUseLink();
     static const std::string& contactEmail();
+    // The store's app-details address; the app's page is it followed by packName.
+    static const std::string& storeDetailsLink();
     static const std::string& packName();
     // packName followed by ".test".
     static const std::string& testPackName();

@@ -31,6 +31,7 @@ TEST_F(GlobalConfigTest, PackagedSettingsHaveTheExpectedForms) {
     EXPECT_EQ(GlobalConfig::policyLink().rfind("https://", 0), 0u);
     EXPECT_EQ(GlobalConfig::termsUseLink().rfind("https://", 0), 0u);
     EXPECT_NE(GlobalConfig::contactEmail().find('@'), std::string::npos);
+    EXPECT_EQ(GlobalConfig::storeDetailsLink().rfind("https://", 0), 0u);
     EXPECT_EQ(GlobalConfig::testPackName(), GlobalConfig::packName() + ".test");
     EXPECT_STREQ(GlobalConfig::gameName, "Quokka Spinner");
     EXPECT_EQ(GlobalConfig::CID, 550);

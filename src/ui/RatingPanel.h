@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/UI.h"
+#include "ui/StarChanging.h"
+
+namespace quokka::ui {
+
+// Asks for one to five stars; five stars lead to the app's store page.
+class RatingPanel : public engine::Component {
+public:
+    static constexpr const char* kGradeKey = "comentgrade";
+
+    engine::Ref<engine::Button> OKBtn;
+    engine::Ref<engine::Button> CloseBtn;
+    engine::Ref<StarChanging> StarChanging_;
+    std::function<void(int)> OnRatingOKBtnClick;
+    std::function<void()> OnRatingCloseBtnClick;
+
+    // The app's store page: the store's app-details address and the package identifier.
+    static std::string URL();
+    // No grade given yet and at most two prompts today. The index is not used.
+    static bool IsShouldShowPanel(int idx);
+    // Lets the main menu ask whether the prompt may open again.
+    static void InstallLinks();
+
+    void OnOKClick();
+    void OnCloseClick();
+};
+
+} // namespace quokka::ui

@@ -1,0 +1,11 @@
+#include "ui/StarClickHandler.h"
+
+#include "engine/SceneObject.h"
+
+namespace quokka::ui {
+
+void StarClickHandler::OnPointerEnter() {
+    engine::EventSystem::SendMessageUpwards(gameObject(), "ChangeStar", Grade);
+}
+
+} // namespace quokka::ui

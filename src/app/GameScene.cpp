@@ -1,5 +1,9 @@
 #include "app/GameScene.h"
 
+#include "app/RatingPanelScene.h"
+#include "app/SettingPanelScene.h"
+#include "app/TaskPanelScene.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -290,13 +294,13 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     m->dropBtn = Widget<Button>("DropBtn", root);
 
     m->freeStepPanel = Panel("FreeStepPanel", canvas, true);
-    m->settingPanel = Panel("SettingPanel", canvas, true);
-    m->ratingPanel = Panel("RatingPanel", canvas, true);
+    m->settingPanel = BuildSettingPanel(canvas);
+    m->ratingPanel = BuildRatingPanel(canvas);
     m->lhjRewardPanel = Panel("LhjRewardPanel", canvas, true);
     m->redeemPanel = Panel("RedeemPanel", canvas, true);
     m->CashOutPanel_ = Panel("CashOutPanel", canvas, false);
     m->showRewardPanel = Panel("ShowRewardPanel", canvas, false);
-    m->taskPanel = Panel("TaskPanel", canvas, false);
+    m->taskPanel = BuildTaskPanel(canvas);
     m->langPanel = Panel("LanguagePanel", canvas, false);
 
     // The money counters; the money panel's component comes with its own screen.

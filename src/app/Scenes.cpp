@@ -2,6 +2,7 @@
 
 #include "ads/AdCtrl.h"
 #include "app/GameScene.h"
+#include "app/ProductRewardScene.h"
 #include "app/Session.h"
 #include "app/StartScene.h"
 #include "core/HandOver.h"
@@ -18,6 +19,7 @@ void RegisterScenes() {
     core::HandOver::Get().closeButtonClick = [] { ui::AudioMgr::CloseButtonClick(); };
     ads::AdCtrl::FillHandOver();
     GameScene::Register();
+    RegisterProductRewardScene();
 }
 
 std::string StartSceneName() { return StartScene::kName; }

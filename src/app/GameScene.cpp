@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "app/LanguagePanelScene.h"
 #include "app/RatingPanelScene.h"
 #include "app/SettingPanelScene.h"
 #include "app/TaskPanelScene.h"
@@ -301,7 +302,7 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     m->CashOutPanel_ = Panel("CashOutPanel", canvas, false);
     m->showRewardPanel = Panel("ShowRewardPanel", canvas, false);
     m->taskPanel = BuildTaskPanel(canvas);
-    m->langPanel = Panel("LanguagePanel", canvas, false);
+    m->langPanel = BuildLanguagePanel(canvas);
 
     // The money counters; the money panel's component comes with its own screen.
     SceneObject* money = Child("MoneyPanel", canvas);

@@ -230,6 +230,11 @@ int AdNetwork::RewardedShown() const {
     return mShown[static_cast<int>(Format::Rewarded)];
 }
 
+bool AdNetwork::IsFullScreenShowing() const {
+    std::lock_guard lock(mMutex);
+    return mFullScreenShowing;
+}
+
 int AdNetwork::InterstitialShown() const {
     std::lock_guard lock(mMutex);
     return mShown[static_cast<int>(Format::Interstitial)];

@@ -127,6 +127,8 @@ public:
 
     // Rewarded videos and interstitials put on screen so far.
     int RewardedShown() const;
+    // True while an interstitial or rewarded video covers the screen.
+    bool IsFullScreenShowing() const;
     int InterstitialShown() const;
     // Loads requested for the unit so far, filled or not.
     int LoadRequests(const std::string& adUnit) const;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/RunObserver.h"
 #include "app/ScriptedPlayer.h"
 #include "app/Session.h"
 #include "app/TerminalFrontEnd.h"
@@ -36,6 +37,7 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
     if (quiet) engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
     session.Start();
     app::ScriptedPlayer player;
+    app::RunObserver observer;
     const bool bar = !json && isatty(STDERR_FILENO) && o.gameSeconds >= 30;
     auto wallStart = std::chrono::steady_clock::now();
     auto next = wallStart;
@@ -45,6 +47,7 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
     while (session.Elapsed() < o.gameSeconds - 1e-9 && !engine::Application::QuitRequested()) {
         session.Frame();
         player.Frame(session.Elapsed());
+        observer.Frame();
         ++frames;
         if (o.realtime) {
             next += frame;
@@ -58,20 +61,10 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
     }
     if (bar) std::fprintf(stderr, "\n");
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    double fps = wall > 0 ? static_cast<double>(frames) / wall : 0;
+    app::RunSummary summary = observer.Finish(player, session.Elapsed(), frames, wall);
     session.Close();
     engine::Debug::SetSink({});
-    if (json) {
-        std::cout << fmt::format(R"({{"gameSeconds":{:.1f},"frames":{},"framesPerSecond":{:.0f},"taps":{},"drops":{}}})",
-                                 session.Elapsed(), frames, fps, player.Taps(),
-                                 player.Actions().count("drop") ? player.Actions().at("drop") : 0)
-                  << "\n";
-    } else {
-        std::cout << fmt::format("Session of {:.0f} game seconds ({} frames, {:.0f} frames per second)\n",
-                                 session.Elapsed(), frames, fps);
-        std::cout << fmt::format("  taps: {}\n", player.Taps());
-        for (auto& [kind, n] : player.Actions()) std::cout << fmt::format("    {}: {}\n", kind, n);
-    }
+    std::cout << (json ? summary.Json() + "\n" : summary.Text());
     return 0;
 }
 } // namespace

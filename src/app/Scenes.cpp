@@ -8,6 +8,7 @@
 #include "core/HandOver.h"
 #include "engine/Engine.h"
 #include "platform/AdNetwork.h"
+#include "platform/AppsFlyer.h"
 #include "platform/HostBridge.h"
 #include "ui/AudioMgr.h"
 
@@ -33,6 +34,9 @@ void ApplySessionSettings(const SessionOptions& options) {
     // A run faster than real time moves the ad network's clock with the frames.
     settings.manualClock = !options.realtime;
     platform::AdNetwork::Instance().Configure(settings);
+    const std::string campaign = "campaign:";
+    platform::AppsFlyer::SetCampaignFile(options.install.rfind(campaign, 0) == 0 ? options.install.substr(campaign.size())
+                                                                                : std::string());
 }
 
 void AdvancePlatformClocks(const SessionOptions& options, double seconds) {

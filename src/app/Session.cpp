@@ -40,6 +40,19 @@ Session::~Session() { Close(); }
 bool Session::Open(std::string& error) {
     std::string dir = mOptions.dataDir.empty() ? Application::PersistentDataPath() : mOptions.dataDir;
     if (!Writable(dir, error)) return false;
+    if (mOptions.install != "organic") {
+        const std::string prefix = "campaign:";
+        std::string file = mOptions.install.rfind(prefix, 0) == 0 ? mOptions.install.substr(prefix.size()) : "";
+        std::error_code ec;
+        if (file.empty()) {
+            error = "--install must be \"organic\" or \"campaign:<file>\", not \"" + mOptions.install + "\"";
+            return false;
+        }
+        if (!fs::is_regular_file(file, ec)) {
+            error = "campaign file not found: " + file;
+            return false;
+        }
+    }
     Application::SetPersistentDataPath(dir);
     if (!PlayerPrefs::Open(dir + "/prefs.sqlite")) {
         error = "cannot open the preference store in " + dir;

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 QUOKKA_SKIP_ASAN=1 scripts/setup.sh
 cmake --build build -j "$(nproc)" --target quokka
-exec build/quokka run "$@"
+exec build/quokka run --time 120 "$@"

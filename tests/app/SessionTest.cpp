@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/RunObserver.h"
+#include "app/ScriptedPlayer.h"
+#include "app/Session.h"
+#include "board/BallObj.h"
+#include "board/GameCtrl.h"
+#include "board/SaveManager.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SceneObject.h"
+
+using namespace quokka;
+using namespace quokka::engine;
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("quokka-session-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        Debug::SetSink([](Debug::Level, std::string_view) {});
+        options.seed = 7;
+        options.dataDir = dir.string();
+    }
+    void TearDown() override {
+        Debug::SetSink({});
+        std::filesystem::remove_all(dir);
+    }
+    // The ids of the balls on the board right now.
+    static std::set<std::string> BoardIds() {
+        std::set<std::string> ids;
+        for (SceneObject* o : Engine::AllObjects())
+            if (o->CompareTag("Ball") && o->activeInHierarchy())
+                if (auto* b = o->GetComponent<board::BallObj>(); b && b->saveData && !b->saveData->id.empty())
+                    ids.insert(b->saveData->id);
+        return ids;
+    }
+    std::filesystem::path dir;
+    app::SessionOptions options;
+};
+
+TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) {
+    app::Session session(options);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    // A player one gauge point from fever mode, so a few minutes show it.
+    PlayerPrefs::SetInt("windfall_amount", 9);
+    session.Start();
+    app::ScriptedPlayer player;
+    app::RunObserver observer;
+    int64_t frames = 0;
+    while (session.Elapsed() < 240) {
+        session.Frame();
+        player.Frame(session.Elapsed());
+        observer.Frame();
+        ++frames;
+    }
+    app::RunSummary s = observer.Finish(player, session.Elapsed(), frames, 1);
+    EXPECT_GT(s.dropTaps, 90);
+    EXPECT_GT(s.ballsOnBoard, 90);
+    EXPECT_GT(s.coinsEarned, 0) << "holes pay";
+    int spins = 0;
+    for (auto& [id, n] : s.slotSpins) spins += n;
+    EXPECT_GT(spins, 0) << "the basket wins slot spins";
+    EXPECT_GE(s.feverModes, 1);
+    EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
+
+    // Stop in the middle of play: keep dropping until a periodic save has caught balls
+    // on the board, then quit.
+    std::set<std::string> saved;
+    for (int i = 0; i < 100 && saved.empty(); ++i) {
+        board::GameCtrl::sInstance->DoDropBallFree();
+        for (int f = 0; f < 10; ++f) session.Frame();
+        board::SaveManager::BoxDictionary stored;
+        std::string why;
+        if (board::SaveManager::Decode(PlayerPrefs::GetString("save_all_box_data"), stored, why))
+            stored.ForEach([&](const std::string& id, const auto&) { saved.insert(id); });
+    }
+    ASSERT_FALSE(saved.empty());
+    session.Close();
+
+    app::Session again(options);
+    ASSERT_TRUE(again.Open(error)) << error;
+    again.Start();
+    again.Frame();
+    again.Frame();
+    EXPECT_EQ(BoardIds(), saved) << "the balls that were saved come back with their ids";
+    again.Close();
+}
+
+} // namespace

@@ -102,6 +102,7 @@ public:
     std::string text;
     Color color = Color::White();
     float characterSize = 1;
+    int fontSize = 0; // 0: the font's own size
 };
 
 } // namespace quokka::engine

@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+
+#include "board/BallData.h"
+#include "engine/Component.h"
+
+namespace quokka::engine {
+class Collider;
+class SceneObject;
+} // namespace quokka::engine
+
+namespace quokka::board {
+
+// The component on every ball: its type, its stored record and whether a
+// collector has paid for it.
+class BallObj : public engine::Component {
+public:
+    int ballType = 0;
+    std::shared_ptr<BallData> saveData = std::make_shared<BallData>();
+    bool isGetReward = false;
+
+    BallObj() = default;
+    // A copy made from a template starts with a fresh, unregistered record.
+    BallObj(const BallObj& o);
+
+    static bool IsCoinBall(int type) { return type == 0; }
+    void SetBallType(int type);
+    // Registers the record 0.3 s after the drop.
+    void OnDropBall();
+    void AddSaveData();
+    void UpdateSaveData();
+    void RemoveSaveData();
+    void SetSaveData(std::shared_ptr<BallData> data) { saveData = std::move(data); }
+    void OnGetBallReward() { isGetReward = true; }
+    bool IsGetBallReward() const { return isGetReward; }
+
+    // The ball behind a contact: the collider's rigid body's object when it is tagged "Ball".
+    static engine::SceneObject* BallOf(engine::Collider* other);
+    // Destroys the ball after the delay unless an earlier destruction is already due.
+    static void DestroyBall(engine::SceneObject* ball, float delay);
+
+protected:
+    void Update() override;
+
+private:
+    double mDestroyDue = -1;
+};
+
+} // namespace quokka::board

@@ -1,0 +1,19 @@
+#include "board/RubbishCollect.h"
+
+#include "board/BallObj.h"
+#include "board/GameCtrl.h"
+#include "engine/Debug.h"
+
+namespace quokka::board {
+
+using namespace engine;
+
+void RubbishCollect::Handle(Collider* other) {
+    SceneObject* ball = BallObj::BallOf(other);
+    if (!ball) return;
+    Debug::LogError("RubbishCollect");
+    if (GameCtrl::sInstance) GameCtrl::sInstance->RemoveBall(ball);
+    BallObj::DestroyBall(ball, 5);
+}
+
+} // namespace quokka::board

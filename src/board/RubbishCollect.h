@@ -1,0 +1,16 @@
+#pragma once
+#include "engine/Component.h"
+
+namespace quokka::board {
+
+// A catch-all volume below the board: takes away any ball without reward.
+class RubbishCollect : public engine::Component {
+protected:
+    void OnTriggerEnter(engine::Collider* other) override { Handle(other); }
+    void OnTriggerStay(engine::Collider* other) override { Handle(other); }
+
+private:
+    void Handle(engine::Collider* other);
+};
+
+} // namespace quokka::board

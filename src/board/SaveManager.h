@@ -1,0 +1,44 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "board/BallData.h"
+#include "platform/StringDictionary.h"
+#include "engine/Component.h"
+
+namespace quokka::platform {
+struct NrbfClass;
+}
+
+namespace quokka::board {
+
+// Keeps the records of every ball on the board and writes them to the preference
+// store every 5 s, as Base64 of the binary-formatter form of the dictionary.
+class SaveManager : public engine::Component {
+public:
+    using BoxDictionary = platform::StringDictionary<std::shared_ptr<BallData>>;
+    static constexpr const char* SAVE_NAME = "save_all_box_data";
+    BoxDictionary savedBoxDict;
+    bool isStop = false;
+
+    // Restores the stored set and puts its balls back on the board.
+    void LoadSavedBoxData();
+    void SaveBoxData();
+    // Adds only a new key; replaces only a present key.
+    void AddBox(const std::shared_ptr<BallData>& data);
+    void UpdateBox(const std::shared_ptr<BallData>& data);
+    // Deletes the entry and writes the set at once.
+    void Remove(const std::shared_ptr<BallData>& data);
+    void ClearAll();
+
+    // The stored record's class as the platform serializer describes it.
+    static const platform::NrbfClass& BallDataClass();
+    // The stored text of a dictionary, and back; false (with the reason) when it does not decode.
+    static std::string Encode(const BoxDictionary& dict);
+    static bool Decode(const std::string& text, BoxDictionary& dict, std::string& error);
+
+protected:
+    void Awake() override;
+};
+
+} // namespace quokka::board

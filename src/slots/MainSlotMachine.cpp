@@ -1,0 +1,81 @@
+#include "slots/MainSlotMachine.h"
+
+#include <numeric>
+#include <utility>
+
+#include "board/CameraAdapt.h"
+#include "engine/Random.h"
+#include "slots/MainColumn.h"
+#include "ui/MainMenu.h"
+#include "ui/PendingLinks.h"
+
+namespace quokka::slots {
+
+using namespace engine;
+using ui::MainMenu;
+
+void MainSlotMachine::Awake() { instance = this; }
+
+void MainSlotMachine::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void MainSlotMachine::Start() {
+    for (auto& c : columns)
+        if (c) c->StartGame();
+    PlayIdle();
+    if (canvasScaler) canvasScaler->matchWidthOrHeight = board::CameraAdapt::IsPad() ? 0.8f : 0.5f;
+}
+
+std::vector<int> MainSlotMachine::GetRewardIconList(int rewardID) {
+    if (rewardID <= 8) return {rewardID - 1, rewardID - 1, rewardID - 1};
+    std::vector<int> icons(8);
+    std::iota(icons.begin(), icons.end(), 0);
+    for (int p = static_cast<int>(icons.size()) - 1; p >= 1; --p) std::swap(icons[p], icons[Random::Range(0, p + 1)]);
+    return {icons[0], icons[1], icons[2]};
+}
+
+void MainSlotMachine::Spin(int id) {
+    if (!canSpin) return;
+    rewardID = id;
+    resultIconList = GetRewardIconList(id);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i]) continue;
+        columns[i]->ResetGame();
+        columns[i]->SetResult(resultIconList[i % resultIconList.size()]);
+    }
+    canSpin = false;
+    ui::PendingLinks::DoPlayOtherSound("slotMachine");
+    for (auto& c : columns)
+        if (c) c->Spin();
+}
+
+void MainSlotMachine::CheckResult() { StartTask(IResult()); }
+
+Task MainSlotMachine::IResult() {
+    co_await WaitSeconds(1);
+    while (MainMenu::sInstance && MainMenu::sInstance->IsUIPanelShowed()) co_await WaitSeconds(0.2);
+    if (MainMenu::sInstance) MainMenu::sInstance->ShowRewardPanel(rewardID);
+    canSpin = true;
+}
+
+void MainSlotMachine::PlayAnimation(const char* state) {
+    if (!lhjAni) return;
+    lhjAni->Rebind();
+    lhjAni->Play(state);
+}
+
+void MainSlotMachine::ShowRewardEffect() {
+    ui::PendingLinks::DoPlayOtherSound("reward_" + std::to_string(rewardID));
+    if (rewardID == 10) {
+        PlayIdle();
+    } else if (rewardID == 2) {
+        PlayAnimation(kJackpot);
+        Invoke("PlayIdle", 9, &MainSlotMachine::PlayIdle);
+    } else {
+        PlayAnimation(kPrize);
+        Invoke("PlayIdle", 6, &MainSlotMachine::PlayIdle);
+    }
+}
+
+} // namespace quokka::slots

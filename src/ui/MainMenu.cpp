@@ -1,0 +1,452 @@
+#include "ui/MainMenu.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "board/CameraAdapt.h"
+#include "board/GameCtrl.h"
+#include "board/UIEffectCtrl.h"
+#include "core/GameMain.h"
+#include "core/HandOver.h"
+#include "core/LogicCtrl.h"
+#include "core/PropCtrl.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "foundation/Log.h"
+#include "productreward/ProductRewardCtrl.h"
+#include "slots/MainSlotMachine.h"
+#include "ui/LanguageCtrl.h"
+#include "ui/PendingLinks.h"
+#include "wallet/LocalWindfall.h"
+
+namespace quokka::ui {
+
+using namespace engine;
+using board::GameCtrl;
+using board::UIEffectCtrl;
+using core::GameMain;
+using core::LogicCtrl;
+
+namespace {
+LogicCtrl* Logic() { return LogicCtrl::sInstance.get(); }
+
+UIEffectCtrl* Effects() { return UIEffectCtrl::sInstance; }
+
+int64_t WholeSeconds(TimeSpan span) { return span.ticks / kTicksPerSecond; }
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+} // namespace
+
+void MainMenu::Show(SceneObject* obj, bool shown) {
+    if (obj) obj->SetActive(shown);
+}
+
+void MainMenu::Awake() {
+    sInstance = this;
+    panelList = {freeStepPanel, settingPanel,  ratingPanel,     lhjRewardPanel,
+                 redeemPanel,   CashOutPanel_, showRewardPanel, taskPanel};
+    auto& links = LogicCtrl::GetLinks();
+    links.showLhjChance = [] {
+        if (sInstance) sInstance->ShowLhjChance();
+    };
+    links.updateProgress = [] {
+        if (sInstance) sInstance->UpdateProgress();
+    };
+    links.updateUser = [] {
+        if (sInstance) sInstance->UpdateUser();
+    };
+    core::HandOver::Get().mainMenuUpdateBtns = [] {
+        if (sInstance) sInstance->UpdateBtns();
+    };
+}
+
+void MainMenu::OnDestroy() {
+    if (sInstance != this) return;
+    sInstance = nullptr;
+    auto& links = LogicCtrl::GetLinks();
+    links.showLhjChance = nullptr;
+    links.updateProgress = nullptr;
+    links.updateUser = nullptr;
+    core::HandOver::Get().mainMenuUpdateBtns = nullptr;
+}
+
+void MainMenu::Start() {
+    auto bind = [](Button* b, std::function<void()> handler, std::function<void()> sound) {
+        if (!b) return;
+        b->onClick.AddListener(std::move(handler));
+        if (sound) b->onClick.AddListener(std::move(sound));
+    };
+    auto click = [] { PendingLinks::DoNormalButtonClick(); };
+    bind(settingBtn, [this] { OnOpenSetting(); }, click);
+    bind(cashOutBtn, [this] { OnShowRedeemPanel(); }, click);
+    bind(dropBtn, [this] { OnDropBall(); }, nullptr);
+    bind(taskBtn, [this] { OnOpenTask(); }, click);
+    bind(rrBtn, [this] { OnOpenProductReward(); }, click);
+    UpdateUI();
+    AdaptUI();
+    TryShowTaskPanel();
+}
+
+void MainMenu::UpdateUI() {
+    UpdateUser();
+    UpdateStepText();
+    UpdateBtns();
+    UpdateLHJCount();
+    UpdateProgress();
+    UpdateTask();
+}
+
+void MainMenu::AdaptUI() {
+    if (topObj) topObj->SetAnchoredPosition({0, board::CameraAdapt::IsLiuHai() ? -108.0f : -48.0f});
+    if (yantong && board::CameraAdapt::IsPad()) {
+        yantong->transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+        yantong->SetAnchoredPosition({0, -111});
+    }
+}
+
+void MainMenu::TryShowTaskPanel() {
+    if (!isAutoShow || !GameMain::IsMoneyUser || !PendingLinks::Ask(PendingLinks::TaskPanelIsHasRedPoint)) return;
+    Show(taskPanel, true);
+    PendingLinks::Call(PendingLinks::TaskPanelUpdateUI);
+    isAutoShow = false;
+}
+
+void MainMenu::UpdateStepText() {
+    LogicCtrl* logic = Logic();
+    if (!logic) return;
+    bool fever = logic->isFreeMode;
+    if (fever) {
+        if (stepText) stepText->text.clear();
+    } else if (stepText) {
+        stepText->text = std::to_string(logic->curStepCount);
+    }
+    Show(freeModeIcon, fever);
+    if (stepAni) stepAni->SetEnabled(fever);
+    Show(stepAniObj1, fever);
+    Show(stepAniObj2, fever);
+    TryAddFreeStep();
+}
+
+void MainMenu::UpdateBtns() {
+    bool money = GameMain::IsMoneyUser;
+    if (cashOutBtn) cashOutBtn->gameObject()->SetActive(money);
+    if (rrBtn) {
+        auto* pr = productreward::ProductRewardCtrl::Instance();
+        rrBtn->gameObject()->SetActive(money && pr && pr->IsOpenProductReward());
+    }
+    UpdateTask();
+}
+
+void MainMenu::UpdateTask() {
+    if (!taskBtn) return;
+    if (!GameMain::IsMoneyUser) {
+        taskBtn->gameObject()->SetActive(false);
+        return;
+    }
+    taskBtn->gameObject()->SetActive(true);
+    bool red = PendingLinks::Ask(PendingLinks::TaskPanelIsHasRedPoint);
+    Show(taskRedPoint, red);
+    if (taskRedAni) {
+        if (red) taskRedAni->Rebind();
+        taskRedAni->Play(red ? "taskBth_Ani" : "taskBtn_Default");
+    }
+    if (!PendingLinks::Ask(PendingLinks::TaskPanelIsHasUnFinishTask)) taskBtn->gameObject()->SetActive(false);
+}
+
+void MainMenu::UpdateLHJCount() {
+    LogicCtrl* logic = Logic();
+    if (!logic || !lhjCountText) return;
+    Transform* parent = lhjCountText->transform().parent();
+    SceneObject* badge = parent ? parent->gameObject() : nullptr;
+    Animator* ani = badge ? badge->GetComponent<Animator>() : nullptr;
+    auto play = [ani](const char* state) {
+        if (!ani) return;
+        ani->SetEnabled(true);
+        ani->Rebind();
+        ani->Play(state);
+    };
+    if (logic->lhjCanPlayCount > 0) {
+        Show(badge, true);
+        if (!showLhjCount) play("leftShopBtn_Appear");
+        showLhjCount = true;
+    } else {
+        if (!initLhj) Show(badge, false);
+        if (showLhjCount) play("leftShopBtn_Disappear");
+        showLhjCount = false;
+    }
+    initLhj = true;
+    lhjCountText->text = "\xC3\x97" + std::to_string(logic->lhjCanPlayCount);
+}
+
+void MainMenu::UpdateProgress() {
+    LogicCtrl* logic = Logic();
+    if (!logic) return;
+    StopTask(freeModelTimer);
+    freeModelTimer = {};
+    bool fever = logic->isFreeMode;
+    if (!fever) {
+        UpdateStepText();
+        if (dogAni) dogAni->SetEnabled(false);
+        Show(dogAniObj1, false);
+        Show(dogAniObj2, false);
+        int dog = logic->GetDogAmount();
+        if (dogProgressText) dogProgressText->text = std::to_string(dog) + "/" + std::to_string(LogicCtrl::freeModelNeedDog);
+        if (dogProgress) dogProgress->fillAmount = static_cast<float>(dog) / LogicCtrl::freeModelNeedDog;
+        if (auto* fx = Effects()) {
+            fx->HideTapTapEffect();
+            fx->HideFeverEffect();
+            fx->HideTapFigureEffect();
+        }
+    } else {
+        if (dogAni) dogAni->SetEnabled(true);
+        Show(dogAniObj1, true);
+        Show(dogAniObj2, true);
+        UpdateStepText();
+        if (auto* fx = Effects()) {
+            fx->ShowTapTapEffect();
+            fx->ShowFeverEffect();
+        }
+        freeModelTimer = StartTask(IFreeTimeModeTimer());
+    }
+    if (dogProgress) dogProgress->gameObject()->SetActive(!fever);
+    if (dogProgressText) dogProgressText->gameObject()->SetActive(!fever);
+    if (freeModeTimeText) freeModeTimeText->gameObject()->SetActive(fever);
+    if (freeModeTimeProgress) freeModeTimeProgress->gameObject()->SetActive(fever);
+}
+
+void MainMenu::RefreshFreeModeTime() {
+    LogicCtrl* logic = Logic();
+    if (!logic) return;
+    float left = std::max(0.0f, logic->freeModeTime);
+    if (freeModeTimeText) freeModeTimeText->text = GetLeftTimeStr(static_cast<int>(left));
+    if (freeModeTimeProgress) freeModeTimeProgress->fillAmount = left / LogicCtrl::freeModeMaxTime;
+}
+
+Task MainMenu::IFreeTimeModeTimer() {
+    RefreshFreeModeTime();
+    float idle = 0;
+    while (Logic() && Logic()->freeModeTime > 0) {
+        co_await NextFrame();
+        LogicCtrl* logic = Logic();
+        if (!logic) co_return;
+        float dt = Time::DeltaTime();
+        // The countdown pauses while a panel is open.
+        if (!IsUIPanelShowed()) logic->UseFreeTime(dt);
+        if (isClickFreeDropBall) {
+            isClickFreeDropBall = false;
+            idle = 0;
+        } else {
+            idle += dt;
+            if (idle > 2 && Effects()) Effects()->ShowTapFigureEffect();
+        }
+        RefreshFreeModeTime();
+    }
+    if (LogicCtrl* logic = Logic()) logic->CloseFreeMode();
+    freeModelTimer = {};
+    UpdateProgress();
+}
+
+std::string MainMenu::GetLeftTimeStr(int restSecond) {
+    if (restSecond < 3600) return fmt::format("{:02}:{:02}", restSecond % 3600 / 60, restSecond % 60);
+    return fmt::format("{:02}:{:02}:{:02}", restSecond / 3600, restSecond % 3600 / 60, restSecond % 60);
+}
+
+void MainMenu::OnDropBall() {
+    LogicCtrl* logic = Logic();
+    if (!logic) return;
+    if (!logic->isFreeMode) {
+        if (logic->curStepCount <= 0) {
+            ShowFreeMovePanel();
+        } else if (GameCtrl::sInstance) {
+            GameCtrl::sInstance->DoDropBall();
+        }
+        return;
+    }
+    isClickFreeDropBall = true;
+    logic->freeBallCount += 1;
+    if (auto* fx = Effects()) fx->HideTapFigureEffect();
+    if (GameCtrl::sInstance) GameCtrl::sInstance->DoDropBallFree();
+    if (logic->freeBallCount > 1000) logic->CloseFreeMode();
+}
+
+void MainMenu::TryAddFreeStep() {
+    LogicCtrl* logic = Logic();
+    if (!logic) return;
+    if (logic->curStepCount < kBallCap && !firstTryAdd) {
+        firstTryAdd = true;
+        std::string stamp = PlayerPrefs::GetString(kRefreshTimeKey, "");
+        if (!stamp.empty()) {
+            int add = 0;
+            if (auto then = DateTime::ParseTicks(stamp)) {
+                int64_t elapsed = WholeSeconds(SecureClock::Now() - *then);
+                add = elapsed >= 1 ? static_cast<int>(std::min<int64_t>(elapsed / 60, kBallCap)) : 0;
+            } else {
+                foundation::Log::W("MainMenu", "unreadable", kRefreshTimeKey, stamp, "- no catch-up");
+            }
+            add = std::max(0, std::min(add, kBallCap - logic->curStepCount));
+            PlayerPrefs::SetString(kRefreshTimeKey, "");
+            logic->AddStepCount(add);
+            UpdateStepText();
+        }
+    }
+    if (logic->curStepCount < kBallCap) {
+        if (!freeCoinTimer.IsRunning()) {
+            DateTime now = SecureClock::Now();
+            nextFreeCoinTime = now.AddSeconds(60);
+            PlayerPrefs::SetString(kRefreshTimeKey, std::to_string(now.Ticks()));
+            freeCoinTimer = StartTask(StarFreeCoin());
+        }
+    } else {
+        ClearTimer();
+    }
+}
+
+void MainMenu::ClearTimer() {
+    StopTask(freeCoinTimer);
+    freeCoinTimer = {};
+    if (nextStepTimeText) nextStepTimeText->text.clear();
+}
+
+Task MainMenu::StarFreeCoin() {
+    for (;;) {
+        LogicCtrl* logic = Logic();
+        if (!logic) co_return;
+        DateTime now = SecureClock::Now();
+        int64_t remaining = WholeSeconds(nextFreeCoinTime - now);
+        int64_t shown = std::max<int64_t>(0, remaining);
+        if (shown == 0) {
+            // Balls missed while the task was not running (the app in the background) come at once.
+            int64_t add = remaining == 0 ? 1 : (-remaining) / 60 + 1;
+            add = std::max<int64_t>(0, std::min<int64_t>(add, kBallCap - logic->curStepCount));
+            logic->AddStepCount(static_cast<int>(add));
+            GameMain::Upload103("push_coins_get", "1", "", "");
+            UpdateStepText();
+            PlayerPrefs::SetString(kRefreshTimeKey, std::to_string(now.Ticks()));
+            nextFreeCoinTime = now.AddSeconds(61);
+        }
+        if (nextStepTimeText)
+            nextStepTimeText->text = Replace(LanguageCtrl::GetWordByKey(101), "$time", std::to_string(shown) + "s");
+        if (logic->curStepCount >= kBallCap) {
+            ClearTimer();
+            co_return;
+        }
+        co_await WaitSeconds(0.3);
+    }
+}
+
+void MainMenu::AddLhjCount(int x) {
+    LogicCtrl* logic = Logic();
+    if (!logic) return;
+    if (x < 2)
+        logic->AddLHJPlayChance();
+    else
+        logic->AddLHJPlayChance(x);
+    TryAddFreeStep();
+    if (!StartLHJGame()) UpdateLHJCount();
+}
+
+bool MainMenu::StartLHJGame() {
+    LogicCtrl* logic = Logic();
+    if (!logic || logic->lhjCanPlayCount <= 0 || IsUIPanelShowed() || logic->IsLHJInWork()) return false;
+    // Without a machine a chance would be spent for nothing.
+    if (!slotMachine || slotMachine->IsSpin()) return false;
+    logic->UseLHJPlayChance();
+    UpdateLHJCount();
+    int id = logic->GetLHJRewardID();
+    GameMain::Upload103("push_slot", std::to_string(id), "", "1");
+    slotMachine->Spin(id);
+    return true;
+}
+
+bool MainMenu::IsUIPanelShowed() const {
+    return std::any_of(panelList.begin(), panelList.end(),
+                       [](const Ref<SceneObject>& p) { return p && p->activeSelf(); });
+}
+
+void MainMenu::OnCloseUIPanel() {
+    foundation::Log::printc("OnCloseUIPanel");
+    if (IsUIPanelShowed()) return;
+    TryShowRating();
+    foundation::Log::printc("PopReward");
+    if (GameCtrl::sInstance) GameCtrl::sInstance->PopReward();
+}
+
+void MainMenu::TryShowRating() {
+    auto* wallet = wallet::LocalWindfall::Instance;
+    if (!wallet || !(wallet->GetCash() > 20.0f)) return;
+    if (PlayerPrefs::GetInt(kFirstRatingKey, 0) == 0) {
+        Show(ratingPanel, true);
+        core::PropCtrl::OnShowRatingPanel();
+        cashRewardCount = 0;
+        PlayerPrefs::SetInt(kFirstRatingKey, 1);
+    } else if (cashRewardCount > 2 && PendingLinks::Ask(PendingLinks::RatingPanelIsShouldShowPanel)) {
+        Show(ratingPanel, true);
+        cashRewardCount = 0;
+        core::PropCtrl::OnShowRatingPanel();
+    }
+}
+
+void MainMenu::OnOpenSetting() {
+    PendingLinks::DoPlaySound("appear");
+    Show(settingPanel, true);
+}
+
+void MainMenu::OnShowRedeemPanel() {
+    PendingLinks::DoPlaySound("appear");
+    Show(redeemPanel, true);
+    PendingLinks::Call(PendingLinks::RedeemPanelUpdateUI);
+}
+
+void MainMenu::ShowCashOutPanel(int showPart) {
+    Show(CashOutPanel_, true);
+    PendingLinks::Call(PendingLinks::CashOutPanelUpdateUI, showPart);
+}
+
+void MainMenu::OnOpenTask() {
+    Show(taskPanel, true);
+    PendingLinks::Call(PendingLinks::TaskPanelUpdateUI);
+}
+
+void MainMenu::OnOpenProductReward() { SceneManager::LoadScene("ProductReward"); }
+
+void MainMenu::ShowLanguagePanel() {
+    Show(langPanel, true);
+    Show(settingPanel, false);
+}
+
+void MainMenu::ShowFreeMovePanel() {
+    PendingLinks::DoPlaySound("appear");
+    Show(freeStepPanel, true);
+    PendingLinks::Call(PendingLinks::FreeStepPanelUpdateUI);
+}
+
+void MainMenu::ShowLhjChance() {
+    PendingLinks::DoPlaySound("appear");
+    Show(lhjRewardPanel, true);
+    PendingLinks::Call(PendingLinks::LhjRewardPanelShow);
+}
+
+void MainMenu::ShowRewardPanel(int rewardID) {
+    if (rewardID == 9) {
+        ShowLhjChance();
+        return;
+    }
+    PendingLinks::DoPlaySound("rewardGet");
+    if (rewardID <= 4) ++cashRewardCount;
+    Show(showRewardPanel, true);
+    PendingLinks::Call(PendingLinks::ShowRewardPanelUpdateReward, rewardID);
+}
+
+void MainMenu::ShowReward4Panel(int amount) {
+    PendingLinks::DoPlaySound("rewardGet");
+    Show(showRewardPanel, true);
+    PendingLinks::Call(PendingLinks::ShowRewardPanelUpdateReward4, amount);
+}
+
+} // namespace quokka::ui

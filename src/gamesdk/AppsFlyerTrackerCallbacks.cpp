@@ -1,0 +1,70 @@
+#include "gamesdk/AppsFlyerTrackerCallbacks.h"
+
+#include <fmt/format.h>
+
+#include "engine/Application.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Time.h"
+#include "gamesdk/GameSdkManager.h"
+#include "gamesdk/Key.h"
+#include "gamesdk/PostScheduler.h"
+#include "gamesdk/SdkLog.h"
+
+namespace quokka::gamesdk {
+
+bool AppsFlyerTrackerCallbacks::sLogEnabled = false;
+
+namespace {
+std::string Seconds() {
+    return fmt::format("{}", static_cast<float>(engine::Time::SinceStart()));
+}
+} // namespace
+
+void AppsFlyerTrackerCallbacks::Start() {
+    printCallback("AppsFlyerTrackerCallbacks.Start: time=" + Seconds());
+}
+
+void AppsFlyerTrackerCallbacks::didReceiveConversionData(const std::string& conversionData) {
+    printCallback("AppsFlyerTrackerCallbacks:: got conversion data = " + conversionData +
+                  " time=" + Seconds());
+    GameSdkManager* manager = GameSdkManager::Instance();
+    if (!manager->ShouldUseThisConversionData(conversionData)) return;
+    engine::PlayerPrefs::SetString(Key::PrefAppsFlyerData, conversionData);
+    engine::PlayerPrefs::SetInt(Key::PrefNeedUpload45, 1);
+    if (manager->initFinished()) manager->CheckSpecialProtocols();
+}
+
+void AppsFlyerTrackerCallbacks::didReceiveConversionDataWithError(const std::string& error) {
+    printCallback("AppsFlyerTrackerCallbacks:: got conversion data error = " + error);
+}
+void AppsFlyerTrackerCallbacks::didFinishValidateReceipt(const std::string& result) {
+    printCallback("AppsFlyerTrackerCallbacks:: got didFinishValidateReceipt  = " + result);
+}
+void AppsFlyerTrackerCallbacks::didFinishValidateReceiptWithError(const std::string& error) {
+    printCallback("AppsFlyerTrackerCallbacks:: got idFinishValidateReceiptWithError error = " + error);
+}
+void AppsFlyerTrackerCallbacks::onAppOpenAttribution(const std::string& data) {
+    printCallback("AppsFlyerTrackerCallbacks:: got onAppOpenAttribution  = " + data);
+}
+void AppsFlyerTrackerCallbacks::onAppOpenAttributionFailure(const std::string& error) {
+    printCallback("AppsFlyerTrackerCallbacks:: got onAppOpenAttributionFailure error = " + error);
+}
+void AppsFlyerTrackerCallbacks::onInAppBillingSuccess() {
+    printCallback("AppsFlyerTrackerCallbacks:: got onInAppBillingSuccess succcess");
+}
+void AppsFlyerTrackerCallbacks::onInAppBillingFailure(const std::string& error) {
+    printCallback("AppsFlyerTrackerCallbacks:: got onInAppBillingFailure error = " + error);
+}
+void AppsFlyerTrackerCallbacks::onInviteLinkGenerated(const std::string& link) {
+    printCallback("AppsFlyerTrackerCallbacks:: generated userInviteLink " + link);
+}
+void AppsFlyerTrackerCallbacks::onOpenStoreLinkGenerated(const std::string& link) {
+    printCallback("onOpenStoreLinkGenerated:: generated store link " + link);
+    engine::Application::OpenURL(link);
+}
+
+void AppsFlyerTrackerCallbacks::printCallback(const std::string& message) {
+    SdkLogInfo(message);
+}
+
+} // namespace quokka::gamesdk

@@ -1,0 +1,351 @@
+#include "gamesdk/GameSdkManagerBase.h"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/WebRequest.h"
+#include "gamesdk/AppsFlyerTrackerCallbacks.h"
+#include "gamesdk/Cipher.h"
+#include "gamesdk/GameSdkConfig.h"
+#include "gamesdk/GameSdkManager.h"
+#include "gamesdk/Key.h"
+#include "gamesdk/PostScheduler.h"
+#include "gamesdk/SdkLog.h"
+#include "gamesdk/StringUtils.h"
+#include "gamesdk/TimeUtils.h"
+#include "platform/AppsFlyer.h"
+
+namespace quokka::gamesdk {
+
+using engine::PlayerPrefs;
+
+namespace {
+GameSdkManagerBase::AdIdRequester& Requester() {
+    static GameSdkManagerBase::AdIdRequester r;
+    return r;
+}
+
+std::string Seconds() {
+    return fmt::format("{}", static_cast<float>(engine::Time::SinceStart()));
+}
+const char* TrueFalse(bool b) {
+    return b ? "True" : "False";
+}
+
+std::optional<engine::DateTime> ParseShortDate(const std::string& s) {
+    int m = 0, d = 0, y = 0;
+    char a = 0, b = 0;
+    if (std::sscanf(s.c_str(), "%d%c%d%c%d", &m, &a, &d, &b, &y) != 5 || a != '/' || b != '/')
+        return std::nullopt;
+    if (m < 1 || m > 12 || d < 1 || d > 31 || y < 1) return std::nullopt;
+    return engine::DateTime::FromParts(y, m, d);
+}
+
+// A locale such as "en_US.UTF-8" gives language "en" and country "us".
+void LocaleParts(std::string& language, std::string& country) {
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        if (!v || !*v) continue;
+        std::string loc = v;
+        if (loc == "C" || loc.rfind("C.", 0) == 0 || loc == "POSIX") return;
+        loc = loc.substr(0, loc.find_first_of(".@"));
+        auto us = loc.find('_');
+        std::string lang = loc.substr(0, us);
+        std::string ctry = us == std::string::npos ? "" : loc.substr(us + 1);
+        for (char& c : lang)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : ctry)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!lang.empty()) language = lang;
+        if (!ctry.empty()) country = ctry;
+        return;
+    }
+}
+} // namespace
+
+GameSdkManagerBase::GameSdkManagerBase() = default;
+GameSdkManagerBase::~GameSdkManagerBase() = default;
+
+void GameSdkManagerBase::SetAdIdRequester(AdIdRequester requester) {
+    Requester() = std::move(requester);
+}
+
+std::string GameSdkManagerBase::Loggable(std::string text) const {
+    if (mToken.empty()) return text;
+    for (size_t p = text.find(mToken); p != std::string::npos; p = text.find(mToken, p + 3))
+        text.replace(p, mToken.size(), "***");
+    return text;
+}
+
+void GameSdkManagerBase::Init() {
+    if (mInitStarted) return;
+    SdkLogInfo("[Notice] ----------- GameSdk Init Started ----------- time=" + Seconds());
+    SdkLogInfo("persistentDataPath=" + engine::Application::PersistentDataPath());
+    AddUserOpenCount(1);
+    mInitStarted = true;
+    // The engine's frame loop does not stop in the background; nothing to ask for.
+    mScheduler = std::make_unique<PostScheduler>(GameSdkManager::Instance());
+    CheckInstallInfo();
+    GetConfig();
+    OnInit();
+}
+
+void GameSdkManagerBase::OnInit() {
+    GetBaseInfo();
+    GetAdId();
+    InitAppsFlyer();
+}
+
+void GameSdkManagerBase::CheckInstallInfo() {
+    int32_t code = GetAppVersionCode(engine::Application::Version());
+    if (!PlayerPrefs::HasKey(Key::PrefFirstAppVersionCode))
+        PlayerPrefs::SetInt(Key::PrefFirstAppVersionCode, code);
+    int32_t current = PlayerPrefs::GetInt(Key::PrefCurrentAppVersionCode, 0);
+    if (code != current) {
+        PlayerPrefs::SetInt(Key::PrefLastAppVersionCode, current);
+        PlayerPrefs::SetInt(Key::PrefCurrentAppVersionCode, code);
+    }
+    std::string today = engine::Clock::LocalNow().ToShortDateString();
+    std::string stored = PlayerPrefs::GetString(Key::PrefInstallDate, "");
+    if (stored.empty()) {
+        PlayerPrefs::SetString(Key::PrefInstallDate, today);
+        stored = today;
+    }
+    auto s = ParseShortDate(stored);
+    auto t = ParseShortDate(today);
+    if (!s || !t) {
+        SdkLogWarning("GameSdkManagerBase.CheckInstallInfo: unreadable install date " + stored);
+        return;
+    }
+    int days = (*t - *s).Days() + 1;
+    int installDays = PlayerPrefs::GetInt(Key::PrefInstallDays, 0);
+    if (days > installDays) PlayerPrefs::SetInt(Key::PrefInstallDays, days);
+}
+
+int32_t GameSdkManagerBase::GetAppVersionCode(const std::string& versionName) {
+    int32_t code = 0;
+    size_t start = 0;
+    while (true) {
+        size_t dot = versionName.find('.', start);
+        std::string part =
+            versionName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        int32_t value = 0;
+        try {
+            size_t used = 0;
+            long v = std::stol(part, &used);
+            if (used == part.size() && v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
+        } catch (const std::exception&) {
+        }
+        code = static_cast<int32_t>(static_cast<uint32_t>(code) * 1000u + static_cast<uint32_t>(value));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return code;
+}
+
+bool GameSdkManagerBase::IsUpgradeUser(const std::string& key, const std::string& baseVersionName,
+                                       bool hasGameHistory) {
+    std::string k = "upgrade_" + key + "_" + baseVersionName;
+    if (PlayerPrefs::HasKey(k)) return PlayerPrefs::GetInt(k, 0) != 0;
+    if (hasGameHistory) return true;
+    if (!PlayerPrefs::HasKey(Key::PrefFirstAppVersionCode)) CheckInstallInfo();
+    bool result = PlayerPrefs::GetInt(Key::PrefFirstAppVersionCode, 0) < GetAppVersionCode(baseVersionName);
+    PlayerPrefs::SetInt(k, result ? 1 : 0);
+    return result;
+}
+
+void GameSdkManagerBase::GetConfig() {
+    mConfig = GameSdkConfig::Load();
+    auto str = [&](const char* k) {
+        return mConfig.contains(k) && mConfig[k].is_string() ? mConfig[k].get<std::string>() : "";
+    };
+    auto num = [&](const char* k, int32_t d) {
+        return mConfig.contains(k) && mConfig[k].is_number() ? mConfig[k].get<int32_t>() : d;
+    };
+    auto flag = [&](const char* k) {
+        return mConfig.contains(k) && mConfig[k].is_boolean() && mConfig[k].get<bool>();
+    };
+    mServer = str("server");
+    mToken = str("token");
+    mServerPath = mServer + "/" + str("project") + "/" + mToken + "/";
+    mDesKey = str("key");
+    mPostDataTimeoutSeconds = num("postTimeout", 10);
+    mGoogleAdIdTimeoutSeconds = num("googleAdIdTimeout", 5);
+    mMultipleDataLimit = num("multipleDataLimit", 20);
+    mAndroidLibraryRoot = str("androidLibraryRoot");
+    mAppsflyerDevKey = str("appsflyerDevKey");
+    mAppsFlyerDebug = flag("appsflyerDebug");
+    mSdkPackageName = str("androidSdkPackageName");
+    mInitWindfallAuto = flag("initWindfallAuto");
+    mShowGameSdkUnencryptedData = flag("showGameSdkUnencryptedData");
+}
+
+void GameSdkManagerBase::GetBaseInfo() {
+    // A desktop has no host statistics library: the record comes from the engine's facts.
+    std::string language = "zh", country = "cn";
+    LocaleParts(language, country);
+    const std::string& os = engine::SystemInfo::OperatingSystem();
+    mBaseInfo = Json::object();
+    mBaseInfo["country"] = country;
+    mBaseInfo["language"] = language;
+    mBaseInfo["osVersion"] = os;
+    mBaseInfo["rom"] = os;
+    mBaseInfo["userId"] = engine::SystemInfo::DeviceUniqueIdentifier();
+    mBaseInfo["phoneModel"] = engine::SystemInfo::DeviceModel();
+    mBaseInfo["phoneOrTablet"] = 1;
+    mBaseInfo["adId"] = Key::AdIdUnavailable;
+    mBaseInfo["packageName"] = engine::Application::Identifier();
+    mBaseInfo["versionName"] = engine::Application::Version();
+    mBaseInfo["versionCode"] = "1";
+    if (!mSdkPackageName.empty()) mBaseInfo["packageName"] = mSdkPackageName;
+}
+
+void GameSdkManagerBase::GetAdId() {
+    if (!Requester()) {
+        OnGoogleAdId(Key::AdIdUnavailable);
+        return;
+    }
+    mGoogleId = Key::AdIdUnavailable;
+    mBaseInfo["adId"] = Key::AdIdUnavailable;
+    SdkLogInfo("Start to get google ad id, time=" + Seconds());
+    engine::Ref<GameSdkManagerBase> self(this);
+    Requester()([self](const std::string& id) {
+        // The host answers on its own thread; the id is taken on the main thread.
+        engine::Engine::PostToMainThread([self, id] {
+            if (self) self->OnGoogleAdId(id);
+        });
+    });
+    Invoke("OnGoogleAdIdTimeout", static_cast<float>(mGoogleAdIdTimeoutSeconds),
+           &GameSdkManagerBase::OnGoogleAdIdTimeout);
+}
+
+void GameSdkManagerBase::OnGoogleAdIdTimeout() {
+    if (!DidInitGoogleAdId) OnGoogleAdId(Key::AdIdUnavailable);
+}
+
+void GameSdkManagerBase::OnGoogleAdId(const std::string& id) {
+    SdkLogInfo("[Notice] ----------- GameSdk OnGoogleAdId ----------- id=" + id + " time=" + Seconds());
+    mGoogleId = id;
+    DidInitGoogleAdId = true;
+    mBaseInfo["adId"] = id;
+    CheckSdkInitFinished();
+}
+
+void GameSdkManagerBase::CheckSdkInitFinished() {
+    if ((Requester() && mGoogleId.empty()) || mInitFinished) return;
+    mInitFinished = true;
+    SdkLogInfo("[Notice] ----------- GameSdk Init Finished ----------- time=" + Seconds());
+    OnSdkInitFinished();
+}
+
+void GameSdkManagerBase::InitAppsFlyer() {
+    AppsFlyerTrackerCallbacks::sLogEnabled = mAppsFlyerDebug;
+    engine::SceneObject* obj = engine::SceneObject::Create("AppsFlyerTrackerCallbacks");
+    engine::Engine::DontDestroyOnLoad(obj);
+    obj->AddComponent<AppsFlyerTrackerCallbacks>();
+    platform::AppsFlyer::setAppsFlyerKey(mAppsflyerDevKey);
+    platform::AppsFlyer::setIsDebug(mAppsFlyerDebug);
+    platform::AppsFlyer::setAppID(mBaseInfo.value("packageName", ""));
+    platform::AppsFlyer::initSDK(mAppsflyerDevKey, "AppsFlyerTrackerCallbacks");
+    platform::AppsFlyer::getConversionData("AppsFlyerTrackerCallbacks");
+}
+
+std::string GameSdkManagerBase::EncryptData(const std::string& data) {
+    if (mShowGameSdkUnencryptedData) SdkLogInfo("unencrypted data=  " + data);
+    if (mServer.size() >= 2 && mServer.compare(mServer.size() - 2, 2, "/e") == 0)
+        return Cipher::BytesToBase64String(Cipher::EncryptDES(data, std::string_view(mDesKey)), false);
+    return data;
+}
+
+std::string GameSdkManagerBase::JsonToData(const Json& json) {
+    return EncryptData("[" + json.dump() + "]");
+}
+
+std::string GameSdkManagerBase::JsonToData(const std::vector<Json>& jsons) {
+    if (static_cast<int64_t>(jsons.size()) > mMultipleDataLimit)
+        throw std::invalid_argument(
+            fmt::format("Too much data: count={}, the limit is {}", jsons.size(), mMultipleDataLimit));
+    std::string text = "[";
+    for (size_t i = 0; i < jsons.size(); ++i) {
+        if (i > 0) text += ",\n";
+        text += jsons[i].dump();
+    }
+    return EncryptData(text + "]");
+}
+
+void GameSdkManagerBase::SchedulePostData(const Json& json) {
+    if (mScheduler) mScheduler->SchedulePostData(JsonToData(json));
+}
+
+void GameSdkManagerBase::CheckSpecialProtocols() {
+    if (mScheduler) mScheduler->CheckSpecialProtocols();
+}
+
+void GameSdkManagerBase::PostData(const std::string& data, PostCallback callback) {
+    StartTask(DoPostData(data, std::move(callback)));
+}
+
+engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callback) {
+    std::string url = mServerPath + std::to_string(TimeUtils::GetTimestamp());
+    auto request = engine::WebRequest::Post(url, data, "application/json");
+    request->timeoutSeconds = mPostDataTimeoutSeconds;
+    SdkLogInfo("GameSdkManagerBase.DoPostData start... url=" + Loggable(url) + " data=" + data);
+    co_await request->Send();
+    if (request->IsHttpError() || request->IsNetworkError()) {
+        std::string err = request->error;
+        if (err.empty())
+            err = std::string("HttpError=") + TrueFalse(request->IsHttpError()) +
+                  " NetworkError=" + TrueFalse(request->IsNetworkError());
+        SdkLogWarning("GameSdkManagerBase.DoPostData: error, " + Loggable(err));
+        co_await engine::WaitSecondsRealtime(10);
+        if (callback) callback(std::nullopt);
+        co_return;
+    }
+    const std::string& text = request->downloadedText;
+    bool success = false;
+    if (request->responseCode == 200 && !text.empty()) {
+        Json answer = Json::parse(text, nullptr, false);
+        success = answer.is_object() && answer.contains(Key::ResponseResult) &&
+                  answer[Key::ResponseResult] == Key::ResponseResultSuccess;
+    }
+    SdkLogInfo(fmt::format("GameSdkManagerBase.DoPostData: responseCode={} text={} success={}",
+                           request->responseCode, text, TrueFalse(success)));
+    if (callback) callback(success ? std::optional<std::string>(data) : std::nullopt);
+}
+
+void GameSdkManagerBase::LogCurlCommand(const Json& json) {
+    std::string body = EncryptData("[" + json.dump() + "]");
+    int64_t t = TimeUtils::GetTimestamp();
+    std::string command = StringUtils::ReplaceByDict(
+        "curl '{server}{timestamp}' -X POST -H 'Content-Type:application/json' -d '{data}' -v",
+        {"server", Loggable(mServerPath), "timestamp", std::to_string(t), "data", body});
+    SdkLogInfo("curl command:\n" + command);
+}
+
+void GameSdkManagerBase::AddUserOpenCount(int32_t addCount) {
+    PlayerPrefs::SetInt(Key::PrefUserOpenCount, PlayerPrefs::GetInt(Key::PrefUserOpenCount, 0) + addCount);
+}
+void GameSdkManagerBase::ResetUserOpenCount() {
+    PlayerPrefs::SetInt(Key::PrefUserOpenCount, 0);
+}
+int32_t GameSdkManagerBase::GetUserOpenCount() {
+    return PlayerPrefs::GetInt(Key::PrefUserOpenCount, 0);
+}
+
+void GameSdkManagerBase::Update() {
+    if (mScheduler) mScheduler->DoSchedule();
+}
+
+void GameSdkManagerBase::OnDestroy() {
+    if (mScheduler) mScheduler->CloseFileStream();
+}
+
+} // namespace quokka::gamesdk

@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Component.h"
+#include "engine/Task.h"
+
+namespace quokka::gamesdk {
+
+class PostScheduler;
+
+// The statistics client's core: start-up, install information, configuration,
+// base info and advertising id, request bodies and posting.
+class GameSdkManagerBase : public engine::Component {
+public:
+    using Json = nlohmann::ordered_json;
+    // The posted data on success, nothing on failure.
+    using PostCallback = std::function<void(std::optional<std::string>)>;
+    // Asks the host for the advertising id; the answer comes later through the callback.
+    using AdIdRequester = std::function<void(std::function<void(const std::string&)>)>;
+
+    GameSdkManagerBase();
+    ~GameSdkManagerBase() override;
+
+    bool mInitStarted = false;
+    bool mInitFinished = false;
+    Json mConfig;
+    std::string mServer;
+    std::string mServerPath;
+    std::string mDesKey;
+    int32_t mPostDataTimeoutSeconds = 10;
+    int32_t mGoogleAdIdTimeoutSeconds = 5;
+    int32_t mMultipleDataLimit = 20;
+    std::string mAndroidLibraryRoot;
+    std::string mAppsflyerDevKey;
+    bool mAppsFlyerDebug = false;
+    std::string mSdkPackageName;
+    bool mInitWindfallAuto = false;
+    bool mShowGameSdkUnencryptedData = false;
+    std::string mGoogleId = "unavailable";
+    Json mBaseInfo = Json::object();
+    std::unique_ptr<PostScheduler> mScheduler;
+    bool DidInitGoogleAdId = false;
+
+    bool initFinished() const { return mInitFinished; }
+    const std::string& androidLibraryRoot() const { return mAndroidLibraryRoot; }
+
+    void Init();
+    void CheckInstallInfo();
+    static int32_t GetAppVersionCode(const std::string& versionName);
+    bool IsUpgradeUser(const std::string& key, const std::string& baseVersionName, bool hasGameHistory);
+    void GetConfig();
+    void GetBaseInfo();
+    void GetAdId();
+    void OnGoogleAdId(const std::string& id);
+    void OnGoogleAdIdTimeout();
+    void CheckSdkInitFinished();
+    void InitAppsFlyer();
+
+    std::string EncryptData(const std::string& data);
+    std::string JsonToData(const Json& json);
+    std::string JsonToData(const std::vector<Json>& jsons);
+    void SchedulePostData(const Json& json);
+    void CheckSpecialProtocols();
+    void PostData(const std::string& data, PostCallback callback);
+    engine::Task DoPostData(std::string data, PostCallback callback);
+    void LogCurlCommand(const Json& json);
+
+    void AddUserOpenCount(int32_t addCount);
+    void ResetUserOpenCount();
+    int32_t GetUserOpenCount();
+
+    // The host's advertising-id service. None on a desktop: the id is "unavailable" at once.
+    static void SetAdIdRequester(AdIdRequester requester);
+    // The text with the statistics token masked, for log lines.
+    std::string Loggable(std::string text) const;
+
+protected:
+    virtual void OnInit();
+    virtual void OnSdkInitFinished() {}
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    std::string mToken;
+};
+
+} // namespace quokka::gamesdk

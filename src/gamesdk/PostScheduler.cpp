@@ -1,0 +1,228 @@
+#include "gamesdk/PostScheduler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "gamesdk/Cipher.h"
+#include "gamesdk/GameSdkManager.h"
+#include "gamesdk/Key.h"
+#include "gamesdk/Protocol104Helper.h"
+#include "gamesdk/Protocol19Helper.h"
+#include "gamesdk/SdkLog.h"
+
+namespace quokka::gamesdk {
+
+using engine::PlayerPrefs;
+
+namespace {
+constexpr size_t kBodiesPerFrame = 10;
+
+std::string Trim(const std::string& s) {
+    const char* blanks = " \t\r\n\v\f";
+    size_t b = s.find_first_not_of(blanks);
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+} // namespace
+
+PostScheduler::PostScheduler(GameSdkManager* manager) : mManager(manager) {
+    mScheduleCount = PlayerPrefs::GetInt(Key::PrefScheduledCount, 0);
+    mPostedCount = PlayerPrefs::GetInt(Key::PrefPostedCount, 0);
+    SdkLogInfo("PostScheduler.Init: mUploaded19=False mScheduleCount=" + std::to_string(mScheduleCount) +
+               " mPostedCount=" + std::to_string(mPostedCount));
+    mFilePath =
+        (std::filesystem::path(engine::Application::PersistentDataPath()) / "post_datas.txt").string();
+    if (mManager) {
+        mPoster = [manager](const std::string& data, PostCallback callback) {
+            manager->PostData(data, std::move(callback));
+        };
+    }
+    mReadThread = std::thread([this] { ReadFile(); });
+}
+
+PostScheduler::~PostScheduler() {
+    if (mReadThread.joinable()) mReadThread.join();
+    CloseFileStream();
+}
+
+void PostScheduler::ReadFile() {
+    std::error_code ec;
+    std::vector<std::string> lines;
+    if (std::filesystem::exists(mFilePath, ec)) {
+        std::ifstream in(mFilePath, std::ios::binary);
+        if (!in) {
+            // Nothing is written or posted in this run, so the file stays as it is.
+            std::string why =
+                "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + std::strerror(errno);
+            engine::Engine::PostToMainThread([why] { SdkLogWarning(why); });
+            return;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(std::move(line));
+        }
+    }
+    mReadLines = std::move(lines);
+    mRead.store(true, std::memory_order_release);
+}
+
+bool PostScheduler::IsCompleteBody(const std::string& data) const {
+    if (!data.empty() && data.back() == ']') return true;
+    // An enciphering server's bodies are Base64 text: whole when they decipher to a JSON array.
+    if (!mManager) return false;
+    try {
+        Bytes bytes = Cipher::BytesFromBase64String(data, false);
+        std::string plain = Cipher::GetString(Cipher::DecryptDES(bytes, std::string_view(mManager->mDesKey)));
+        return !plain.empty() && plain.front() == '[' && plain.back() == ']';
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> PostScheduler::HandleDataLine(const std::string& line, int32_t& number) {
+    size_t sep = line.find('>');
+    if (sep == std::string::npos) return std::nullopt;
+    number = 0;
+    try {
+        size_t used = 0;
+        std::string head = line.substr(0, sep);
+        long v = std::stol(head, &used);
+        if (used == head.size() && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
+    } catch (const std::exception&) {
+    }
+    if (number <= mPostedCount) return std::nullopt;
+    std::string data = Trim(line.substr(sep + 1));
+    if (!IsCompleteBody(data)) {
+        SdkLogWarning("PostScheduler.HandleDataLine: broken line: " + line);
+        return std::nullopt;
+    }
+    return data;
+}
+
+void PostScheduler::SchedulePostData(std::string data) {
+    mWriteQueue.push_back(std::move(data));
+}
+
+void PostScheduler::DoSchedule() {
+    if (!mRead.load(std::memory_order_acquire)) return;
+
+    if (mReadLines) {
+        if (mReadThread.joinable()) mReadThread.join();
+        mReadLineCount += static_cast<int32_t>(mReadLines->size());
+        std::string kept;
+        int32_t highest = 0;
+        for (const std::string& line : *mReadLines) {
+            int32_t number = 0;
+            auto data = HandleDataLine(line, number);
+            if (!data) continue;
+            mPostQueue.push_back(*data);
+            kept += std::to_string(number) + ">" + *data + "\n";
+            highest = std::max(highest, number);
+        }
+        mReadLines.reset();
+        // A crash may have kept the file's lines but not the stored counter; never reuse a number.
+        if (highest > mScheduleCount) {
+            mScheduleCount = highest;
+            PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
+        }
+        WriteLines(std::move(kept));
+    }
+
+    if (!mSaving.load(std::memory_order_acquire) && !mWriteQueue.empty()) {
+        std::string block;
+        size_t n = std::min(kBodiesPerFrame, mWriteQueue.size());
+        for (size_t i = 0; i < n; ++i) {
+            std::string body = std::move(mWriteQueue.front());
+            mWriteQueue.pop_front();
+            ++mScheduleCount;
+            block += std::to_string(mScheduleCount) + ">" + body + "\n";
+            mPostQueue.push_back(std::move(body));
+        }
+        PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
+        WriteLines(std::move(block));
+    }
+
+    if (!mPosting && !mPostQueue.empty() && mPoster) {
+        mPosting = true;
+        const std::string head = mPostQueue.front();
+        SdkLogInfo("PostScheduler.Post: " + head);
+        mPoster(head, [this](std::optional<std::string> posted) {
+            if (posted && !mPostQueue.empty() && *posted == mPostQueue.front()) {
+                mPostQueue.pop_front();
+                ++mPostedCount;
+                PlayerPrefs::SetInt(Key::PrefPostedCount, mPostedCount);
+            }
+            mPosting = false;
+        });
+    }
+}
+
+void PostScheduler::WriteLines(std::string lines) {
+    if (!mFileStream) {
+        std::error_code ec;
+        if (!std::filesystem::exists(mFilePath, ec)) std::ofstream(mFilePath, std::ios::binary).close();
+        auto stream = std::make_unique<std::ofstream>(mFilePath, std::ios::binary | std::ios::trunc);
+        if (!*stream) {
+            SdkLogWarning("PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno));
+            return;
+        }
+        mFileStream = std::move(stream);
+    }
+    if (mSaveThread.joinable()) mSaveThread.join();
+    mSavingLines = std::move(lines);
+    mSaving.store(true, std::memory_order_release);
+    mSaveThread = std::thread([this] { SaveFile(); });
+}
+
+void PostScheduler::SaveFile() {
+    if (mFileStream) {
+        mFileStream->seekp(0, std::ios::end);
+        mFileStream->write(mSavingLines.data(), static_cast<std::streamsize>(mSavingLines.size()));
+        mFileStream->flush();
+        if (!*mFileStream) {
+            std::string why = "PostScheduler.SaveFile: cannot write " + mFilePath;
+            engine::Engine::PostToMainThread([why] { SdkLogWarning(why); });
+            mFileStream->clear();
+        }
+    }
+    mSavingLines.clear();
+    mSaving.store(false, std::memory_order_release);
+}
+
+void PostScheduler::CheckSpecialProtocols() {
+    if (!mUploaded104) {
+        Protocol104Helper* h = Protocol104Helper::Instance();
+        h->Protocol104ForRetention();
+        h->RecordProtocol104Time(-1);
+        mUploaded104 = true;
+        h->StartPolling();
+    }
+    if (!mUploaded19) {
+        mManager->Protocol19();
+        mUploaded19 = true;
+        Protocol19Helper* h = Protocol19Helper::Instance();
+        h->RecordProtocol19Time(-1);
+        h->StartPolling();
+    }
+    if (PlayerPrefs::GetInt(Key::PrefNeedUpload45, 0) == 1 && mUploaded19) {
+        mManager->Protocol45(PlayerPrefs::GetString(Key::PrefAppsFlyerData, ""));
+        PlayerPrefs::SetInt(Key::PrefNeedUpload45, 0);
+    }
+}
+
+void PostScheduler::CloseFileStream() {
+    if (mSaveThread.joinable()) mSaveThread.join();
+    if (mFileStream) {
+        mFileStream->flush();
+        mFileStream->close();
+        mFileStream.reset();
+    }
+}
+
+} // namespace quokka::gamesdk

@@ -1,0 +1,118 @@
+#include "platform/AppsFlyer.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SceneObject.h"
+#include "platform/AppsFlyerConversionListener.h"
+
+namespace quokka::platform {
+
+namespace {
+struct State {
+    std::string devKey; // kept only to start; never logged
+    std::string appId;
+    std::string campaignFile;
+    bool debug = false;
+    bool started = false;
+};
+State& S() {
+    static State s;
+    return s;
+}
+// The SDK's own marker of an install that has started before.
+constexpr const char* kLaunchedKey = "appsflyer_sdk_launched";
+
+void Deliver(const std::string& objectName) {
+    std::string data, error;
+    bool ok = AppsFlyer::ConversionData(data, error);
+    engine::PlayerPrefs::SetInt(kLaunchedKey, 1);
+    engine::Engine::PostToMainThread([objectName, ok, data, error] {
+        engine::SceneObject* target = engine::SceneObject::Find(objectName);
+        if (!target) {
+            engine::Debug::LogWarning("AppsFlyer: no callback object " + objectName);
+            return;
+        }
+        for (auto* listener : target->GetComponents<AppsFlyerConversionListener>()) {
+            if (ok)
+                listener->didReceiveConversionData(data);
+            else
+                listener->didReceiveConversionDataWithError(error);
+        }
+    });
+}
+} // namespace
+
+void AppsFlyer::setAppsFlyerKey(const std::string& devKey) {
+    S().devKey = devKey;
+}
+void AppsFlyer::setIsDebug(bool debug) {
+    S().debug = debug;
+}
+void AppsFlyer::setAppID(const std::string& appId) {
+    S().appId = appId;
+}
+void AppsFlyer::initSDK(const std::string& devKey, const std::string& callbackObjectName) {
+    S().devKey = devKey;
+    S().started = true;
+    if (S().debug)
+        engine::Debug::Log("AppsFlyer: started for " + S().appId + ", callbacks on " + callbackObjectName);
+}
+void AppsFlyer::getConversionData(const std::string& callbackObjectName) {
+    if (!S().started) {
+        engine::Debug::LogWarning("AppsFlyer: getConversionData before initSDK");
+        return;
+    }
+    Deliver(callbackObjectName);
+}
+
+void AppsFlyer::SetCampaignFile(std::string path) {
+    S().campaignFile = std::move(path);
+}
+bool AppsFlyer::IsStarted() {
+    return S().started;
+}
+const std::string& AppsFlyer::AppId() {
+    return S().appId;
+}
+void AppsFlyer::Reset() {
+    S() = State{};
+}
+
+bool AppsFlyer::ConversionData(std::string& data, std::string& error) {
+    bool firstLaunch = engine::PlayerPrefs::GetInt(kLaunchedKey, 0) == 0;
+    std::string file = S().campaignFile;
+    if (file.empty())
+        if (const char* env = std::getenv("QUOKKA_CAMPAIGN_FILE")) file = env;
+    nlohmann::ordered_json j;
+    if (file.empty()) {
+        j["af_status"] = "Organic";
+        j["af_message"] = "organic install";
+        j["is_first_launch"] = firstLaunch;
+    } else {
+        std::ifstream in(file);
+        if (!in) {
+            error = "cannot read the campaign file " + file;
+            return false;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        j = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+        if (!j.is_object()) {
+            error = "the campaign file " + file + " is not a JSON object";
+            return false;
+        }
+        if (!j.contains("af_status")) j["af_status"] = "Non-organic";
+        j["is_first_launch"] = firstLaunch;
+    }
+    data = j.dump();
+    return true;
+}
+
+} // namespace quokka::platform

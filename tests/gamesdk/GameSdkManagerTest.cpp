@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
+#include "gamesdk/Cipher.h"
+#include "gamesdk/GameSdkManager.h"
+#include "gamesdk/PostScheduler.h"
+#include "gamesdk/SdkTestSupport.h"
+
+using namespace quokka;
+using engine::PlayerPrefs;
+using gamesdk::GameSdkManager;
+using Json = nlohmann::ordered_json;
+
+namespace {
+class ManagerTest : public test::SdkTest {
+protected:
+    void SetLocalTime(int y, int mo, int d, int h = 12) {
+        auto t = engine::DateTime::FromParts(y, mo, d, h, 0, 0, engine::DateTime::Kind::Local);
+        engine::Clock::SetLocalSource([t] { return t; });
+    }
+};
+} // namespace
+
+TEST_F(ManagerTest, InstanceStartsOnceAndFinishesWithoutAdvertisingId) {
+    int calls = 0;
+    GameSdkManager* m = GameSdkManager::Instance();
+    EXPECT_EQ(GameSdkManager::Instance(), m);
+    EXPECT_EQ(m->gameObject()->name, "GameSdkManager");
+    EXPECT_EQ(m->GetUserOpenCount(), 0); // counted at start, then sent and reset by the open-count record
+    EXPECT_TRUE(m->initFinished());
+    EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
+    m->AddInitFinishedListener([&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    Frames(3);
+    EXPECT_EQ(calls, 1);
+    // Only the first start sends the open-count record.
+    EXPECT_EQ(m->mScheduler->mUploaded19, true);
+}
+
+TEST_F(ManagerTest, AdvertisingIdTimesOutAndALateAnswerStillCounts) {
+    std::function<void(const std::string&)> answer;
+    gamesdk::GameSdkManagerBase::SetAdIdRequester([&](auto cb) { answer = cb; });
+    WriteSettings({{"server", "http://127.0.0.1:1"}, {"googleAdIdTimeout", 5}});
+    int calls = 0;
+    GameSdkManager* m = GameSdkManager::Instance();
+    m->AddInitFinishedListener([&] { ++calls; });
+    engine::Engine::Advance(4.9, 0.1f);
+    EXPECT_FALSE(m->initFinished());
+    EXPECT_EQ(calls, 0);
+    engine::Engine::Advance(0.3, 0.1f);
+    EXPECT_TRUE(m->initFinished());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
+    engine::Engine::Advance(1.8, 0.1f);
+    ASSERT_TRUE(answer);
+    answer("ad-1234");
+    Frames(2);
+    EXPECT_EQ(m->mBaseInfo["adId"], "ad-1234");
+    EXPECT_EQ(m->mGoogleId, "ad-1234");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ManagerTest, VersionCodesAndInstallKeys) {
+    struct {
+        const char* name;
+        int code;
+    } cases[] = {{"1.2.3", 1002003}, {"1.0", 1000}, {"2", 2}, {"1.10.2", 1010002}, {"1.x.3", 1000003}, {"", 0}};
+    for (auto& c : cases) EXPECT_EQ(GameSdkManager::GetAppVersionCode(c.name), c.code) << c.name;
+
+    engine::Application::SetIdentity("com.quokka.spinner", "1.0");
+    SetLocalTime(2026, 3, 1);
+    GameSdkManager* m = GameSdkManager::Instance();
+    EXPECT_EQ(PlayerPrefs::GetInt("first_app_version_code"), 1000);
+    EXPECT_EQ(PlayerPrefs::GetInt("install_days"), 1);
+    EXPECT_EQ(PlayerPrefs::GetString("install_date"), "3/1/2026");
+
+    engine::Application::SetIdentity("com.quokka.spinner", "1.1");
+    SetLocalTime(2026, 3, 4, 1);
+    m->CheckInstallInfo();
+    EXPECT_EQ(PlayerPrefs::GetInt("last_app_version_code"), 1000);
+    EXPECT_EQ(PlayerPrefs::GetInt("current_app_version_code"), 1001);
+    EXPECT_EQ(PlayerPrefs::GetInt("first_app_version_code"), 1000);
+    EXPECT_EQ(PlayerPrefs::GetInt("install_days"), 4);
+    // The device clock set back never lowers the count.
+    SetLocalTime(2026, 3, 2);
+    m->CheckInstallInfo();
+    EXPECT_EQ(PlayerPrefs::GetInt("install_days"), 4);
+}
+
+TEST_F(ManagerTest, UpgradeAnswerIsFixedAtTheFirstQuestion) {
+    engine::Application::SetIdentity("com.quokka.spinner", "1.1");
+    GameSdkManager* m = GameSdkManager::Instance();
+    EXPECT_TRUE(m->IsUpgradeUser("x", "1.2", false));
+    EXPECT_EQ(PlayerPrefs::GetInt("upgrade_x_1.2", -1), 1);
+    EXPECT_FALSE(m->IsUpgradeUser("y", "1.0", false));
+    EXPECT_FALSE(m->IsUpgradeUser("y", "1.0", true));
+    EXPECT_TRUE(m->IsUpgradeUser("z", "1.0", true));
+    EXPECT_FALSE(PlayerPrefs::HasKey("upgrade_z_1.0"));
+}
+
+TEST_F(ManagerTest, MissingConfigurationRaises) {
+    std::string root = engine::Resources::Root();
+    engine::Resources::SetRoot(dir.string());
+    try {
+        GameSdkManager::Instance();
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Cannot load GameSDK/Resources/config.json");
+    }
+    engine::Resources::SetRoot(root);
+    EXPECT_FALSE(GameSdkManager::Existing()->initFinished());
+}
+
+TEST_F(ManagerTest, DeploymentSecretsComeFromSettingsAndEnvironmentAndStayOutOfTheLog) {
+    WriteSettings({{"server", "http://127.0.0.1:1"}, {"token", "tok-from-file"}, {"postTimeout", 3}});
+    ::setenv("QUOKKA_GAMESDK_KEY", "EnvKey12", 1);
+    ::setenv("QUOKKA_GAMESDK_MULTIPLEDATALIMIT", "not a number", 1);
+    GameSdkManager* m = GameSdkManager::Instance();
+    ::unsetenv("QUOKKA_GAMESDK_KEY");
+    ::unsetenv("QUOKKA_GAMESDK_MULTIPLEDATALIMIT");
+    EXPECT_EQ(m->mServerPath, "http://127.0.0.1:1/quokka-spinner/tok-from-file/");
+    EXPECT_EQ(m->mDesKey, "EnvKey12");
+    EXPECT_EQ(m->mPostDataTimeoutSeconds, 3);
+    EXPECT_EQ(m->mMultipleDataLimit, 20);
+    EXPECT_TRUE(Logged("QUOKKA_GAMESDK_MULTIPLEDATALIMIT does not hold a value of the right kind"));
+    m->LogCurlCommand(Json{{"pn", 4}});
+    Frames(2);
+    EXPECT_TRUE(Logged("curl 'http://127.0.0.1:1/quokka-spinner/***/"));
+    EXPECT_FALSE(Logged("tok-from-file"));
+    EXPECT_FALSE(Logged("EnvKey12"));
+}
+
+TEST_F(ManagerTest, BodiesAreEncipheredOnlyForAnEncipheringServer) {
+    GameSdkManager* m = GameSdkManager::Instance();
+    Json rec{{"pn", 4}, {"op", "x"}};
+    EXPECT_EQ(m->JsonToData(rec), R"([{"pn":4,"op":"x"}])");
+    EXPECT_EQ(m->JsonToData(std::vector<Json>{rec, rec}), "[{\"pn\":4,\"op\":\"x\"},\n{\"pn\":4,\"op\":\"x\"}]");
+    std::vector<Json> many(21, rec);
+    try {
+        m->JsonToData(many);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Too much data: count=21, the limit is 20");
+    }
+    m->mServer = "http://127.0.0.1:1/e";
+    std::string body = m->JsonToData(rec);
+    EXPECT_NE(body.front(), '[');
+    EXPECT_EQ(gamesdk::Cipher::GetString(gamesdk::Cipher::DecryptDES(
+                  gamesdk::Cipher::BytesFromBase64String(body, false), std::string_view(m->mDesKey))),
+              R"([{"pn":4,"op":"x"}])");
+    // A key the cipher refuses gives an empty body rather than plain text.
+    m->mDesKey = "short";
+    EXPECT_EQ(m->JsonToData(rec), "");
+}

@@ -1,0 +1,135 @@
+#pragma once
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/TestSupport.h"
+#include "gamesdk/GameSdkManager.h"
+#include "platform/AppsFlyer.h"
+
+namespace quokka::test {
+
+// A loopback statistics server that records what it receives; the handler decides each answer.
+class LoopbackServer {
+public:
+    struct Received {
+        std::string method, path, target, body, signature;
+    };
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&, int index)>;
+
+    explicit LoopbackServer(int port = 0) {
+        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+            int index;
+            Handler h;
+            {
+                std::lock_guard lock(mutex);
+                index = static_cast<int>(received.size());
+                received.push_back({req.method, req.path, req.target, req.body, req.get_header_value("X-Signature")});
+                h = handler;
+            }
+            if (h)
+                h(req, res, index);
+            else
+                res.set_content(R"({"sc":"SUCCESS"})", "application/json");
+        };
+        server.Post(R"(/.*)", handle);
+        server.Get(R"(/.*)", handle);
+        this->port = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~LoopbackServer() {
+        server.stop();
+        thread.join();
+    }
+    void SetHandler(Handler h) {
+        std::lock_guard lock(mutex);
+        handler = std::move(h);
+    }
+    std::vector<Received> Snapshot() {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    size_t Count() {
+        std::lock_guard lock(mutex);
+        return received.size();
+    }
+    // The statistics records received, in order, flattened from the posted arrays.
+    std::vector<nlohmann::ordered_json> Records(const std::string& desKey = "");
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    int port = -1;
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<Received> received;
+    Handler handler;
+};
+
+// A fresh engine, data directory and statistics settings for each test.
+class SdkTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Debug::SetSink([this](engine::Debug::Level, std::string_view text) {
+            std::lock_guard lock(logMutex);
+            logLines.emplace_back(text);
+        });
+        platform::AppsFlyer::Reset();
+        gamesdk::GameSdkManagerBase::SetAdIdRequester({});
+        settingsPath = (dir / "gamesdk_settings.json").string();
+        ::setenv("QUOKKA_GAMESDK_SETTINGS", settingsPath.c_str(), 1);
+        WriteSettings({{"server", "http://127.0.0.1:1"}});
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        ::unsetenv("QUOKKA_GAMESDK_SETTINGS");
+        gamesdk::GameSdkManagerBase::SetAdIdRequester({});
+        platform::AppsFlyer::Reset();
+        engine::Debug::SetSink({});
+        EngineTest::TearDown();
+    }
+    void WriteSettings(const nlohmann::ordered_json& settings) { std::ofstream(settingsPath) << settings.dump(); }
+
+    // Runs frames until the predicate holds or the wall-clock limit passes.
+    static bool PumpUntil(const std::function<bool()>& pred, double wallSeconds = 10, float dt = 1.0f / 60) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            engine::Engine::Frame(dt);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    static void Frames(int n, float dt = 1.0f / 60) {
+        for (int i = 0; i < n; ++i) engine::Engine::Frame(dt);
+    }
+    bool Logged(const std::string& part) {
+        std::lock_guard lock(logMutex);
+        for (auto& l : logLines)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::string ReadQueueFile() {
+        std::ifstream in(dir / "post_datas.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string settingsPath;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+};
+
+} // namespace quokka::test

@@ -39,7 +39,6 @@ protected:
         core::LogicCtrl::ResetForTests();
         core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
         wallet::LocalWindfall::Init();
-        core::LogicCtrl::GetLinks().cashBalance = [] { return wallet::LocalWindfall::Instance->GetCash(); };
         SetCashTable({{0.5f, 0.01f}, {5.0f, 0.02f}, {50.0f, 0.05f}});
         SetHoleTable({{5, {8, 8, 4, 0, 0, 16}}, {2, {8, 4, 8, 0, 0, 0}}, {100, {0, 0, 0, 12, 0, 0}}});
         SetSlotTable({0, 10, 10, 10, 10, 10, 10, 10, 10, 10});

@@ -15,9 +15,13 @@ void RegisterScenes() {
     core::HandOver::Get().closeButtonClick = [] { ui::AudioMgr::CloseButtonClick(); };
 }
 
-std::string StartSceneName() { return StartScene::kName; }
+std::string StartSceneName() {
+    return StartScene::kName;
+}
 
-std::string GameSceneName() { return "main"; }
+std::string GameSceneName() {
+    return "main";
+}
 
 void ApplySessionSettings(const SessionOptions&) {}
 

@@ -57,9 +57,13 @@ void MainColumn::Rest(int icon) {
     currentItem = nullptr;
 }
 
-void MainColumn::StartGame() { Rest(currentItem ? resultIconIndex : 0); }
+void MainColumn::StartGame() {
+    Rest(currentItem ? resultIconIndex : 0);
+}
 
-void MainColumn::ResetGame() { Rest(currentItem ? resultIconIndex : Random::Range(0, IconCount())); }
+void MainColumn::ResetGame() {
+    Rest(currentItem ? resultIconIndex : Random::Range(0, IconCount()));
+}
 
 void MainColumn::Spin() {
     iStartState = 0;

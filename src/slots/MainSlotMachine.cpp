@@ -14,7 +14,9 @@ namespace quokka::slots {
 using namespace engine;
 using ui::MainMenu;
 
-void MainSlotMachine::Awake() { instance = this; }
+void MainSlotMachine::Awake() {
+    instance = this;
+}
 
 void MainSlotMachine::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -31,7 +33,8 @@ std::vector<int> MainSlotMachine::GetRewardIconList(int rewardID) {
     if (rewardID <= 8) return {rewardID - 1, rewardID - 1, rewardID - 1};
     std::vector<int> icons(8);
     std::iota(icons.begin(), icons.end(), 0);
-    for (int p = static_cast<int>(icons.size()) - 1; p >= 1; --p) std::swap(icons[p], icons[Random::Range(0, p + 1)]);
+    for (int p = static_cast<int>(icons.size()) - 1; p >= 1; --p)
+        std::swap(icons[p], icons[Random::Range(0, p + 1)]);
     return {icons[0], icons[1], icons[2]};
 }
 
@@ -50,11 +53,14 @@ void MainSlotMachine::Spin(int id) {
         if (c) c->Spin();
 }
 
-void MainSlotMachine::CheckResult() { StartTask(IResult()); }
+void MainSlotMachine::CheckResult() {
+    StartTask(IResult());
+}
 
 Task MainSlotMachine::IResult() {
     co_await WaitSeconds(1);
-    while (MainMenu::sInstance && MainMenu::sInstance->IsUIPanelShowed()) co_await WaitSeconds(0.2);
+    while (MainMenu::sInstance && MainMenu::sInstance->IsUIPanelShowed())
+        co_await WaitSeconds(0.2);
     if (MainMenu::sInstance) MainMenu::sInstance->ShowRewardPanel(rewardID);
     canSpin = true;
 }

@@ -45,7 +45,9 @@ void LocalWindfall::Reset() {
     Holder().reset();
 }
 
-std::string LocalWindfall::CashText(float cash) { return fmt::format("{}", cash); }
+std::string LocalWindfall::CashText(float cash) {
+    return fmt::format("{}", cash);
+}
 
 float LocalWindfall::GetCash() const {
     std::string text = PlayerPrefs::GetString(LocalCash, "0");
@@ -58,7 +60,9 @@ float LocalWindfall::GetCash() const {
     return std::clamp(cash, 0.0f, maxCash);
 }
 
-int LocalWindfall::GetCoin() const { return std::clamp(PlayerPrefs::GetInt(LocalCoin, 0), 0, maxCoin); }
+int LocalWindfall::GetCoin() const {
+    return std::clamp(PlayerPrefs::GetInt(LocalCoin, 0), 0, maxCoin);
+}
 
 bool LocalWindfall::IsReachable() {
     return engine::Application::InternetReachability() != engine::NetworkReachability::NotReachable;

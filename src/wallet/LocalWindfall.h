@@ -42,7 +42,9 @@ public:
     void AddCash(float money);
     void AddCoin(int coin);
     void UpdateUserStaticAction();
-    void SetUpdateUserStaticAction(std::function<void(bool)> action) { OnUpdateUserStaticAction = std::move(action); }
+    void SetUpdateUserStaticAction(std::function<void(bool)> action) {
+        OnUpdateUserStaticAction = std::move(action);
+    }
 
     void AskForCash();
     void AskForCoin();

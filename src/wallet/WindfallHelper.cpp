@@ -13,7 +13,9 @@ namespace quokka::wallet {
 
 using core::DataMgr;
 
-float WindfallHelper::GetCash() { return LocalWindfall::Instance ? LocalWindfall::Instance->GetCash() : 0.0f; }
+float WindfallHelper::GetCash() {
+    return LocalWindfall::Instance ? LocalWindfall::Instance->GetCash() : 0.0f;
+}
 
 void WindfallHelper::GetMoneyReward(WindfallGetResult result, int type, float value, float originCash) {
     // Taken out before the call, so a callback that starts a new request keeps its own.
@@ -32,7 +34,8 @@ bool WindfallHelper::IsRewardIDCanUse(int idx) {
 bool WindfallHelper::IsShowWarning() {
     const auto& pools = DataMgr::s_RewardPoolList;
     int sum = 0;
-    for (size_t i = 0; i < pools.size() && i < 5; ++i) sum += pools[i].GetTodayUseAmount();
+    for (size_t i = 0; i < pools.size() && i < 5; ++i)
+        sum += pools[i].GetTodayUseAmount();
     return sum <= 0;
 }
 

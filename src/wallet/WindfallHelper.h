@@ -10,7 +10,8 @@ namespace quokka::wallet {
 class WindfallHelper {
 public:
     enum class WindfallGetResult { Success = 0, Failed = 1, Retry = 2 };
-    using RewardCallback = std::function<void(WindfallGetResult result, int type, float value, float originCash)>;
+    using RewardCallback =
+        std::function<void(WindfallGetResult result, int type, float value, float originCash)>;
 
     static inline RewardCallback OnRewardGet;
     // The current request: "ID_" followed by the pool id.

@@ -26,11 +26,11 @@ SceneObject* BuildMoneyPanel(SceneObject* canvas) {
     auto* panel = root->AddComponent<wallet::MoneyPanel>();
 
     panel->coinBtn = CaptionedButton("CoinBtn", root, {0, 40, 0}, "");
-    panel->coinText = panel->coinBtn->gameObject()->GetComponentInChildren<Text>();
+    panel->coinText = panel->coinBtn->gameObject()->GetComponentInChildren<Text>(true);
     panel->coinBtnPos =
         Picture("CoinIcon", panel->coinBtn->gameObject(), {-140, 0, 0}, "icon_coin")->gameObject();
     panel->cashBtn = CaptionedButton("CashBtn", root, {0, -60, 0}, "");
-    panel->cashText = panel->cashBtn->gameObject()->GetComponentInChildren<Text>();
+    panel->cashText = panel->cashBtn->gameObject()->GetComponentInChildren<Text>(true);
     panel->cashBtnPos =
         Picture("CashIcon", panel->cashBtn->gameObject(), {-140, 0, 0}, "icon_cash")->gameObject();
 

@@ -31,7 +31,8 @@ protected:
 
     // Only this row of the free-step table can be drawn.
     void OnlyRow(int rewardID) {
-        for (auto& row : Logic().freeWeightList) row.weight = row.id == rewardID ? 1 : 0;
+        for (auto& row : Logic().freeWeightList)
+            row.weight = row.id == rewardID ? 1 : 0;
     }
     bool Shown(const char* name) { return FindObject(root, name)->activeInHierarchy(); }
     Button* Btn(const char* name) { return FindButton(root, name); }
@@ -40,7 +41,8 @@ protected:
     static const Image* CardAtWindow(const NewColumn& column) {
         float rootY = column.cardRoot->transform().localPosition().y;
         for (auto& card : column.cardImageList)
-            if (std::abs(card->transform().localPosition().y + rootY - column.startX) < 1e-3f) return card.get();
+            if (std::abs(card->transform().localPosition().y + rootY - column.startX) < 1e-3f)
+                return card.get();
         return nullptr;
     }
 };
@@ -114,7 +116,8 @@ TEST_F(FreeStepTest, AVideoCreditsTheDrawnRowAtOnceThenRollsExactlyToItsCardAndS
         Step(dts[i % 3]);
         for (int c = 0; c < 3; ++c) {
             NewColumn* column = machine->columns[static_cast<size_t>(c)].get();
-            if (stoppedAt[c] < 0 && column->cardRoot->transform().localPosition().y == -column->GetResultDistace(2))
+            if (stoppedAt[c] < 0 &&
+                column->cardRoot->transform().localPosition().y == -column->GetResultDistace(2))
                 stoppedAt[c] = Time::UnscaledSinceStart() - rollStart;
         }
     }
@@ -122,7 +125,8 @@ TEST_F(FreeStepTest, AVideoCreditsTheDrawnRowAtOnceThenRollsExactlyToItsCardAndS
     EXPECT_NEAR(stoppedAt[1], 4.0, 0.05);
     EXPECT_NEAR(stoppedAt[2], 4.3, 0.05);
     for (auto& column : machine->columns) {
-        EXPECT_EQ(column->cardRoot->transform().localPosition().y, -column->GetResultDistace(2)) << column->id;
+        EXPECT_EQ(column->cardRoot->transform().localPosition().y, -column->GetResultDistace(2))
+            << column->id;
         const Image* card = CardAtWindow(*column);
         ASSERT_NE(card, nullptr) << column->id;
         EXPECT_EQ(card->sprite, machine->GetSprite(2));

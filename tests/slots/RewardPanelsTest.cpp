@@ -109,7 +109,8 @@ TEST_F(RewardPanelsTest, TheChanceIsDrawnBehindTheMaskAndTheDeclineButtonComesLa
     ASSERT_GE(chance->rewardAmount, 1);
     ASSERT_LE(chance->rewardAmount, 3);
     EXPECT_EQ(chance->ChanceText->text, "X" + std::to_string(chance->rewardAmount));
-    EXPECT_EQ(chance->ChanceTipText->text, ui::LanguageCtrl::GetWordByKey(LhjRewardPanel::TipKey(chance->rewardAmount)));
+    EXPECT_EQ(chance->ChanceTipText->text,
+              ui::LanguageCtrl::GetWordByKey(LhjRewardPanel::TipKey(chance->rewardAmount)));
     EXPECT_FALSE(ChanceBtn("NoBtn")->IsClickable());
     Run(0.9);
     EXPECT_FALSE(ChanceBtn("NoBtn")->IsClickable());

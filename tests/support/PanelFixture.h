@@ -19,9 +19,9 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
+#include "engine/TestSupport.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
-#include "engine/TestSupport.h"
 #include "foundation/RecyclerFile.h"
 #include "platform/AdNetwork.h"
 #include "ui/LanguageCtrl.h"
@@ -47,7 +47,9 @@ protected:
         engine::Screen::SetSize(1080, 1920);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
         engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
-        core::HandOver::Get().protocol103 = [this](const core::HandOver::Event103& e) { events.push_back(e); };
+        core::HandOver::Get().protocol103 = [this](const core::HandOver::Event103& e) {
+            events.push_back(e);
+        };
         core::LogicCtrl::Init();
         ui::LanguageCtrl::Init();
         wallet::LocalWindfall::Init();
@@ -115,11 +117,13 @@ protected:
     }
     static void Run(double seconds, float dt = 1.0f / 60.0f) {
         double end = engine::Time::UnscaledSinceStart() + seconds - 1e-9;
-        while (engine::Time::UnscaledSinceStart() < end) Step(dt);
+        while (engine::Time::UnscaledSinceStart() < end)
+            Step(dt);
     }
     template <class P> static bool RunUntil(P done, double limit = 30, float dt = 1.0f / 60.0f) {
         double end = engine::Time::UnscaledSinceStart() + limit;
-        while (!done() && engine::Time::UnscaledSinceStart() < end) Step(dt);
+        while (!done() && engine::Time::UnscaledSinceStart() < end)
+            Step(dt);
         return done();
     }
 

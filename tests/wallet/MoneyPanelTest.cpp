@@ -15,15 +15,18 @@ TEST(MoneyFormats, CashAndCoinPatterns) {
     struct Cash {
         float value;
         const char* shown;
-    } cash[] = {{12.5f, "12.50"}, {12, "12"},         {15000, "15.00k"}, {10000, "10000"},
-                {0, "0"},         {0.01f, "0.01"},   {149.98f, "149.98"}, {62.5f, "62.50"}};
-    for (const Cash& c : cash) EXPECT_EQ(MoneyPanel::GetMoneyStr(c.value), c.shown) << c.value;
+    } cash[] = {{12.5f, "12.50"}, {12, "12"},      {15000, "15.00k"},   {10000, "10000"},
+                {0, "0"},         {0.01f, "0.01"}, {149.98f, "149.98"}, {62.5f, "62.50"}};
+    for (const Cash& c : cash)
+        EXPECT_EQ(MoneyPanel::GetMoneyStr(c.value), c.shown) << c.value;
     struct Coin {
         int value;
         const char* shown;
-    } coins[] = {{0, "0"},           {9999, "9999"},      {10000, "10.00K"},    {12340, "12.34K"},
-                 {999999, "1000.00K"}, {1000000, "1.00M"}, {2500000, "2.50M"}, {99999999, "100.00M"}};
-    for (const Coin& c : coins) EXPECT_EQ(MoneyPanel::GetCoinStr(c.value), c.shown) << c.value;
+    } coins[] = {{0, "0"},           {9999, "9999"},       {10000, "10.00K"},
+                 {12340, "12.34K"},  {999999, "1000.00K"}, {1000000, "1.00M"},
+                 {2500000, "2.50M"}, {99999999, "100.00M"}};
+    for (const Coin& c : coins)
+        EXPECT_EQ(MoneyPanel::GetCoinStr(c.value), c.shown) << c.value;
 }
 
 class MoneyPanelTest : public test::PanelFixture {
@@ -39,7 +42,8 @@ protected:
     }
     static int Flying(const std::vector<Ref<SceneObject>>& pool) {
         int n = 0;
-        for (auto& label : pool) n += label->activeSelf() ? 1 : 0;
+        for (auto& label : pool)
+            n += label->activeSelf() ? 1 : 0;
         return n;
     }
     static std::string LabelText(SceneObject* label) {
@@ -101,7 +105,8 @@ TEST_F(MoneyPanelTest, ALabelStartsAboveTheCollectorAndLandsOnItsBalance) {
 }
 
 TEST_F(MoneyPanelTest, AtMostTwentyLabelsFlyAndFinishedOnesAreReused) {
-    for (int i = 0; i < 25; ++i) panel->FlyEffect(i % 2 ? 2 : 1, {100.0f + i, 300, 0}, std::to_string(i));
+    for (int i = 0; i < 25; ++i)
+        panel->FlyEffect(i % 2 ? 2 : 1, {100.0f + i, 300, 0}, std::to_string(i));
     EXPECT_EQ(MoneyPanel::effectObjCount, 20);
     EXPECT_EQ(Flying(panel->cachePool1) + Flying(panel->cachePool2), 20);
     size_t made = panel->cachePool1.size() + panel->cachePool2.size();
@@ -112,23 +117,29 @@ TEST_F(MoneyPanelTest, AtMostTwentyLabelsFlyAndFinishedOnesAreReused) {
     // A second burst flies the same objects.
     std::vector<SceneObject*> before;
     for (auto* pool : {&panel->cachePool1, &panel->cachePool2})
-        for (auto& label : *pool) before.push_back(label.get());
-    for (int i = 0; i < 30; ++i) panel->FlyEffect(1, {200, 200, 0}, "0.05");
+        for (auto& label : *pool)
+            before.push_back(label.get());
+    for (int i = 0; i < 30; ++i)
+        panel->FlyEffect(1, {200, 200, 0}, "0.05");
     EXPECT_EQ(MoneyPanel::effectObjCount, 20);
     EXPECT_EQ(Flying(panel->cachePool1), 20);
     EXPECT_LE(panel->cachePool1.size(), 21u);
-    for (SceneObject* label : before) EXPECT_FALSE(label->IsDestroyed());
-    for (auto& label : panel->cachePool1) EXPECT_EQ(LabelText(label.get()), "+0.05");
+    for (SceneObject* label : before)
+        EXPECT_FALSE(label->IsDestroyed());
+    for (auto& label : panel->cachePool1)
+        EXPECT_EQ(LabelText(label.get()), "+0.05");
 }
 
 TEST_F(MoneyPanelTest, HidingThePanelMidFlightFreesItsLabels) {
-    for (int i = 0; i < 5; ++i) panel->FlyEffect(1, {300, 300, 0}, "1");
+    for (int i = 0; i < 5; ++i)
+        panel->FlyEffect(1, {300, 300, 0}, "1");
     EXPECT_EQ(MoneyPanel::effectObjCount, 5);
     root->SetActive(false);
     EXPECT_EQ(MoneyPanel::effectObjCount, 0);
     EXPECT_EQ(Flying(panel->cachePool1), 0);
     root->SetActive(true);
-    for (int i = 0; i < 20; ++i) panel->FlyEffect(1, {300, 300, 0}, "1");
+    for (int i = 0; i < 20; ++i)
+        panel->FlyEffect(1, {300, 300, 0}, "1");
     EXPECT_EQ(MoneyPanel::effectObjCount, 20);
 }
 

@@ -20,9 +20,10 @@ public:
     Action() = default;
     Action(std::nullptr_t) {}
     template <class F>
-        requires std::invocable<F&> && (!std::same_as<std::decay_t<F>, Action>) &&
-                 (!std::same_as<std::decay_t<F>, std::nullptr_t>)
-    Action(F&& f) : mFn(std::forward<F>(f)), mId(NextId()) {}
+    requires std::invocable<F&> &&
+        (!std::same_as<std::decay_t<F>, Action>)&&(!std::same_as<std::decay_t<F>, std::nullptr_t>)
+            Action(F&& f)
+        : mFn(std::forward<F>(f)), mId(NextId()) {}
 
     template <class C> static Action Bind(C* target, void (C::*method)()) {
         Action a;

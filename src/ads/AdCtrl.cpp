@@ -34,7 +34,9 @@ void AdCtrl::FillHandOver() {
     };
 }
 
-void AdCtrl::Awake() { lastAdsShowTime = GetTimestamp() / 1000; }
+void AdCtrl::Awake() {
+    lastAdsShowTime = GetTimestamp() / 1000;
+}
 
 void AdCtrl::Start() {
     if (m_isInited) return;
@@ -63,7 +65,9 @@ void AdCtrl::ShowContinueAds(Action finish) {
     ads->ShowRAD(AdsHelper::REWARDVIDEO_ID, std::move(finish), Action::Bind(this, &AdCtrl::OnFailed));
 }
 
-bool AdCtrl::IsLoadedContinueAd() const { return AdsManager::Instance()->IsRADValid(AdsHelper::REWARDVIDEO_ID); }
+bool AdCtrl::IsLoadedContinueAd() const {
+    return AdsManager::Instance()->IsRADValid(AdsHelper::REWARDVIDEO_ID);
+}
 
 void AdCtrl::ShowLuckyDrawAds(Action finish) {
     if (bEditor) {
@@ -86,13 +90,16 @@ void AdCtrl::ShowDynamicAd(Action finish, Action failed) {
 namespace {
 // A clock moved backwards makes the difference negative and blocks until it catches up.
 bool CooledDown(int64_t now) {
-    int64_t threshold =
-        PlayerPrefs::GetInt(kFirstWatchAd, 0) == 0 ? AdCtrl::kFirstInsertAdCD : remote::GameFirebaseRemoteConfig::insertAdCD;
+    int64_t threshold = PlayerPrefs::GetInt(kFirstWatchAd, 0) == 0
+                            ? AdCtrl::kFirstInsertAdCD
+                            : remote::GameFirebaseRemoteConfig::insertAdCD;
     return now - AdCtrl::lastAdsShowTime >= threshold;
 }
 } // namespace
 
-bool AdCtrl::IsCanShowInsertAd() const { return CooledDown(GetTimestamp() / 1000); }
+bool AdCtrl::IsCanShowInsertAd() const {
+    return CooledDown(GetTimestamp() / 1000);
+}
 
 bool AdCtrl::TryShowInsertAdWith(Action success, Action failed) {
     isTryShowInsertAd = false;
@@ -104,12 +111,16 @@ bool AdCtrl::TryShowInsertAdWith(Action success, Action failed) {
     return true;
 }
 
-bool AdCtrl::TryShowInsertAd() { return TryShowInsertAdWith(nullptr, nullptr); }
+bool AdCtrl::TryShowInsertAd() {
+    return TryShowInsertAdWith(nullptr, nullptr);
+}
 
 bool AdCtrl::TryShowInsertAd2(Action success, Action failed) {
     return TryShowInsertAdWith(std::move(success), std::move(failed));
 }
 
-void AdCtrl::ShowBannerAd(bool) { AdsManager::Instance()->SetBADVisiable(false); }
+void AdCtrl::ShowBannerAd(bool) {
+    AdsManager::Instance()->SetBADVisiable(false);
+}
 
 } // namespace quokka::ads

@@ -29,11 +29,14 @@ AdsManager* AdsManager::Instance() {
     return m;
 }
 
-void AdsManager::Awake() { mMainThread = std::this_thread::get_id(); }
+void AdsManager::Awake() {
+    mMainThread = std::this_thread::get_id();
+}
 
 void AdsManager::OnDestroy() {
     // Waits for a handler still running on the SDK's thread.
-    for (int id : mListenerIds) AdNetwork::Instance().RemoveListener(id);
+    for (int id : mListenerIds)
+        AdNetwork::Instance().RemoveListener(id);
     mListenerIds.clear();
 }
 
@@ -65,9 +68,11 @@ void AdsManager::Init(const std::string& appid) {
 }
 
 Task AdsManager::InitPoll() {
-    while (!AdNetwork::Instance().IsInitialized()) co_await engine::NextFrame();
+    while (!AdNetwork::Instance().IsInitialized())
+        co_await engine::NextFrame();
     mSdkInitSeen = true;
-    for (const Action& action : OnSdkInitFinishActions.Take()) RunGuarded(action, "an SDK-initialised action");
+    for (const Action& action : OnSdkInitFinishActions.Take())
+        RunGuarded(action, "an SDK-initialised action");
 }
 
 void AdsManager::RunOnSdkInitFinish(Action action) {
@@ -180,11 +185,15 @@ void AdsManager::InitBAD(const std::string& adid) {
     }));
 }
 
-bool AdsManager::IsRADValid(const std::string& adid) const { return AdNetwork::Instance().IsRewardedAdReady(adid); }
+bool AdsManager::IsRADValid(const std::string& adid) const {
+    return AdNetwork::Instance().IsRewardedAdReady(adid);
+}
 bool AdsManager::IsIADValid(const std::string& adid) const {
     return AdNetwork::Instance().IsInterstitialReady(adid);
 }
-bool AdsManager::IsBADValid() const { return BADLoadedCount > 0; }
+bool AdsManager::IsBADValid() const {
+    return BADLoadedCount > 0;
+}
 
 void AdsManager::LoadRAD(const std::string& adid) {
     Protocol105("f_ad_r", adid);
@@ -278,13 +287,15 @@ void AdsManager::Update() {
         std::lock_guard lock(mMainThreadLock);
         actions = CallOnMainThreadActions.Take();
     }
-    for (const Action& action : actions) RunGuarded(action, "a main-thread action");
+    for (const Action& action : actions)
+        RunGuarded(action, "a main-thread action");
 }
 
 void AdsManager::Protocol105(const std::string& statisticsEvent, const std::string& thirdPartyId) {
     if (!OnMainThread()) {
         // The statistics client is main-thread only.
-        RunOnMainThread(Action([this, statisticsEvent, thirdPartyId] { Protocol105(statisticsEvent, thirdPartyId); }));
+        RunOnMainThread(
+            Action([this, statisticsEvent, thirdPartyId] { Protocol105(statisticsEvent, thirdPartyId); }));
         return;
     }
     std::string position = thirdPartyId == RADID   ? "reward"

@@ -27,7 +27,9 @@ void RemoteConfigClient::Reset() {
     Slot().reset(new RemoteConfigClient());
 }
 
-RemoteConfigClient::~RemoteConfigClient() { Stop(); }
+RemoteConfigClient::~RemoteConfigClient() {
+    Stop();
+}
 
 void RemoteConfigClient::Stop() {
     {
@@ -121,7 +123,8 @@ void RemoteConfigClient::FetchAsync(std::function<void(const TaskResult&)> conti
                 task = TaskResult{false, true, false};
             } else {
                 mInfo.lastFetchStatus = mOutcome;
-                mInfo.lastFetchFailureReason = mOutcome == FetchStatus::Failure ? mOutcomeReason : FailureReason::None;
+                mInfo.lastFetchFailureReason =
+                    mOutcome == FetchStatus::Failure ? mOutcomeReason : FailureReason::None;
                 if (mInfo.lastFetchFailureReason == FailureReason::Throttled)
                     mInfo.throttledEndTime = engine::Clock::UtcNow().AddHours(1);
                 if (mOutcome == FetchStatus::Success) {
@@ -148,7 +151,8 @@ bool RemoteConfigClient::Activate() {
     return true;
 }
 
-std::optional<RemoteConfigClient::Value> RemoteConfigClient::Find(const Parameters& params, const std::string& key) {
+std::optional<RemoteConfigClient::Value> RemoteConfigClient::Find(const Parameters& params,
+                                                                  const std::string& key) {
     for (auto& [k, v] : params)
         if (k == key) return v;
     return std::nullopt;

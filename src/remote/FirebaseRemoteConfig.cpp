@@ -80,7 +80,9 @@ void FirebaseRemoteConfig::FetchComplete(const RemoteConfigClient::TaskResult& f
     }
 }
 
-void FirebaseRemoteConfig::onActivateFetchedFinish() { CallSuccessOnce(); }
+void FirebaseRemoteConfig::onActivateFetchedFinish() {
+    CallSuccessOnce();
+}
 
 void FirebaseRemoteConfig::CallSuccessOnce() {
     std::function<void()> callback;

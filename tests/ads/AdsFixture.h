@@ -39,7 +39,8 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = std::filesystem::temp_directory_path() / ("quokka-ads-" + std::to_string(::getpid()) + "-" + name);
+        dir = std::filesystem::temp_directory_path() /
+              ("quokka-ads-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ResetAll();
@@ -65,7 +66,8 @@ protected:
             EXPECT_EQ(p.AdId2For105Protocol, "1");
             EXPECT_EQ(p.EventResult, "1");
             EXPECT_EQ(p.AdSource, 5);
-            records.push_back({p.StatisticsEvent, p.Position, p.ThirdPartyId, engine::Time::UnscaledSinceStart()});
+            records.push_back(
+                {p.StatisticsEvent, p.Position, p.ThirdPartyId, engine::Time::UnscaledSinceStart()});
         };
     }
 
@@ -101,11 +103,13 @@ protected:
     }
     static void Run(double seconds, float dt = 0.05f) {
         double end = engine::Time::UnscaledSinceStart() + seconds - 1e-9;
-        while (engine::Time::UnscaledSinceStart() < end) Step(dt);
+        while (engine::Time::UnscaledSinceStart() < end)
+            Step(dt);
     }
     static void RunUntil(const std::function<bool()>& done, double limit = 60) {
         double end = engine::Time::UnscaledSinceStart() + limit;
-        while (!done() && engine::Time::UnscaledSinceStart() < end) Step();
+        while (!done() && engine::Time::UnscaledSinceStart() < end)
+            Step();
     }
 
     int Count(const std::string& event, const std::string& unit) const {

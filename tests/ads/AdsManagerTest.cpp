@@ -105,7 +105,8 @@ TEST_F(AdsManagerTest, AShowOnAnUnreadyUnitCallsNothingBack) {
     settings.fillRate = 0;
     AdsManager* ads = StartAds();
     bool called = false;
-    ads->ShowRAD(kRad, [&] { called = true; }, [&] { called = true; });
+    ads->ShowRAD(
+        kRad, [&] { called = true; }, [&] { called = true; });
     ads->ShowIAD(kIad, [&] { called = true; });
     Run(5);
     EXPECT_FALSE(called);
@@ -143,7 +144,8 @@ TEST_F(AdsManagerTest, AnInterstitialWithoutFailureCallbackRunsItsCompletionOnDi
 TEST_F(AdsManagerTest, AnInterstitialCompletesWhenItIsClosed) {
     AdsManager* ads = StartAds();
     int finished = 0, failed = 0;
-    ads->ShowIAD(kIad, [&] { ++finished; }, [&] { ++failed; });
+    ads->ShowIAD(
+        kIad, [&] { ++finished; }, [&] { ++failed; });
     Run(4.9);
     EXPECT_EQ(finished, 0);
     Run(0.3);
@@ -231,7 +233,8 @@ TEST_F(AdsManagerTest, TheBannerIgnoresVisibilityBeforeItsFirstLoad) {
     ads->InitBAD(kBad);
     ads->SetBADVisiable(true);
     RunUntil([&] { return ads->IsBADValid(); });
-    EXPECT_FALSE(platform::AdNetwork::Instance().IsBannerVisible(kBad)) << "the early request is not remembered";
+    EXPECT_FALSE(platform::AdNetwork::Instance().IsBannerVisible(kBad))
+        << "the early request is not remembered";
     EXPECT_FALSE(ads->BADVisiable);
     ads->SetBADVisiable(true);
     EXPECT_TRUE(platform::AdNetwork::Instance().IsBannerVisible(kBad));

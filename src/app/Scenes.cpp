@@ -23,9 +23,13 @@ void RegisterScenes() {
     RegisterProductRewardScene();
 }
 
-std::string StartSceneName() { return StartScene::kName; }
+std::string StartSceneName() {
+    return StartScene::kName;
+}
 
-std::string GameSceneName() { return "main"; }
+std::string GameSceneName() {
+    return "main";
+}
 
 void ApplySessionSettings(const SessionOptions& options) {
     auto settings = platform::AdNetwork::Instance().GetSettings();

@@ -1,6 +1,10 @@
 #include "engine/UI.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+
+#include "engine/Application.h"
 
 #include "engine/SceneObject.h"
 
@@ -33,12 +37,15 @@ void Image::SetNativeSize() {
     if (auto* rt = GetComponent<RectTransform>()) rt->sizeDelta = it->second;
 }
 
-void Image::RegisterSpriteSize(const std::string& s, Vec2 size) { SpriteSizes()[s] = size; }
+void Image::RegisterSpriteSize(const std::string& s, Vec2 size) {
+    SpriteSizes()[s] = size;
+}
 
 bool Selectable::IsClickable() const {
     if (!interactable || !isActiveAndEnabled()) return false;
     for (const Transform* t = &transform(); t; t = t->parent())
-        if (auto* g = t->gameObject()->GetComponent<CanvasGroup>(); g && (!g->interactable || !g->blocksRaycasts))
+        if (auto* g = t->gameObject()->GetComponent<CanvasGroup>();
+            g && (!g->interactable || !g->blocksRaycasts))
             return false;
     return true;
 }
@@ -68,6 +75,27 @@ void InputField::Type(const std::string& value) {
                : value;
     onValueChanged.Invoke(text);
     onEndEdit.Invoke(text);
+}
+
+float CanvasScaler::ScaleFactor() const {
+    float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    if (w <= 0 || h <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float logW = std::log2(w / referenceResolution.x), logH = std::log2(h / referenceResolution.y);
+    return std::exp2(logW + (logH - logW) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+}
+
+Vec2 RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint) {
+    const Transform* canvas = nullptr;
+    for (const Transform* t = &rect.transform(); t; t = t->parent())
+        if (t->gameObject()->GetComponent<Canvas>()) canvas = t;
+    float scale = 1;
+    if (canvas)
+        if (auto* scaler = canvas->gameObject()->GetComponent<CanvasScaler>()) scale = scaler->ScaleFactor();
+    Vec3 onCanvas{(screenPoint.x - Screen::Width() * 0.5f) / scale,
+                  (screenPoint.y - Screen::Height() * 0.5f) / scale, 0};
+    Vec3 world = canvas ? canvas->TransformPoint(onCanvas) : onCanvas;
+    Vec3 local = rect.transform().InverseTransformPoint(world);
+    return {local.x, local.y};
 }
 
 } // namespace quokka::engine

@@ -94,6 +94,16 @@ class CanvasScaler : public Component {
 public:
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;
+    // Screen pixels per canvas unit on the current screen.
+    float ScaleFactor() const;
+};
+
+// Screen points (pixels, origin bottom left) and widget space. The outermost canvas
+// covers the screen with its origin at the screen's centre, scaled by its CanvasScaler.
+class RectTransformUtility {
+public:
+    // The screen point in the local space of the widget's transform.
+    static Vec2 ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint);
 };
 
 // Text drawn in the 3D world (hole ratios on the disc).

@@ -1,0 +1,73 @@
+#include "slots/ShowRewardPanel.h"
+
+#include "core/LogicCtrl.h"
+#include "ui/PendingLinks.h"
+
+namespace quokka::slots {
+
+using namespace engine;
+
+namespace {
+// Amounts of slot rewards 1 to 9, as the progress pays them.
+constexpr int kAmounts[] = {0, 30, 20, 10, 50, 30, 20, 0, 0};
+
+void Show(const Ref<SceneObject>& o, bool shown) {
+    if (o) o->SetActive(shown);
+}
+} // namespace
+
+void ShowRewardPanel::Awake() {
+    Ref<ShowRewardPanel> self(this);
+    ui::PendingLinks::ShowRewardPanelUpdateReward = [self](int id) {
+        if (self) self->UpdateReward(id);
+    };
+    ui::PendingLinks::ShowRewardPanelUpdateReward4 = [self](int amount) {
+        if (self) self->UpdateReward4(amount);
+    };
+}
+
+void ShowRewardPanel::Start() {
+    if (clickBtn) clickBtn->onClick.AddListener([this] { OnClickBtn(); });
+}
+
+std::string ShowRewardPanel::GetLHJReward(int lhjRewardID) {
+    if (lhjRewardID < 1 || lhjRewardID > 9) return {};
+    int amount = kAmounts[lhjRewardID - 1];
+    return amount == 0 ? std::string() : "\u00d7" + std::to_string(amount);
+}
+
+int ShowRewardPanel::PictureOf(int lhjRewardID) {
+    if (lhjRewardID >= 2 && lhjRewardID <= 4) return kCashPicture;
+    if (lhjRewardID >= 5 && lhjRewardID <= 7) return kCoinPicture;
+    return kOtherPicture;
+}
+
+void ShowRewardPanel::ShowPicture(int index) {
+    for (size_t i = 0; i < rewardPartList.size(); ++i)
+        Show(rewardPartList[i], static_cast<int>(i) == index);
+}
+
+void ShowRewardPanel::UpdateReward(int id) {
+    rewardID = id;
+    if (rewardText) rewardText->text = GetLHJReward(id);
+    int picture = PictureOf(id);
+    Show(startEffect, picture == kOtherPicture);
+    Show(dogEffect, picture == kOtherPicture);
+    ShowPicture(picture);
+}
+
+void ShowRewardPanel::UpdateReward4(int amount) {
+    ShowPicture(kTaskPicture);
+    if (rewardText) rewardText->text = "\u00d7" + std::to_string(amount);
+    rewardID = -1;
+    Show(startEffect, false);
+    Show(dogEffect, false);
+}
+
+void ShowRewardPanel::OnClickBtn() {
+    gameObject()->SetActive(false);
+    // Paying resumes the game: the pops, then the next slot game.
+    if (rewardID > 0 && core::LogicCtrl::sInstance) core::LogicCtrl::sInstance->GetLHJReward(rewardID);
+}
+
+} // namespace quokka::slots

@@ -1,0 +1,143 @@
+#pragma once
+// The game scene's panels on a canvas, over the real progress, wallet, words and
+// ad policy: the simulated ad network runs on a manual clock moved with the frames.
+// Statistics events 103 are captured.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ads/AdCtrl.h"
+#include "ads/AdsManager.h"
+#include "core/GameMain.h"
+#include "core/HandOver.h"
+#include "core/LogicCtrl.h"
+#include "core/PropCtrl.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/SceneObject.h"
+#include "engine/TestSupport.h"
+#include "engine/Time.h"
+#include "engine/UI.h"
+#include "foundation/RecyclerFile.h"
+#include "platform/AdNetwork.h"
+#include "ui/LanguageCtrl.h"
+#include "ui/MainMenu.h"
+#include "ui/PendingLinks.h"
+#include "wallet/LocalWindfall.h"
+#include "wallet/WindfallHelper.h"
+
+namespace quokka::test {
+
+class PanelFixture : public EngineTest {
+protected:
+    engine::SceneObject* canvas = nullptr;
+    std::vector<core::HandOver::Event103> events;
+    platform::AdNetwork::Settings adSettings;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        ResetAll();
+        engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
+        engine::Resources::SetRoot(QUOKKA_DATA_DIR);
+        engine::Random::InitState(4242);
+        engine::Screen::SetSize(1080, 1920);
+        engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
+        engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
+        core::HandOver::Get().protocol103 = [this](const core::HandOver::Event103& e) {
+            events.push_back(e);
+        };
+        core::LogicCtrl::Init();
+        ui::LanguageCtrl::Init();
+        wallet::LocalWindfall::Init();
+        canvas = engine::SceneObject::Create("Canvas");
+        canvas->AddComponent<engine::RectTransform>()->sizeDelta = {1080, 1920};
+        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::CanvasScaler>();
+
+        adSettings.manualClock = true;
+        adSettings.seed = 7;
+        adSettings.initSeconds = 1;
+        adSettings.loadSeconds = 2;
+        adSettings.fillRate = 1;
+        adSettings.rewardedSeconds = 5;
+    }
+
+    void TearDown() override {
+        ResetAll();
+        engine::Debug::SetSink({});
+        EngineTest::TearDown();
+    }
+
+    static void ResetAll() {
+        engine::Engine::Reset();
+        platform::AdNetwork::Reset();
+        ads::AdCtrl::ResetStatics();
+        core::HandOver::Reset();
+        ui::PendingLinks::Reset();
+        ui::MainMenu::ResetStatics();
+        core::GameMain::ResetStatics();
+        core::LogicCtrl::ResetForTests();
+        core::PropCtrl::Reset();
+        ui::LanguageCtrl::Reset();
+        wallet::LocalWindfall::Reset();
+        wallet::WindfallHelper::Reset();
+        foundation::RecyclerFile::CloseAll();
+    }
+
+    core::LogicCtrl& Logic() { return *core::LogicCtrl::sInstance; }
+    wallet::LocalWindfall& Wallet() { return *wallet::LocalWindfall::Instance; }
+
+    // The ad policy on its own object, as start-up makes it.
+    ads::AdCtrl* MakeAds() {
+        platform::AdNetwork::Instance().Configure(adSettings);
+        auto* ctrl = engine::SceneObject::Create("adctrl")->AddComponent<ads::AdCtrl>();
+        Step();
+        return ctrl;
+    }
+
+    // A main menu whose panels the caller sets; started with the next frame.
+    template <class F> ui::MainMenu* MakeMenu(F setPanels) {
+        engine::SceneObject* root = engine::SceneObject::Create("MainMenu", canvas);
+        root->SetActive(false);
+        auto* m = root->AddComponent<ui::MainMenu>();
+        m->stepText = engine::SceneObject::Create("StepText", root)->AddComponent<engine::Text>();
+        setPanels(m);
+        root->SetActive(true);
+        return m;
+    }
+
+    // One frame; the ad network's clock moves as far and its due events come in.
+    static void Step(float dt = 1.0f / 60.0f) {
+        engine::Engine::Frame(dt);
+        platform::AdNetwork::Instance().AdvanceTime(dt);
+    }
+    static void Run(double seconds, float dt = 1.0f / 60.0f) {
+        double end = engine::Time::UnscaledSinceStart() + seconds - 1e-9;
+        while (engine::Time::UnscaledSinceStart() < end)
+            Step(dt);
+    }
+    template <class P> static bool RunUntil(P done, double limit = 30, float dt = 1.0f / 60.0f) {
+        double end = engine::Time::UnscaledSinceStart() + limit;
+        while (!done() && engine::Time::UnscaledSinceStart() < end)
+            Step(dt);
+        return done();
+    }
+
+    static engine::Button* FindButton(engine::SceneObject* root, const std::string& name) {
+        for (auto* b : root->GetComponentsInChildren<engine::Button>(true))
+            if (b->gameObject()->name == name) return b;
+        return nullptr;
+    }
+    static engine::SceneObject* FindObject(engine::SceneObject* root, const std::string& name) {
+        if (root->name == name) return root;
+        for (engine::Transform* c : root->transform().children())
+            if (auto* found = FindObject(c->gameObject(), name)) return found;
+        return nullptr;
+    }
+};
+
+} // namespace quokka::test

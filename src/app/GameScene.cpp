@@ -1,6 +1,7 @@
 #include "app/GameScene.h"
 
 #include "app/LanguagePanelScene.h"
+#include "app/PanelScenes.h"
 #include "app/RatingPanelScene.h"
 #include "app/SettingPanelScene.h"
 #include "app/TaskPanelScene.h"
@@ -241,20 +242,6 @@ slots::MainSlotMachine* BuildSlotMachine(SceneObject* canvas) {
     return machine;
 }
 
-// A panel of a later screen: a named object with its close button. Until the
-// panel's own component is in the scene, closing hides it and tells the menu.
-Ref<SceneObject> Panel(const std::string& name, SceneObject* canvas, bool reportsClose) {
-    SceneObject* p = Child(name, canvas);
-    p->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
-    auto* close = Widget<Button>("closeBtn", p);
-    close->onClick.AddListener([p, reportsClose] {
-        p->SetActive(false);
-        if (reportsClose && ui::MainMenu::sInstance) ui::MainMenu::sInstance->OnCloseUIPanel();
-    });
-    p->SetActive(false);
-    return p;
-}
-
 void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     SceneObject* root = Child("MainMenu", canvas);
     root->SetActive(false);
@@ -294,21 +281,20 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     m->stepAniObj2 = Child("StepAniObj2", m->stepAni->gameObject());
     m->dropBtn = Widget<Button>("DropBtn", root);
 
-    m->freeStepPanel = Panel("FreeStepPanel", canvas, true);
+    m->freeStepPanel = BuildFreeStepPanel(canvas);
     m->settingPanel = BuildSettingPanel(canvas);
     m->ratingPanel = BuildRatingPanel(canvas);
-    m->lhjRewardPanel = Panel("LhjRewardPanel", canvas, true);
-    m->redeemPanel = Panel("RedeemPanel", canvas, true);
-    m->CashOutPanel_ = Panel("CashOutPanel", canvas, false);
-    m->showRewardPanel = Panel("ShowRewardPanel", canvas, false);
+    m->lhjRewardPanel = BuildLhjRewardPanel(canvas);
+    m->redeemPanel = BuildRedeemPanel(canvas);
+    m->CashOutPanel_ = BuildCashOutPanel(canvas);
+    m->showRewardPanel = BuildShowRewardPanel(canvas);
     m->taskPanel = BuildTaskPanel(canvas);
     m->langPanel = BuildLanguagePanel(canvas);
 
-    // The money counters; the money panel's component comes with its own screen.
-    SceneObject* money = Child("MoneyPanel", canvas);
-    money->AddComponent<RectTransform>();
-    Widget<Text>("CashText", money);
-    Widget<Text>("CoinText", money);
+    BuildMoneyPanel(canvas);
+    // The two boxes last, so they sit over every other panel.
+    BuildNetErrorPanel(canvas);
+    BuildMessageBox(canvas);
 
     root->SetActive(true);
 }

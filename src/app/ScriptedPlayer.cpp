@@ -19,11 +19,12 @@ bool PanelOpen(const WidgetView& v, const std::string& panel) {
     return false;
 }
 
-// A panel other than the main menu that shows buttons: the one in front.
+// A panel over the main screen that shows buttons: the one in front. The menu and
+// the money counters are always there.
 std::string FrontPanel(const WidgetView& v) {
     std::string front;
     for (auto& b : v.buttons)
-        if (b.panel != "MainMenu" && b.panel != "TestUI") front = b.panel;
+        if (b.panel != "MainMenu" && b.panel != "MoneyPanel" && b.panel != "TestUI") front = b.panel;
     return front;
 }
 } // namespace
@@ -54,21 +55,15 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
         return Tap(v, "", "CloseBtn", "leave lucky spin");
     }
     if (!front.empty()) {
-        if (front == "TaskPanel") return Tap(v, front, "ClaimBtn", "claim task") || Tap(v, front, "CloseBtn", "close " + front);
-        if (front == "FreeStepPanel")
-            return Tap(v, front, "adBtn", "video") || Tap(v, front, "getBtn", "collect") ||
-                   Tap(v, front, "closeBtn", "close " + front) || Tap(v, front, "CloseBtn", "close " + front);
-        if (front == "LhjRewardPanel" || front == "ShowRewardPanel") {
-            // Half the time a slot-chance video, else take the reward as it is.
-            if (Random::Value() < 0.5f && Tap(v, front, "videoBtn", "video")) return true;
-            return Tap(v, front, "closeBtn", "close " + front) || Tap(v, front, "CloseBtn", "close " + front);
-        }
-        if (front == "SettingPanel") {
-            if (!mLanguageChanged && Tap(v, front, "LanguageBtn", "settings")) {
-                mWantLanguage = true;
-                return true;
-            }
-            return Tap(v, front, "CloseBtn", "close " + front) || Tap(v, front, "closeBtn", "close " + front);
+        if (front == "TaskPanel" && Tap(v, front, "ClaimBtn", "claim task")) return true;
+        if (front == "FreeStepPanel" && Tap(v, front, "AdBtn", "video")) return true;
+        // Half the time a slot-chance video, else take the reward as it is.
+        if ((front == "LhjRewardPanel" || front == "ShowRewardPanel") && Random::Value() < 0.5f &&
+            Tap(v, front, "VideoBtn", "video"))
+            return true;
+        if (front == "SettingPanel" && !mLanguageChanged && Tap(v, front, "LanguageBtn", "settings")) {
+            mWantLanguage = true;
+            return true;
         }
         if (front == "LanguagePanel") {
             if (mWantLanguage) {
@@ -82,14 +77,16 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
                         return true;
                     }
             }
-            return Tap(v, front, "closeBtn", "close " + front) || Tap(v, front, "CloseBtn", "close " + front);
         }
-        if (front == "RatingPanel")
-            return Tap(v, front, "Star5Btn", "rate") || Tap(v, front, "OKBtn", "rate") ||
-                   Tap(v, front, "CloseBtn", "close " + front);
-        // Anything else in front: close it the way a person would.
+        // A rating: the stars first, then OK.
+        if (front == "RatingPanel") {
+            if (!mStarGiven && Tap(v, front, "Star5Btn", "rate")) return mStarGiven = true;
+            mStarGiven = false;
+            if (Tap(v, front, "OKBtn", "rate ok")) return true;
+        }
+        // Otherwise close what is in front, the way a person would.
         for (auto& b : v.buttons)
-            if (b.panel == front && (Has(b.button->gameObject()->name, "lose")) && b.button->Click()) {
+            if (b.panel == front && Has(b.button->gameObject()->name, "lose") && b.button->Click()) {
                 ++mTaps;
                 ++mActions["close " + front];
                 return true;
@@ -99,11 +96,12 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
     // The main screen: now and then an errand, otherwise drop.
     if (now >= mNextErrand) {
         mNextErrand = now + 40 + 40 * Random::Value();
-        static const char* kErrands[] = {"TaskBtn", "SettingBtn", "LuckySpinBtn"};
-        for (int i = 0; i < 3; ++i) {
-            const char* name = kErrands[(mErrand + i) % 3];
-            if (Tap(v, "MainMenu", name, std::string("open ") + name)) {
-                mErrand = (mErrand + i + 1) % 3;
+        static const char* kErrands[] = {"TaskBtn", "SettingBtn", "LuckySpinBtn", "CoinBtn", "CashOutBtn"};
+        constexpr int n = sizeof kErrands / sizeof *kErrands;
+        for (int i = 0; i < n; ++i) {
+            const char* name = kErrands[(mErrand + i) % n];
+            if (Tap(v, "", name, std::string("open ") + name)) {
+                mErrand = (mErrand + i + 1) % n;
                 return true;
             }
         }

@@ -33,6 +33,7 @@ private:
     int mSpinsThisVisit = 0;
     bool mLanguageChanged = false;
     bool mWantLanguage = false;
+    bool mStarGiven = false;
     int mTaps = 0;
     std::map<std::string, int> mActions;
 };

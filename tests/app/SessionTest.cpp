@@ -69,6 +69,7 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
     for (auto& [id, n] : s.slotSpins) spins += n;
     EXPECT_GT(spins, 0) << "the basket wins slot spins";
     EXPECT_GE(s.feverModes, 1);
+    EXPECT_GT(s.videosWatched, 0) << "out of balls, the player watches the free-step video";
     EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
 
     // Stop in the middle of play: keep dropping until a periodic save has caught balls

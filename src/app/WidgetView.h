@@ -31,6 +31,10 @@ struct WidgetView {
     std::vector<WorldMark> marks;
     std::vector<PanelText> texts;
     std::vector<ButtonEntry> buttons;
+    // The main slot machine's columns: the icon each shows in its window, left to right.
+    std::vector<std::string> reels;
+    // Sounds played since the last capture.
+    std::vector<std::string> sounds;
 
     static WidgetView Capture();
 };
@@ -39,5 +43,7 @@ struct WidgetView {
 std::string PanelOf(const engine::SceneObject* object);
 // A button's caption: the first shown text under it, else its object's name.
 std::string CaptionOf(const engine::Button* button);
+// A widget's name as a person would read it: "StepText" is "Step", "DropBtn" is "Drop".
+std::string Readable(const std::string& objectName);
 
 } // namespace quokka::app

@@ -59,20 +59,21 @@ bool Has(const std::string& screen, const std::string& text) { return screen.fin
 
 TEST_F(TerminalTest, ShowsTheBoardDropsOnSpaceAndQuitsSavingProgress) {
     Start();
-    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Quokka Spinner") && Has(s, "DropBtn"); }))
+    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Quokka Spinner") && Has(s, "] Drop"); }))
         << Screen();
     std::string first = Screen();
-    EXPECT_TRUE(Has(first, "100")) << "a fresh player has 100 balls\n" << first;
+    EXPECT_TRUE(Has(first, "Step: 100")) << "a fresh player has 100 balls\n" << first;
+    EXPECT_TRUE(Has(first, "Slot machine: [")) << "the reels";
     EXPECT_TRUE(Has(first, "q quits")) << "the help line";
 
     Keys("Space");
-    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "99"); })) << Screen();
+    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Step: 99"); })) << Screen();
 
     Keys("q");
     for (int i = 0; i < 100 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(Running()) << "q ends the program";
 
     Start();
-    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "DropBtn"); })) << Screen();
-    EXPECT_TRUE(Has(Screen(), "99")) << "the ball count came back\n" << Screen();
+    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "] Drop"); })) << Screen();
+    EXPECT_TRUE(Has(Screen(), "Step: 99")) << "the ball count came back\n" << Screen();
 }

@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include "app/Scenes.h"
+#include "core/GameMain.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
+#include "engine/Resources.h"
 
 namespace quokka::app {
 namespace fs = std::filesystem;
@@ -61,6 +63,8 @@ bool Session::Open(std::string& error) {
     Application::SetInternetReachability(mOptions.reachable ? NetworkReachability::ReachableViaLocalArea
                                                             : NetworkReachability::NotReachable);
     Random::InitState(mOptions.seed);
+    // A session is a run of the program: start-up runs afresh.
+    core::GameMain::ResetStatics();
     ApplySessionSettings(mOptions);
     mOpen = true;
     return true;
@@ -77,10 +81,15 @@ void Session::Frame() {
     AdvancePlatformClocks(mOptions, dt);
     mElapsed += dt;
     // The start scene runs its start-up during its first frame, then the game scene follows.
-    if (!mGameLoaded && SceneManager::Has(GameSceneName())) {
+    if (!mGameLoaded && SceneManager::Has(GameSceneName()) && Failure().empty()) {
         mGameLoaded = true;
         SceneManager::LoadScene(GameSceneName());
     }
+}
+
+std::string Session::Failure() const {
+    if (!core::GameMain::StartupFailed()) return "";
+    return "start-up stopped at " + core::GameMain::StartupError() + " (packaged data in " + Resources::Root() + ")";
 }
 
 void Session::Close() {

@@ -29,6 +29,8 @@ public:
     void Start();
     // One frame of 1/fps seconds.
     void Frame();
+    // Why the game cannot go on (start-up stopped on a broken data file), or empty.
+    std::string Failure() const;
     // Game seconds run so far.
     double Elapsed() const { return mElapsed; }
     const SessionOptions& Options() const { return mOptions; }

@@ -165,6 +165,7 @@ int RunTerminal(Session& session) {
     std::vector<std::string> recentSounds;
     while (!quit && !Application::QuitRequested()) {
         session.Frame();
+        if (!session.Failure().empty()) break;
         WidgetView view = WidgetView::Capture();
         Screenful sf = Draw(view, session.Elapsed(), recentSounds);
         for (int ch = getch(); ch != ERR; ch = getch()) {
@@ -186,8 +187,13 @@ int RunTerminal(Session& session) {
         if (clock::now() - next > std::chrono::milliseconds(250)) next = clock::now();
     }
     endwin();
+    std::string failure = session.Failure();
     session.Close();
     Debug::SetSink({});
+    if (!failure.empty()) {
+        std::fprintf(stderr, "quokka: %s\n", failure.c_str());
+        return 3;
+    }
     return 0;
 }
 

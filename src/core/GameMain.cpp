@@ -29,6 +29,7 @@ namespace {
 struct StartupState {
     std::vector<std::string> steps;
     bool failed = false;
+    std::string error;
 };
 
 StartupState& Startup() {
@@ -80,6 +81,7 @@ bool GameMain::RunStep(const char* name, const std::function<void()>& step) {
         // A broken packaged table is a fault of the build: say where start-up stopped and why.
         s.steps.push_back(std::string(name) + " failed");
         s.failed = true;
+        s.error = std::string(name) + ": " + e.what();
         Log::E("GameMain", "start-up stopped at", name, ":", e.what());
         return false;
     }
@@ -176,6 +178,9 @@ const std::vector<std::string>& GameMain::StartupSteps() {
 }
 bool GameMain::StartupFailed() {
     return Startup().failed;
+}
+const std::string& GameMain::StartupError() {
+    return Startup().error;
 }
 
 void GameMain::ResetStatics() {

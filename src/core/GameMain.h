@@ -47,6 +47,8 @@ public:
     // The start-up steps done in this process, in order; the failed step ends with " failed".
     static const std::vector<std::string>& StartupSteps();
     static bool StartupFailed();
+    // Why start-up stopped ("LogicCtrl.Init: data table ..."), empty when it did not.
+    static const std::string& StartupError();
 
     // Forgets the instance and the static state (tests, restart).
     static void ResetStatics();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/RunObserver.h"
@@ -12,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
 #include "engine/SceneObject.h"
 
 using namespace quokka;
@@ -93,6 +95,27 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
     again.Frame();
     EXPECT_EQ(BoardIds(), saved) << "the balls that were saved come back with their ids";
     again.Close();
+}
+
+TEST_F(SessionTest, ABrokenTableStopsWithOneClearLine) {
+    // A copy of the packaged data with the slot table cut short.
+    auto data = dir / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::copy(QUOKKA_DATA_DIR, data, std::filesystem::copy_options::recursive);
+    std::ofstream(data / "JsonFile" / "Quokka_Slot.json", std::ios::trunc) << "[{\"id\":1,";
+    Resources::SetRoot(data.string());
+    options.dataDir = (dir / "home").string();
+    app::Session session(options);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    session.Start();
+    session.Frame();
+    std::string failure = session.Failure();
+    Resources::SetRoot(QUOKKA_DATA_DIR);
+    EXPECT_NE(failure.find("Quokka_Slot"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("line 1"), std::string::npos) << "the parser's position: " << failure;
+    EXPECT_EQ(failure.find('\n'), std::string::npos) << "one line";
+    session.Close();
 }
 
 } // namespace

@@ -46,6 +46,12 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
     int lastPercent = -1;
     while (session.Elapsed() < o.gameSeconds - 1e-9 && !engine::Application::QuitRequested()) {
         session.Frame();
+        if (std::string failure = session.Failure(); !failure.empty()) {
+            session.Close();
+            engine::Debug::SetSink({});
+            std::fprintf(stderr, "quokka: %s\n", failure.c_str());
+            return 3;
+        }
         player.Frame(session.Elapsed());
         observer.Frame();
         ++frames;

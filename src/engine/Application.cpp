@@ -25,7 +25,7 @@ struct AppState {
     int targetFps = -1;
     bool focused = true;
     std::vector<std::string> urls;
-    bool urlDesktop = false;
+    bool urlDesktop = true;
     bool quit = false;
     int width = 1080, height = 1920;
     bool safeSet = false;

@@ -13,6 +13,8 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "foundation/Log.h"
+#include "gamesdk/GameSdkManager.h"
+#include "gamesdk/Protocol103Params.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/TaskPanel.h"
@@ -41,7 +43,7 @@ StartupState& Startup() {
 const std::function<void()>& InitFinishedListener() {
     static const std::function<void()> listener = [] {
         Debug::Log(std::string(" GameSdk Init Finished initFinished = ") +
-                   (HandOver::IsInitFinished() ? "True" : "False"));
+                   (gamesdk::GameSdkManager::Instance()->initFinished() ? "True" : "False"));
     };
     return listener;
 }
@@ -90,8 +92,8 @@ bool GameMain::RunStep(const char* name, const std::function<void()>& step) {
 }
 
 void GameMain::InitSDK() {
-    HandOver::AddInitFinishedListener(InitFinishedListener());
-    IsMoneyUser = !HandOver::IsOrganicUser(true);
+    gamesdk::GameSdkManager::Instance()->AddInitFinishedListener(InitFinishedListener());
+    IsMoneyUser = !gamesdk::GameSdkManager::Instance()->IsOrganicUser(true);
     if (!IsMoneyUser) StartTask(IUpdateChannel());
     AddADCtrl();
     LogicLog();
@@ -100,7 +102,7 @@ void GameMain::InitSDK() {
 engine::Task GameMain::IUpdateChannel() {
     int counter = 0;
     while (true) {
-        IsMoneyUser = !HandOver::IsOrganicUser(true);
+        IsMoneyUser = !gamesdk::GameSdkManager::Instance()->IsOrganicUser(true);
         Log::printc("money user", IsMoneyUser);
         if (IsMoneyUser) {
             HandOver::MainMenuUpdateBtns();
@@ -126,12 +128,9 @@ void GameMain::LogicLog() {
 void GameMain::Upload103(const std::string& operationCode, const std::string& statisticsObject,
                          const std::string& entrance, const std::string& tabId) {
     Log::printc("Upload103", operationCode);
-    HandOver::Event103 event;
-    event.opCode = operationCode;
-    event.statisticsObject = statisticsObject;
-    event.entrance = entrance;
-    event.tab = tabId;
-    HandOver::Protocol103(event);
+    gamesdk::Protocol103Params params;
+    params.SetOpCode(operationCode).SetStatisticsObject(statisticsObject).SetEntrance(entrance).SetTab(tabId);
+    gamesdk::GameSdkManager::Instance()->Protocol103(params);
 }
 
 bool GameMain::IsABPlanB() {

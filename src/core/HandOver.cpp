@@ -30,32 +30,6 @@ void HandOver::Reset() {
     Reported().clear();
 }
 
-void HandOver::AddInitFinishedListener(std::function<void()> listener) {
-    if (Get().addInitFinishedListener)
-        Get().addInitFinishedListener(std::move(listener));
-    else
-        Pending("statistics client AddInitFinishedListener");
-}
-
-bool HandOver::IsInitFinished() {
-    if (Get().isInitFinished) return Get().isInitFinished();
-    Pending("statistics client initFinished");
-    return false;
-}
-
-bool HandOver::IsOrganicUser(bool answerWithoutData) {
-    if (Get().isOrganicUser) return Get().isOrganicUser(answerWithoutData);
-    Pending("statistics client IsOrganicUser");
-    return answerWithoutData;
-}
-
-void HandOver::Protocol103(const Event103& event) {
-    if (Get().protocol103)
-        Get().protocol103(event);
-    else
-        Pending("statistics client Protocol103 (records are dropped)");
-}
-
 void HandOver::AttachAdPolicy(engine::SceneObject* object) {
     if (Get().attachAdPolicy)
         Get().attachAdPolicy(object);

@@ -65,6 +65,15 @@ void GameSdkManager::AddInitFinishedListener(std::function<void()> listener) {
     if (mInitFinished) OnSdkInitFinished();
 }
 
+int32_t GameSdkManager::QueuedCount() const {
+    if (!mScheduler) return 0;
+    return mScheduler->mScheduleCount + static_cast<int32_t>(mScheduler->mWriteQueue.size());
+}
+
+int32_t GameSdkManager::DeliveredCount() const {
+    return mScheduler ? mScheduler->mPostedCount : 0;
+}
+
 void GameSdkManager::OnSdkInitFinished() {
     if (mScheduler) mScheduler->CheckSpecialProtocols();
     // A listener may add another; that one runs through AddInitFinishedListener.

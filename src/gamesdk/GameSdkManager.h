@@ -30,6 +30,11 @@ public:
 
     void AddInitFinishedListener(std::function<void()> listener);
 
+    // Records handed to the upload queue and records the server confirmed, both counted
+    // since the install (the queue's stored counters); their difference is still waiting.
+    int32_t QueuedCount() const;
+    int32_t DeliveredCount() const;
+
     void Protocol19();
     void Protocol45(const std::string& conversionData);
     void Protocol103(const Protocol103Params& params);

@@ -11,6 +11,7 @@
 #include "ads/AdCtrl.h"
 #include "ads/AdsManager.h"
 #include "core/HandOver.h"
+#include "support/StatsClient.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -45,6 +46,7 @@ protected:
         std::filesystem::create_directories(dir);
         ResetAll();
         engine::Application::SetPersistentDataPath(dir.string());
+        UseStatisticsServer(dir);
         engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
         sNow = engine::DateTime::FromParts(2026, 3, 10, 9, 0, 0, engine::DateTime::Kind::Local);
         engine::Clock::SetLocalSource([] { return sNow; });

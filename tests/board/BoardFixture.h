@@ -9,6 +9,7 @@
 
 #include "core/GameMain.h"
 #include "core/HandOver.h"
+#include "support/StatsClient.h"
 #include "core/LogicCtrl.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -31,6 +32,7 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
+        UseStatisticsServer(dir);
         engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
         engine::Random::InitState(12345);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);

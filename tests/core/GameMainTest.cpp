@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/StartScene.h"
+#include "gamesdk/AppsFlyerTrackerCallbacks.h"
+#include "gamesdk/GameSdkManager.h"
 #include "support/GameFixture.h"
+#include "support/StatsClient.h"
 
 using namespace quokka;
 using core::GameMain;
@@ -17,7 +20,6 @@ namespace {
 
 class GameMainTest : public test::GameFixture {
 protected:
-    std::vector<HandOver::Event103> events;
     int attachedAdPolicies = 0;
 
     void SetUp() override {
@@ -28,7 +30,6 @@ protected:
 
     void InstallRecorders() {
         auto& slots = HandOver::Get();
-        slots.protocol103 = [this](const HandOver::Event103& e) { events.push_back(e); };
         slots.attachAdPolicy = [this](engine::SceneObject* o) {
             EXPECT_EQ(o->name, "adctrl");
             ++attachedAdPolicies;
@@ -36,10 +37,11 @@ protected:
     }
 
     // What a new process sees: engine and controllers gone, the same data directory.
+    // Each launch's statistics are checked on their own, so the upload queue starts empty.
     void Restart() {
         engine::PlayerPrefs::Save();
         ResetAll();
-        events.clear();
+        std::filesystem::remove(dir / "post_datas.txt");
         attachedAdPolicies = 0;
         engine::Application::SetPersistentDataPath(dir.string());
         ASSERT_TRUE(PlayerPrefs::Open((dir / "prefs.sqlite").string()));
@@ -47,12 +49,22 @@ protected:
         app::StartScene::Register();
     }
 
-    std::vector<std::string> OpCodes() const {
+    // The event records 103 the statistics client queued, oldest first.
+    static std::vector<test::Event103> Events() { return test::QueuedEvents103(); }
+    static std::vector<std::string> OpCodes() {
         std::vector<std::string> codes;
-        for (auto& e : events)
+        for (auto& e : Events())
             codes.push_back(e.opCode);
         return codes;
     }
+    // The attribution SDK delivering an install's conversion data now, as it may long after the start.
+    static void DeliverConversionData(const std::string& data) {
+        engine::SceneObject* callbacks = engine::SceneObject::Find("AppsFlyerTrackerCallbacks");
+        ASSERT_NE(callbacks, nullptr);
+        callbacks->GetComponent<gamesdk::AppsFlyerTrackerCallbacks>()->didReceiveConversionData(data);
+    }
+    static constexpr const char* kCampaign =
+        R"({"media_source":"Facebook Ads","campaign":"c1","adset":"s1"})";
 
     static int CountObjects(const std::string& name) {
         int n = 0;
@@ -160,93 +172,109 @@ TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
                                                                   "ProductRewardCtrl.Init failed"}));
     EXPECT_EQ(productreward::ProductRewardCtrl::sInstance, nullptr);
     EXPECT_EQ(wallet::LocalWindfall::Instance, nullptr);
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(gamesdk::GameSdkManager::Existing(), nullptr) << "the statistics client starts last";
     // Nothing stored was touched by the steps that did not run.
     EXPECT_FALSE(PlayerPrefs::HasKey("login_days"));
     EXPECT_EQ(engine::Engine::ExceptionCount(), 0);
 }
 
-TEST_F(GameMainTest, AttributionWithinFiftySecondsMakesAMoneyUser) {
-    bool organic = true;
-    int checks = 0, menuRefreshes = 0, panelRefreshes = 0;
-    auto& slots = HandOver::Get();
-    slots.isOrganicUser = [&](bool) {
-        ++checks;
-        return organic;
-    };
-    slots.mainMenuUpdateBtns = [&] { ++menuRefreshes; };
-    slots.moneyPanelUpdateUserType = [&] { ++panelRefreshes; };
-
+TEST_F(GameMainTest, GameEntryReachesTheStatisticsServer) {
+    test::LoopbackServer server;
+    ASSERT_GT(server.port, 0);
+    test::UseStatisticsServer(dir, server.Url());
     engine::SceneManager::LoadScene(app::StartScene::kName);
-    EXPECT_FALSE(GameMain::IsMoneyUser);
-    engine::Engine::Advance(10.0, 0.05f);
-    organic = false;
-    engine::Engine::Advance(0.5, 0.05f);
-    EXPECT_TRUE(GameMain::IsMoneyUser);
-    EXPECT_EQ(menuRefreshes, 1);
-    EXPECT_EQ(panelRefreshes, 1);
-    int checksWhenFound = checks;
-    engine::Engine::Advance(5.0, 0.05f);
-    EXPECT_EQ(checks, checksWhenFound);
-    EXPECT_EQ(menuRefreshes, 1);
+    gamesdk::GameSdkManager* sdk = gamesdk::GameSdkManager::Existing();
+    ASSERT_NE(sdk, nullptr);
+    EXPECT_TRUE(sdk->initFinished());
+
+    auto entered = [&] {
+        for (auto& r : server.Records())
+            if (r.value("op", "") == "shooter_enter") return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !(entered() && sdk->DeliveredCount() >= 2); ++i) {
+        engine::Engine::Frame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(entered());
+    EXPECT_GE(sdk->DeliveredCount(), 2);
+    auto records = server.Records();
+    // The install's open count goes first, then the game entry with the fields start-up gave.
+    EXPECT_EQ(records.front().value("pn", 0), 1);
+    for (auto& r : records)
+        if (r.value("op", "") == "shooter_enter") {
+            EXPECT_EQ(r.value("pn", 0), 4);
+            EXPECT_EQ(r.value("oj", "-"), "");
+            EXPECT_EQ(r.value("et", "-"), "");
+            EXPECT_EQ(r.value("tb", "-"), "");
+        }
 }
 
-TEST_F(GameMainTest, AttributionAfterFiftySecondsWaitsForTheNextLaunch) {
-    bool organic = true;
-    int checks = 0, menuRefreshes = 0;
-    auto& slots = HandOver::Get();
-    slots.isOrganicUser = [&](bool) {
-        ++checks;
-        return organic;
-    };
-    slots.mainMenuUpdateBtns = [&] { ++menuRefreshes; };
+// The channel update asks the statistics client every half second for 50 seconds whether
+// the attribution made this install a paid one; a campaign found in time refreshes the screens once.
+TEST_F(GameMainTest, LateAttributionMakesAMoneyUserOnlyWithinFiftySeconds) {
+    struct Case {
+        double deliverAfter;
+        bool moneyUser;
+    } cases[] = {{10.0, true}, {49.7, true}, {51.0, false}, {55.0, false}};
+    for (const auto& c : cases) {
+        Restart();
+        PlayerPrefs::DeleteKey("appsflyer_data");
+        int menuRefreshes = 0, panelRefreshes = 0;
+        HandOver::Get().mainMenuUpdateBtns = [&] { ++menuRefreshes; };
+        HandOver::Get().moneyPanelUpdateUserType = [&] { ++panelRefreshes; };
 
-    engine::SceneManager::LoadScene(app::StartScene::kName);
-    engine::Engine::Advance(55.0, 0.05f);
-    // One check in InitSDK, then at most 101 passes of the channel update.
-    EXPECT_EQ(checks, 1 + 101);
-    organic = false;
-    engine::Engine::Advance(5.0, 0.05f);
-    EXPECT_FALSE(GameMain::IsMoneyUser);
-    EXPECT_EQ(menuRefreshes, 0);
+        engine::SceneManager::LoadScene(app::StartScene::kName);
+        EXPECT_FALSE(GameMain::IsMoneyUser);
+        engine::Engine::Advance(c.deliverAfter, 0.05f);
+        // The stand-in delivered the organic install at the first frame; a campaign replaces it.
+        EXPECT_TRUE(gamesdk::GameSdkManager::Instance()->IsOrganicUser(false)) << c.deliverAfter;
+        DeliverConversionData(kCampaign);
+        EXPECT_FALSE(gamesdk::GameSdkManager::Instance()->IsOrganicUser(true)) << c.deliverAfter;
+        engine::Engine::Advance(5.0, 0.05f);
+        EXPECT_EQ(GameMain::IsMoneyUser, c.moneyUser) << c.deliverAfter;
+        EXPECT_EQ(menuRefreshes, c.moneyUser ? 1 : 0) << c.deliverAfter;
+        EXPECT_EQ(panelRefreshes, c.moneyUser ? 1 : 0) << c.deliverAfter;
+    }
 }
 
 TEST_F(GameMainTest, AMoneyUserAtLaunchStartsNoChannelUpdate) {
-    int checks = 0;
-    HandOver::Get().isOrganicUser = [&](bool) {
-        ++checks;
-        return false;
-    };
+    // The campaign came in an earlier run.
+    PlayerPrefs::SetString("appsflyer_data", kCampaign);
+    int menuRefreshes = 0;
+    HandOver::Get().mainMenuUpdateBtns = [&] { ++menuRefreshes; };
     engine::SceneManager::LoadScene(app::StartScene::kName);
     engine::Engine::Advance(2.0, 0.05f);
     EXPECT_TRUE(GameMain::IsMoneyUser);
     EXPECT_TRUE(GameMain::Instance()->IsMoneyModel());
-    EXPECT_EQ(checks, 1);
+    // A running channel update would have refreshed the menu at its first pass.
+    EXPECT_EQ(menuRefreshes, 0);
 }
 
 TEST_F(GameMainTest, OnlineMinutesAreReportedOnFocusLoss) {
     engine::SceneManager::LoadScene(app::StartScene::kName);
-    events.clear();
+    ASSERT_EQ(OpCodes(), std::vector<std::string>{"shooter_enter"});
 
     // A loss before any gain reports nothing.
     engine::Engine::SetApplicationFocus(false);
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Events().size(), 1u);
     EXPECT_TRUE(GameMain::dLastExitTime.empty());
 
     engine::Engine::SetApplicationFocus(true);
     AdvanceClock(59);
     engine::Engine::SetApplicationFocus(false);
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Events().size(), 1u);
     EXPECT_EQ(GameMain::dLastExitTime, std::to_string(sNow.Ticks()));
 
     engine::Engine::SetApplicationFocus(true);
     AdvanceClock(125.9);
     engine::Engine::SetApplicationFocus(false);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].opCode, "shooter_online");
-    EXPECT_EQ(events[0].statisticsObject, "2");
-    EXPECT_EQ(events[0].entrance, "");
-    EXPECT_EQ(events[0].tab, "");
+    auto events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].opCode, "shooter_online");
+    EXPECT_EQ(events[1].statisticsObject, "2");
+    EXPECT_EQ(events[1].entrance, "");
+    EXPECT_EQ(events[1].tab, "");
 }
 
 TEST_F(GameMainTest, GetGameSecondCountsWholeSecondsFromTheLastCall) {
@@ -263,17 +291,17 @@ TEST_F(GameMainTest, ABPlanAndUpload103Fields) {
     PlayerPrefs::SetInt("ABplan", 2);
     EXPECT_TRUE(GameMain::IsABPlanB());
 
+    // Before start-up has run, the first record starts the statistics client.
     GameMain::Upload103("spin", "1", "home", "tab3");
+    auto events = Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].opCode, "spin");
     EXPECT_EQ(events[0].statisticsObject, "1");
     EXPECT_EQ(events[0].entrance, "home");
     EXPECT_EQ(events[0].tab, "tab3");
-
-    // Without a statistics client the record is dropped, visibly, and nothing breaks.
-    HandOver::Get().protocol103 = nullptr;
-    GameMain::Upload103("spin", "", "", "");
-    EXPECT_EQ(events.size(), 1u);
+    auto record = test::QueuedRecords(4).at(0);
+    EXPECT_EQ(record.value("sr", ""), "1") << "the default result";
+    EXPECT_EQ(record.value("ac", "-"), "");
 }
 
 TEST_F(GameMainTest, RepeatingDayCheckStartsANewDayWhileRunning) {

@@ -2,7 +2,6 @@
 
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
 #include "engine/PlayerPrefs.h"
@@ -10,7 +9,6 @@
 #include "support/GameFixture.h"
 
 using quokka::core::DataMgr;
-using quokka::core::HandOver;
 using quokka::core::LogicCtrl;
 using quokka::core::PropCtrl;
 using quokka::engine::PlayerPrefs;
@@ -21,7 +19,6 @@ class PropCtrlTest : public quokka::test::GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        HandOver::Get().protocol103 = [this](const HandOver::Event103& e) { sent.push_back(e.opCode); };
         start = sNow;
     }
     // A launch: the controllers the day check resets, then the daily state.
@@ -43,10 +40,16 @@ protected:
         sNow = start.AddHours(hoursAfterStart);
         Restart();
     }
+    // The operation codes of the event records the statistics client queued.
+    static std::vector<std::string> Sent() {
+        std::vector<std::string> codes;
+        for (auto& e : quokka::test::QueuedEvents103())
+            codes.push_back(e.opCode);
+        return codes;
+    }
     int Error(int id) { return PlayerPrefs::GetInt(PropCtrl::errorStr + std::to_string(id), 0); }
 
     quokka::engine::DateTime start;
-    std::vector<std::string> sent;
 };
 
 TEST_F(PropCtrlTest, FirstStartBeginsLoginDayOne) {
@@ -189,10 +192,10 @@ TEST_F(PropCtrlTest, AdCountsReportThe45thAndTheFirstDays15th) {
     Launch();
     for (int i = 0; i < 15; ++i)
         PropCtrl::AddPlayAdCounts();
-    EXPECT_EQ(sent, (std::vector<std::string>{"knife_ad_15"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"knife_ad_15"}));
     for (int i = 15; i < 46; ++i)
         PropCtrl::AddPlayAdCounts();
-    EXPECT_EQ(sent, (std::vector<std::string>{"knife_ad_15", "knife_ad_45"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"knife_ad_15", "knife_ad_45"}));
     ReopenPrefs();
     EXPECT_EQ(PlayerPrefs::GetInt("ad_play_counts", 0), 46);
 }
@@ -202,7 +205,7 @@ TEST_F(PropCtrlTest, FifteenthAdAfterTheFirstDayIsNotReported) {
     RestartAt(22);
     for (int i = 0; i < 15; ++i)
         PropCtrl::AddPlayAdCounts();
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(PropCtrlTest, UnreadableStoredTimeCountsAsANewDay) {

@@ -1,6 +1,4 @@
 #pragma once
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -17,73 +15,9 @@
 #include "engine/TestSupport.h"
 #include "gamesdk/GameSdkManager.h"
 #include "platform/AppsFlyer.h"
+#include "support/StatsClient.h"
 
 namespace quokka::test {
-
-// A loopback statistics server that records what it receives; the handler decides each answer.
-class LoopbackServer {
-public:
-    struct Received {
-        std::string method, path, target, body, signature;
-    };
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&, int index)>;
-
-    explicit LoopbackServer(int port = 0) {
-        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-            int index;
-            Handler h;
-            {
-                std::lock_guard lock(mutex);
-                index = static_cast<int>(received.size());
-                received.push_back(
-                    {req.method, req.path, req.target, req.body, req.get_header_value("X-Signature")});
-                h = handler;
-            }
-            if (h)
-                h(req, res, index);
-            else
-                res.set_content(R"({"sc":"SUCCESS"})", "application/json");
-        };
-        // One request per connection, so stopping never waits for an idle keep-alive.
-        server.set_keep_alive_max_count(1);
-        server.Post(R"(/.*)", handle);
-        server.Get(R"(/.*)", handle);
-        this->port = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
-                          : server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        // Stopping a server that has not started listening yet would leave it running.
-        while (this->port > 0 && !server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackServer() {
-        server.stop();
-        thread.join();
-    }
-    void SetHandler(Handler h) {
-        std::lock_guard lock(mutex);
-        handler = std::move(h);
-    }
-    std::vector<Received> Snapshot() {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-    size_t Count() {
-        std::lock_guard lock(mutex);
-        return received.size();
-    }
-    // The statistics records received, in order, flattened from the posted arrays.
-    std::vector<nlohmann::ordered_json> Records(const std::string& desKey = "");
-
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-    int port = -1;
-
-private:
-    httplib::Server server;
-    std::thread thread;
-    std::mutex mutex;
-    std::vector<Received> received;
-    Handler handler;
-};
 
 // A fresh engine, data directory and statistics settings for each test.
 class SdkTest : public EngineTest {

@@ -94,6 +94,7 @@ TEST_F(FreeStepTest, AVideoCreditsTheDrawnRowAtOnceThenRollsExactlyToItsCardAndS
     // Paid: credited before the roll, one video used, the buttons locked.
     EXPECT_EQ(Logic().curStepCount, steps + amount);
     EXPECT_EQ(Logic().GetFreeAdStepAmount(), 49);
+    auto events = Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].opCode, "shooter_move_get");
     EXPECT_EQ(events[0].statisticsObject, "");

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh game environment per test: its own persistent data directory and
-// preference store, the packaged data, test clocks, a fixed seed, and every
-// controller and engine state forgotten.
+// preference store, the packaged data, test clocks, a fixed seed, a statistics
+// client that posts nowhere, and every controller and engine state forgotten.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "engine/Resources.h"
 #include "foundation/RecyclerFile.h"
 #include "productreward/ProductRewardCtrl.h"
+#include "support/StatsClient.h"
 #include "ui/LanguageCtrl.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/WindfallHelper.h"
@@ -44,6 +45,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / ("quokka-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        UseStatisticsServer(dir);
         ResetAll();
         engine::Application::SetPersistentDataPath(dir.string());
         engine::Resources::SetRoot(QUOKKA_DATA_DIR);
@@ -68,6 +70,7 @@ protected:
         foundation::RecyclerFile::CloseAll();
         core::GameMain::ResetStatics();
         core::HandOver::Reset();
+        ResetStatisticsClient();
         core::LogicCtrl::ResetForTests();
         core::PropCtrl::Reset();
         core::DataMgr::s_RewardPoolList.clear();

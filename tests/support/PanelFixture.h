@@ -1,7 +1,7 @@
 #pragma once
 // The game scene's panels on a canvas, over the real progress, wallet, words and
 // ad policy: the simulated ad network runs on a manual clock moved with the frames.
-// Statistics events 103 are captured.
+// Statistics events 103 are read back from the statistics client, which posts nowhere.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,7 @@
 #include "engine/UI.h"
 #include "foundation/RecyclerFile.h"
 #include "platform/AdNetwork.h"
+#include "support/StatsClient.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
 #include "ui/PendingLinks.h"
@@ -35,7 +36,6 @@ namespace quokka::test {
 class PanelFixture : public EngineTest {
 protected:
     engine::SceneObject* canvas = nullptr;
-    std::vector<core::HandOver::Event103> events;
     platform::AdNetwork::Settings adSettings;
 
     void SetUp() override {
@@ -47,9 +47,7 @@ protected:
         engine::Screen::SetSize(1080, 1920);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
         engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
-        core::HandOver::Get().protocol103 = [this](const core::HandOver::Event103& e) {
-            events.push_back(e);
-        };
+        UseStatisticsServer(dir);
         core::LogicCtrl::Init();
         ui::LanguageCtrl::Init();
         wallet::LocalWindfall::Init();
@@ -77,6 +75,7 @@ protected:
         platform::AdNetwork::Reset();
         ads::AdCtrl::ResetStatics();
         core::HandOver::Reset();
+        ResetStatisticsClient();
         ui::PendingLinks::Reset();
         ui::MainMenu::ResetStatics();
         core::GameMain::ResetStatics();
@@ -87,6 +86,9 @@ protected:
         wallet::WindfallHelper::Reset();
         foundation::RecyclerFile::CloseAll();
     }
+
+    // The event records 103 queued so far, oldest first.
+    static std::vector<Event103> Events() { return QueuedEvents103(); }
 
     core::LogicCtrl& Logic() { return *core::LogicCtrl::sInstance; }
     wallet::LocalWindfall& Wallet() { return *wallet::LocalWindfall::Instance; }

@@ -71,6 +71,7 @@ TEST_F(CashOutScreensTest, RedeemButtonsReportAndOpenTheirPartOfTheCashOutScreen
     EXPECT_EQ(cashOut->cashMaxText->text, "Reach $150 to cash out");
     EXPECT_EQ(cashOut->cashDescText->text, ui::LanguageCtrl::GetWordByKey(509));
 
+    auto events = Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].opCode, "push_cashout_click");
     EXPECT_EQ(events[0].statisticsObject, "1");

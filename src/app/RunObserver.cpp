@@ -4,6 +4,7 @@
 
 #include "app/ScriptedPlayer.h"
 #include "core/LogicCtrl.h"
+#include "gamesdk/GameSdkManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "platform/AdNetwork.h"
@@ -21,6 +22,16 @@ void RunObserver::Frame() {
             mStarted = true;
             mCoinStart = mCoinNow;
             mCashStart = mCashNow;
+        }
+    }
+    if (auto* sdk = gamesdk::GameSdkManager::Existing()) {
+        // Counted since install: this run's share is the difference.
+        mQueuedNow = sdk->QueuedCount();
+        mDeliveredNow = sdk->DeliveredCount();
+        if (!mStatsStarted) {
+            mStatsStarted = true;
+            mQueuedStart = mQueuedNow;
+            mDeliveredStart = mDeliveredNow;
         }
     }
     for (SceneObject* o : Engine::AllObjects())
@@ -51,6 +62,8 @@ RunSummary RunObserver::Finish(const ScriptedPlayer& player, double gameSeconds,
     s.tasksClaimed = player.Count("claim task");
     s.luckySpins = player.Count("spin");
     s.actions = player.Actions();
+    s.statsQueued = mQueuedNow - mQueuedStart;
+    s.statsDelivered = mDeliveredNow - mDeliveredStart;
     return s;
 }
 

@@ -38,9 +38,13 @@ public:
     // Reads the starting balances; call once the game scene is up.
     void Frame();
     RunSummary Finish(const ScriptedPlayer& player, double gameSeconds, int64_t frames, double wallSeconds);
+    // Records this run queued that have not reached the statistics server yet.
+    int StatsPending() const { return (mQueuedNow - mQueuedStart) - (mDeliveredNow - mDeliveredStart); }
 
 private:
     bool mStarted = false;
+    bool mStatsStarted = false;
+    int mQueuedStart = 0, mDeliveredStart = 0, mQueuedNow = 0, mDeliveredNow = 0;
     int64_t mCoinStart = 0;
     double mCashStart = 0;
     int64_t mCoinNow = 0;

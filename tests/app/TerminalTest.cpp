@@ -61,8 +61,9 @@ TEST_F(TerminalTest, ShowsTheBoardDropsOnSpaceAndQuitsSavingProgress) {
     Start();
     ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Quokka Spinner") && Has(s, "] Drop"); }))
         << Screen();
+    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Step: 100"); }))
+        << "a fresh player has 100 balls\n" << Screen();
     std::string first = Screen();
-    EXPECT_TRUE(Has(first, "Step: 100")) << "a fresh player has 100 balls\n" << first;
     EXPECT_TRUE(Has(first, "Slot machine: [")) << "the reels";
     EXPECT_TRUE(Has(first, "q quits")) << "the help line";
 
@@ -74,6 +75,6 @@ TEST_F(TerminalTest, ShowsTheBoardDropsOnSpaceAndQuitsSavingProgress) {
     EXPECT_FALSE(Running()) << "q ends the program";
 
     Start();
-    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "] Drop"); })) << Screen();
-    EXPECT_TRUE(Has(Screen(), "Step: 99")) << "the ball count came back\n" << Screen();
+    EXPECT_TRUE(WaitFor([](const std::string& s) { return Has(s, "] Drop") && Has(s, "Step: 99"); }))
+        << "the ball count came back\n" << Screen();
 }

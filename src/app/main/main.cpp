@@ -66,8 +66,16 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
         }
     }
     if (bar) std::fprintf(stderr, "\n");
+    const double played = session.Elapsed();
+    // The player stops; the game runs on a little (at most 20 game seconds) so the
+    // statistics queued near the end can reach a server that answers.
+    for (double drain = 0; drain < 20 && observer.StatsPending() > 0; drain += 1.0 / o.fps) {
+        session.Frame();
+        observer.Frame();
+        ++frames;
+    }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    app::RunSummary summary = observer.Finish(player, session.Elapsed(), frames, wall);
+    app::RunSummary summary = observer.Finish(player, played, frames, wall);
     session.Close();
     engine::Debug::SetSink({});
     std::cout << (json ? summary.Json() + "\n" : summary.Text());

@@ -62,6 +62,7 @@ bool Session::Open(std::string& error) {
     }
     Application::SetInternetReachability(mOptions.reachable ? NetworkReachability::ReachableViaLocalArea
                                                             : NetworkReachability::NotReachable);
+    if (mOptions.veteran && !PlayerPrefs::HasKey("game_version")) PlayerPrefs::SetInt("game_version", 1);
     Random::InitState(mOptions.seed);
     // A session is a run of the program: start-up runs afresh.
     core::GameMain::ResetStatics();

@@ -14,6 +14,8 @@ struct SessionOptions {
     double adFill = 1.0;
     bool reachable = true;
     bool realtime = false;
+    // A fresh install that counts as a player of the earlier version (the lucky spin's gifts open).
+    bool veteran = false;
 };
 
 // One run of the game: the data directory, preferences and settings, the scenes,

@@ -25,6 +25,7 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_option("--install", o.install, "\"organic\" or \"campaign:<file>\" (attribution data)");
     cmd->add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")->check(CLI::Range(0.0, 1.0));
     cmd->add_flag("!--offline", o.reachable, "take the network away (the game sees no reachability)");
+    cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
 }
 
 int Run(app::SessionOptions o, bool json, bool quiet) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/PanelScenes.h"
 #include "app/PanelWidgets.h"
 #include "core/GameObjContainer.h"
 #include "engine/AnimationCurve.h"
@@ -173,6 +174,8 @@ void BuildProductRewardScene() {
     BuildTicker(panel, screen);
     BuildTestControls(panel, screen);
     BuildRewardDisplay(canvas, screen);
+    // A video spin with no video ready opens this box; the game scene's box is gone here.
+    BuildNetErrorPanel(canvas);
     canvas->SetActive(true);
 }
 

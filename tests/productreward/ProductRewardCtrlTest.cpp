@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -140,6 +141,36 @@ TEST_F(ProductRewardCtrlTest, ShippedTablesKeepTheirRules) {
     EXPECT_TRUE(ctrl->IsHasLuckAmount());
     PlayerPrefs::SetInt("game_version", 1);
     EXPECT_TRUE(ctrl->IsOpenProductReward());
+}
+
+TEST_F(ProductRewardCtrlTest, AnEmptyNameTableLeavesTheTickerWithoutNames) {
+    // The packaged tables, with the name table replaced.
+    std::filesystem::path root = dir / "data";
+    std::filesystem::create_directories(root / "JsonFile");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(QUOKKA_DATA_DIR) / "JsonFile"))
+        std::filesystem::copy_file(entry.path(), root / "JsonFile" / entry.path().filename());
+    engine::Resources::SetRoot(root.string());
+    const size_t ratios = ctrl->productRatioDict.size();
+    ctrl = nullptr;
+    auto nameTable = [&](const char* text) {
+        std::ofstream(root / "JsonFile" / "Tamarind_Name.json", std::ios::trunc) << text;
+        ProductRewardCtrl::Reset();
+    };
+
+    nameTable(" [ ] ");
+    ProductRewardCtrl::Init();
+    ASSERT_NE(ProductRewardCtrl::sInstance, nullptr);
+    EXPECT_TRUE(ProductRewardCtrl::sInstance->nameList.empty());
+    EXPECT_EQ(ProductRewardCtrl::sInstance->productRatioDict.size(), ratios)
+        << "the tables after the names still load";
+
+    // A broken name table is still a fault of the build.
+    nameTable("[{\"name\": ");
+    EXPECT_THROW(ProductRewardCtrl::Init(), core::DataMgr::TableError);
+    nameTable("{}");
+    EXPECT_THROW(ProductRewardCtrl::Init(), core::DataMgr::TableError);
+    engine::Resources::SetRoot(QUOKKA_DATA_DIR);
 }
 
 TEST_F(ProductRewardCtrlTest, CanUseFollowsTheLastArea) {

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "ads/AdCtrl.h"
+#include "ads/AdsManager.h"
 #include "app/ProductRewardScene.h"
 #include "engine/Engine.h"
 #include "engine/Media.h"
 #include "engine/Time.h"
 #include "engine/UI.h"
+#include "platform/AdNetwork.h"
 #include "productreward/FloatMsg.h"
 #include "productreward/ProductRewardPanel.h"
 #include "productreward/SpinDraw.h"
 #include "support/GameFixture.h"
+#include "wallet/NetErrorPanel.h"
 
 using namespace quokka;
 using namespace quokka::engine;
@@ -148,6 +152,75 @@ TEST_F(LuckySpin, VideoSpinWithoutAnAdPolicyUsesNoSpin) {
     panel->spinBtn->Click();
     EXPECT_FALSE(wheel->isSpining);
     EXPECT_EQ(PlayerPrefs::GetInt(kSpinCount, 0), 6);
+}
+
+// The ad policy on the simulated network, on a clock that moves with the frames.
+class LuckySpinWithAds : public LuckySpin {
+protected:
+    void SetUp() override {
+        LuckySpin::SetUp();
+        ResetAds();
+        platform::AdNetwork::Settings net;
+        net.manualClock = true;
+        net.seed = 5;
+        net.initSeconds = 1;
+        net.loadSeconds = 2;
+        net.fillRate = 1;
+        net.rewardedSeconds = 10;
+        platform::AdNetwork::Instance().Configure(net);
+        ads::AdsManager::sProtocol105Sink = [](const gamesdk::Protocol105Params&) {};
+        SceneObject::Create("adctrl")->AddComponent<ads::AdCtrl>();
+        Step();
+    }
+    void TearDown() override {
+        ResetAll();
+        ResetAds();
+        LuckySpin::TearDown();
+    }
+    static void ResetAds() {
+        platform::AdNetwork::Reset();
+        ads::AdCtrl::ResetStatics();
+        ads::AdsManager::sProtocol105Sink = nullptr;
+    }
+    static void Step(float dt = 0.05f) {
+        Engine::Frame(dt);
+        platform::AdNetwork::Instance().AdvanceTime(dt);
+    }
+    void StepUntil(const std::function<bool()>& done, double limit = 30) {
+        for (double t = 0; t < limit && !done(); t += 0.05)
+            Step();
+        ASSERT_TRUE(done());
+    }
+    static bool ErrorBoxShown() {
+        auto* box = wallet::NetErrorPanel::sInstance.get();
+        return box && Shown(box->mainObj);
+    }
+};
+
+TEST_F(LuckySpinWithAds, VideoSpinShowsTheErrorBoxWithoutAVideoAndSpinsAfterAWatchedOne) {
+    Open();
+    Ctrl().OnUseSpinCount();
+    panel->UpdateSpin();
+    ASSERT_TRUE(Shown(panel->adSpinPart));
+    ASSERT_FALSE(ads::AdCtrl::instance->IsLoadedContinueAd());
+
+    // No video yet: the screen's own error box opens and no spin is used.
+    EXPECT_FALSE(ErrorBoxShown());
+    panel->spinBtn->Click();
+    EXPECT_TRUE(ErrorBoxShown());
+    EXPECT_FALSE(wheel->isSpining);
+    EXPECT_EQ(PlayerPrefs::GetInt(kSpinCount, 0), 6);
+    wallet::NetErrorPanel::sInstance->closeBtn->Click();
+    EXPECT_FALSE(ErrorBoxShown());
+
+    StepUntil([] { return ads::AdCtrl::instance->IsLoadedContinueAd(); });
+    OnlyPosition(3);
+    panel->spinBtn->Click();
+    EXPECT_TRUE(platform::AdNetwork::Instance().IsFullScreenShowing());
+    EXPECT_FALSE(wheel->isSpining) << "the spin waits for the reward";
+    StepUntil([&] { return wheel->isSpining; }, 12);
+    EXPECT_EQ(PlayerPrefs::GetInt(kSpinCount, 0), 5);
+    EXPECT_FALSE(ErrorBoxShown());
 }
 
 TEST_F(LuckySpin, SpinCoversTheStepsToTheTargetAndPaysIt) {

@@ -193,6 +193,7 @@ bool KeyFrameAnimation::Animate(float dt) {
     if (!state) return false;
     if (mEnded) return true;
     engine::Transform& t = *tr();
+    state->CheckSize();
     if (state->dirty) {
         state->Init(rotate_px, rotate_py, scale_px, scale_py, true);
         state->dirty = false;

@@ -154,6 +154,25 @@ TEST_F(AnimationTest, ScaleCentreAndRestScale) {
     EXPECT_NEAR(Pos().y, 20, 1e-3);
 }
 
+TEST_F(AnimationTest, AResizedWidgetHasItsRestPositionReadAgain) {
+    json nudge = {{"name", "Widget"}, {"translate_frames", {0, 5, 0}}};
+    auto first = Start(nudge);
+    EXPECT_NEAR(Pos().x, 15, 1e-3);
+    first->Stop();
+    Engine::Frame(0.1f);
+    // Without a new size the rest position stands, though the widget was left moved.
+    Start(nudge)->Stop();
+    EXPECT_NEAR(Pos().x, 15, 1e-3);
+    Engine::Frame(0.1f);
+
+    // The layout gives the widget a new size and a new place.
+    rect->sizeDelta = {200, 100};
+    widget->transform().SetLocalPosition({40, 20, 0});
+    Start(nudge);
+    EXPECT_NEAR(Pos().x, 45, 1e-3);
+    EXPECT_NEAR(Pos().y, 20, 1e-3);
+}
+
 TEST_F(AnimationTest, EndTimeStopAndNextAnimation) {
     auto forever = Start({{"name", "Widget"}, {"alpha_frames", {0, 1, 12, 0.5}}});
     EXPECT_TRUE(UIAnimationManager::IsAnimating(&widget->transform()));

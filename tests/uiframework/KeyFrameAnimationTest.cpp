@@ -234,6 +234,23 @@ public:
     void OnAnimationEnd(UIAnimation*) override { calls.push_back("end"); }
 };
 
+TEST_F(AnimationTest, MembersOfTheWrongTypeReadAsAbsent) {
+    auto anim = KeyFrameAnimation::LoadText(json({{"name", "Widget"},
+                                                  {"anim_name", 7},
+                                                  {"restore_on_end", 1},
+                                                  {"next_anim", false},
+                                                  {"end_time", 6},
+                                                  {"scale_frames", {0, 1, 6, 2}}})
+                                                .dump(),
+                                            &root->transform());
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->restore_on_end);
+    EXPECT_EQ(anim->nextAnimation, "");
+    EXPECT_EQ(anim->animationName, "");
+    EXPECT_EQ(anim->go.get(), widget);
+    EXPECT_EQ(KeyFrameAnimation::LoadText(json({{"name", 3}}).dump(), &root->transform())->go.get(), root);
+}
+
 TEST_F(AnimationTest, ShippedTextsLoadAndEnd) {
     auto* follower = widget->AddComponent<Follower>();
     for (const char* name : {"layer_enter", "layer_exit", "dialog_enter", "dialog_exit", "button_click"}) {

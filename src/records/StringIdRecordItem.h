@@ -14,7 +14,7 @@ public:
     std::string GetStringId() const override { return stringId; }
     void SetStringId(const std::string& id) override { stringId = id; }
     void FromData(const Buffer& buffer, int& index, int end) override;
-    // Throws for an id longer than MAX_ID_LENGTH characters.
+    // Throws for an id longer than MAX_ID_LENGTH characters or one with a character beyond ASCII.
     void ToData(Buffer& buffer, int& index, int end) override;
     std::string ToString() const override;
 };

@@ -48,6 +48,13 @@ std::string Text(const json* v) {
     return v && v->is_string() ? v->get<std::string>() : "";
 }
 
+// A member of the wrong type reads as absent rather than failing the whole text.
+bool Flag(const json* v) {
+    if (!v) return false;
+    if (v->is_boolean()) return v->get<bool>();
+    return v->is_number() && v->get<double>() != 0;
+}
+
 float NumberOr(const json* v, float def) {
     return v ? KeyFrameAnimation::ParseValue(v->is_null() ? json(def) : *v) : def;
 }
@@ -73,20 +80,20 @@ float KeyFrameAnimation::ParseValue(const json& value) {
 
 std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::Parse(const json& obj) {
     auto a = std::make_shared<KeyFrameAnimation>();
-    a->animationName = obj.value("anim_name", "");
+    a->animationName = Text(Member(obj, nullptr, "anim_name"));
     a->name = a->animationName;
-    a->targetName = obj.value("name", "");
+    a->targetName = Text(Member(obj, nullptr, "name"));
     a->fps = NumberOr(Member(obj, nullptr, "fps"), 0);
     a->startDelay = NumberOr(Member(obj, nullptr, "start_delay"), 0);
     a->endTime = static_cast<int>(NumberOr(Member(obj, nullptr, "end_time"), 0));
-    a->restore_on_end = obj.value("restore_on_end", false);
+    a->restore_on_end = Flag(Member(obj, nullptr, "restore_on_end"));
     float randomTime = NumberOr(Member(obj, nullptr, "random_time"), 0);
     a->frameTime = randomTime > 0 ? engine::Random::Range(0.0f, randomTime) : 0.0f;
     if (const json* v = Member(obj, nullptr, "rotate_px")) a->rotate_px = ParseValue(*v);
     if (const json* v = Member(obj, nullptr, "rotate_py")) a->rotate_py = ParseValue(*v);
     if (const json* v = Member(obj, nullptr, "scale_px")) a->scale_px = ParseValue(*v);
     if (const json* v = Member(obj, nullptr, "scale_py")) a->scale_py = ParseValue(*v);
-    a->nextAnimation = obj.value("next_anim", "");
+    a->nextAnimation = Text(Member(obj, nullptr, "next_anim"));
     a->translateFrames = Keys(Member(obj, nullptr, "translate_frames"));
     a->rotateFrames = Keys(Member(obj, nullptr, "rotate_frames"));
     a->scaleFrames = Keys(Member(obj, nullptr, "scale_frames"));
@@ -193,6 +200,7 @@ bool KeyFrameAnimation::Animate(float dt) {
     if (!state) return false;
     if (mEnded) return true;
     engine::Transform& t = *tr();
+    state->CheckSize();
     if (state->dirty) {
         state->Init(rotate_px, rotate_py, scale_px, scale_py, true);
         state->dirty = false;

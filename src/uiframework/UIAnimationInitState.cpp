@@ -24,6 +24,8 @@ void UIAnimationInitState::Init(float rotate_px, float rotate_py, float scale_px
         pivot = rt->pivot;
         size = rt->sizeDelta;
     }
+    mSeenSize = size;
+    mSizeSeen = true;
     if (!std::isnan(rotate_px)) {
         rotateCenter.x = (rotate_px - pivot.x) * size.x;
         offsetRotate = true;
@@ -40,6 +42,14 @@ void UIAnimationInitState::Init(float rotate_px, float rotate_py, float scale_px
         scaleCenter.y = (scale_py - pivot.y) * size.y;
         offsetScale = true;
     }
+}
+
+void UIAnimationInitState::CheckSize() {
+    auto* rt = GetComponent<engine::RectTransform>();
+    engine::Vec2 size = rt ? rt->sizeDelta : engine::Vec2{0, 0};
+    if (mSizeSeen && (size.x != mSeenSize.x || size.y != mSeenSize.y)) dirty = true;
+    mSeenSize = size;
+    mSizeSeen = true;
 }
 
 } // namespace quokka::uiframework

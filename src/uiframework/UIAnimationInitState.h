@@ -25,6 +25,15 @@ public:
     // Reads the rest state from the widget; with layoutDirty only the position. A centre
     // fraction that is not a number leaves that centre at the pivot.
     void Init(float rotate_px, float rotate_py, float scale_px, float scale_py, bool layoutDirty);
+    // Sets dirty when the widget's rectangle has changed size since it was last seen.
+    void CheckSize();
+
+protected:
+    void Update() override { CheckSize(); }
+
+private:
+    engine::Vec2 mSeenSize;
+    bool mSizeSeen = false;
 };
 
 } // namespace quokka::uiframework

@@ -247,6 +247,10 @@ TEST_F(RecordFileTest, StringIdsAreSixteenBytesWithoutATerminator) {
 
     auto& tooLong = file->GetRecord("abcdefghijklmnopq");
     EXPECT_EQ(ErrorOf([&] { file->SaveRecord(tooLong, true); }), "id=abcdefghijklmnopq longer than 16");
+    // One byte per character: an accented id would read back as another id.
+    auto& accented = file->GetRecord("caf\u00e9");
+    EXPECT_EQ(ErrorOf([&] { file->SaveRecord(accented, true); }), "id=caf\u00e9 is not ASCII");
+    EXPECT_EQ(Bytes(dir / "Records" / "strings"), Fixture("string_ids.rec"));
     EXPECT_EQ(ErrorOf([&] { file->GetRecord(3); }),
               "RecordFile(fileName=strings type=StringIdRecordItem intId=False) use stringId.");
     EXPECT_EQ(ErrorOf([] { RecordFile<IntIdRecordItem>::GetFile("ints")->GetRecord("x"); }),

@@ -154,6 +154,25 @@ TEST_F(AnimationTest, ScaleCentreAndRestScale) {
     EXPECT_NEAR(Pos().y, 20, 1e-3);
 }
 
+TEST_F(AnimationTest, AResizedWidgetHasItsRestPositionReadAgain) {
+    json nudge = {{"name", "Widget"}, {"translate_frames", {0, 5, 0}}};
+    auto first = Start(nudge);
+    EXPECT_NEAR(Pos().x, 15, 1e-3);
+    first->Stop();
+    Engine::Frame(0.1f);
+    // Without a new size the rest position stands, though the widget was left moved.
+    Start(nudge)->Stop();
+    EXPECT_NEAR(Pos().x, 15, 1e-3);
+    Engine::Frame(0.1f);
+
+    // The layout gives the widget a new size and a new place.
+    rect->sizeDelta = {200, 100};
+    widget->transform().SetLocalPosition({40, 20, 0});
+    Start(nudge);
+    EXPECT_NEAR(Pos().x, 45, 1e-3);
+    EXPECT_NEAR(Pos().y, 20, 1e-3);
+}
+
 TEST_F(AnimationTest, EndTimeStopAndNextAnimation) {
     auto forever = Start({{"name", "Widget"}, {"alpha_frames", {0, 1, 12, 0.5}}});
     EXPECT_TRUE(UIAnimationManager::IsAnimating(&widget->transform()));
@@ -214,6 +233,23 @@ public:
     void OnAnimationStart(UIAnimation*) override { calls.push_back("start"); }
     void OnAnimationEnd(UIAnimation*) override { calls.push_back("end"); }
 };
+
+TEST_F(AnimationTest, MembersOfTheWrongTypeReadAsAbsent) {
+    auto anim = KeyFrameAnimation::LoadText(json({{"name", "Widget"},
+                                                  {"anim_name", 7},
+                                                  {"restore_on_end", 1},
+                                                  {"next_anim", false},
+                                                  {"end_time", 6},
+                                                  {"scale_frames", {0, 1, 6, 2}}})
+                                                .dump(),
+                                            &root->transform());
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->restore_on_end);
+    EXPECT_EQ(anim->nextAnimation, "");
+    EXPECT_EQ(anim->animationName, "");
+    EXPECT_EQ(anim->go.get(), widget);
+    EXPECT_EQ(KeyFrameAnimation::LoadText(json({{"name", 3}}).dump(), &root->transform())->go.get(), root);
+}
 
 TEST_F(AnimationTest, ShippedTextsLoadAndEnd) {
     auto* follower = widget->AddComponent<Follower>();

@@ -15,7 +15,6 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 
 using namespace quokka;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ads/AdCtrl.h"
 #include "core/DataMgr.h"
 #include "core/HandOver.h"
 #include "core/LogicCtrl.h"
@@ -15,7 +16,6 @@
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
-#include "ui/TaskPanel.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::core {
@@ -62,7 +62,6 @@ void GameMain::Awake() {
 
     // Later steps rely on earlier ones: the day check inside PropCtrl.InitData calls
     // into LogicCtrl, ProductRewardCtrl, the daily tasks and this component.
-    ui::TaskPanel::InstallLinks();
     if (!RunStep("LanguageCtrl.Init", [] { ui::LanguageCtrl::Init(); })) return;
     if (!RunStep("LogicCtrl.Init", [] { LogicCtrl::Init(); })) return;
     if (!RunStep("ProductRewardCtrl.Init", [] { productreward::ProductRewardCtrl::Init(); })) return;
@@ -114,7 +113,7 @@ void GameMain::AddADCtrl() {
     // The ad policy lives as long as the run, like the statistics client's objects.
     engine::SceneObject* adctrl = engine::SceneObject::Create("adctrl");
     engine::DontDestroyOnLoad(adctrl);
-    HandOver::AttachAdPolicy(adctrl);
+    adctrl->AddComponent<ads::AdCtrl>();
 }
 
 void GameMain::LogicLog() {

@@ -3,6 +3,8 @@
 #include <set>
 
 #include "foundation/Log.h"
+#include "ui/MainMenu.h"
+#include "wallet/MoneyPanel.h"
 
 namespace quokka::core {
 
@@ -56,46 +58,12 @@ void HandOver::Protocol103(const Event103& event) {
         Pending("statistics client Protocol103 (records are dropped)");
 }
 
-void HandOver::AttachAdPolicy(engine::SceneObject* object) {
-    if (Get().attachAdPolicy)
-        Get().attachAdPolicy(object);
-    else
-        Pending("ad policy AdCtrl");
-}
-
 void HandOver::MainMenuUpdateBtns() {
-    if (!Get().mainMenuUpdateBtns)
-        Pending("MainMenu.UpdateBtns");
-    else
-        Get().mainMenuUpdateBtns();
+    if (ui::MainMenu* menu = ui::MainMenu::sInstance) menu->UpdateBtns();
 }
 
 void HandOver::MoneyPanelUpdateUserType() {
-    if (!Get().moneyPanelUpdateUserType)
-        Pending("MoneyPanel.UpdateUserType");
-    else
-        Get().moneyPanelUpdateUserType();
-}
-
-void HandOver::MoneyPanelUpdateGoldInfo() {
-    if (!Get().moneyPanelUpdateGoldInfo)
-        Pending("MoneyPanel.UpdateGoldInfo");
-    else
-        Get().moneyPanelUpdateGoldInfo();
-}
-
-void HandOver::NetErrorPanelShow() {
-    if (!Get().netErrorPanelShow)
-        Pending("NetErrorPanel.ShowPanel");
-    else
-        Get().netErrorPanelShow();
-}
-
-void HandOver::CloseButtonClick() {
-    if (!Get().closeButtonClick)
-        Pending("AudioMgr.CloseButtonClick");
-    else
-        Get().closeButtonClick();
+    if (wallet::MoneyPanel* money = wallet::MoneyPanel::s_Instance.get()) money->UpdateUserType();
 }
 
 } // namespace quokka::core

@@ -12,15 +12,14 @@
 #include "core/LogicCtrl.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
-#include "engine/Random.h"
-#include "engine/TestSupport.h"
 #include "engine/Media.h"
+#include "engine/Random.h"
 #include "engine/SceneObject.h"
+#include "engine/TestSupport.h"
 #include "engine/Time.h"
 #include "slots/MainSlotMachine.h"
-#include "ui/MainMenu.h"
 #include "ui/AudioMgr.h"
-#include "ui/PendingLinks.h"
+#include "ui/MainMenu.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::test {
@@ -35,7 +34,6 @@ protected:
         engine::Random::InitState(12345);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
         engine::Screen::SetSize(1080, 1920);
-        ui::PendingLinks::Reset();
         ui::MainMenu::ResetStatics();
         core::HandOver::Reset();
         core::GameMain::IsMoneyUser = false;
@@ -55,7 +53,6 @@ protected:
     }
 
     void TearDown() override {
-        ui::PendingLinks::Reset();
         engine::Engine::Reset();
         core::LogicCtrl::ResetForTests();
         wallet::LocalWindfall::Reset();

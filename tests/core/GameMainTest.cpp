@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdCtrl.h"
 #include "app/StartScene.h"
+#include "engine/UI.h"
 #include "support/GameFixture.h"
+#include "ui/MainMenu.h"
+#include "wallet/MoneyPanel.h"
 
 using namespace quokka;
 using core::GameMain;
@@ -18,7 +22,6 @@ namespace {
 class GameMainTest : public test::GameFixture {
 protected:
     std::vector<HandOver::Event103> events;
-    int attachedAdPolicies = 0;
 
     void SetUp() override {
         GameFixture::SetUp();
@@ -29,10 +32,6 @@ protected:
     void InstallRecorders() {
         auto& slots = HandOver::Get();
         slots.protocol103 = [this](const HandOver::Event103& e) { events.push_back(e); };
-        slots.attachAdPolicy = [this](engine::SceneObject* o) {
-            EXPECT_EQ(o->name, "adctrl");
-            ++attachedAdPolicies;
-        };
     }
 
     // What a new process sees: engine and controllers gone, the same data directory.
@@ -40,7 +39,6 @@ protected:
         engine::PlayerPrefs::Save();
         ResetAll();
         events.clear();
-        attachedAdPolicies = 0;
         engine::Application::SetPersistentDataPath(dir.string());
         ASSERT_TRUE(PlayerPrefs::Open((dir / "prefs.sqlite").string()));
         InstallRecorders();
@@ -59,6 +57,39 @@ protected:
         for (auto* o : engine::Engine::AllObjects())
             if (o->name == name && !o->IsDestroyed()) ++n;
         return n;
+    }
+
+    // The game screen's menu and money panel, each with the cash button that only a
+    // money user sees; both started.
+    struct CashButtons {
+        engine::Button *menu, *money;
+        bool Shown() const { return menu->gameObject()->activeSelf() && money->gameObject()->activeSelf(); }
+        bool Hidden() const {
+            return !menu->gameObject()->activeSelf() && !money->gameObject()->activeSelf();
+        }
+        void Hide() const {
+            menu->gameObject()->SetActive(false);
+            money->gameObject()->SetActive(false);
+        }
+    };
+    static CashButtons MakeScreens() {
+        auto button = [](const char* name, engine::SceneObject* parent) {
+            return engine::SceneObject::Create(name, parent)->AddComponent<engine::Button>();
+        };
+        auto* menuObj = engine::SceneObject::Create("MainMenu");
+        menuObj->SetActive(false);
+        auto* menu = menuObj->AddComponent<ui::MainMenu>();
+        CashButtons buttons{button("CashOutBtn", menuObj), nullptr};
+        menu->cashOutBtn = buttons.menu;
+        menuObj->SetActive(true);
+        auto* moneyObj = engine::SceneObject::Create("MoneyPanel");
+        moneyObj->SetActive(false);
+        auto* money = moneyObj->AddComponent<wallet::MoneyPanel>();
+        buttons.money = button("CashBtn", moneyObj);
+        money->cashBtn = buttons.money;
+        moneyObj->SetActive(true);
+        engine::Engine::Frame(0.02f);
+        return buttons;
     }
 };
 
@@ -94,13 +125,19 @@ TEST_F(GameMainTest, StartSceneRunsTheStartUpInOrderOnAFreshDirectory) {
     // InitSDK: organic without attribution data, ad policy object, the game entry reported.
     EXPECT_FALSE(GameMain::IsMoneyUser);
     EXPECT_EQ(CountObjects("adctrl"), 1);
-    EXPECT_EQ(attachedAdPolicies, 1);
+    ads::AdCtrl* adPolicy = nullptr;
+    for (auto* o : engine::Engine::AllObjects())
+        if (o->name == "adctrl") adPolicy = o->GetComponent<ads::AdCtrl>();
+    EXPECT_NE(adPolicy, nullptr) << "the ad policy sits on its own object";
     EXPECT_EQ(OpCodes(), std::vector<std::string>{"shooter_enter"});
 
-    // The object survives scene changes.
+    // The object survives scene changes, and the ad policy starts with the next frame.
     engine::SceneManager::Register("Empty", [] {});
     engine::SceneManager::LoadScene("Empty");
     EXPECT_NE(GameMain::Instance(), nullptr);
+    engine::Engine::Frame(0.02f);
+    EXPECT_EQ(ads::AdCtrl::instance.get(), adPolicy);
+    EXPECT_TRUE(ads::AdCtrl::m_isInited);
 }
 
 TEST_F(GameMainTest, StartUpOnADirectoryFromAnEarlierRun) {
@@ -168,47 +205,47 @@ TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
 
 TEST_F(GameMainTest, AttributionWithinFiftySecondsMakesAMoneyUser) {
     bool organic = true;
-    int checks = 0, menuRefreshes = 0, panelRefreshes = 0;
-    auto& slots = HandOver::Get();
-    slots.isOrganicUser = [&](bool) {
+    int checks = 0;
+    HandOver::Get().isOrganicUser = [&](bool) {
         ++checks;
         return organic;
     };
-    slots.mainMenuUpdateBtns = [&] { ++menuRefreshes; };
-    slots.moneyPanelUpdateUserType = [&] { ++panelRefreshes; };
 
     engine::SceneManager::LoadScene(app::StartScene::kName);
     EXPECT_FALSE(GameMain::IsMoneyUser);
+    CashButtons cash = MakeScreens();
+    EXPECT_TRUE(cash.Hidden());
     engine::Engine::Advance(10.0, 0.05f);
+    EXPECT_TRUE(cash.Hidden());
     organic = false;
     engine::Engine::Advance(0.5, 0.05f);
     EXPECT_TRUE(GameMain::IsMoneyUser);
-    EXPECT_EQ(menuRefreshes, 1);
-    EXPECT_EQ(panelRefreshes, 1);
+    EXPECT_TRUE(cash.Shown()) << "the menu and the money panel are redrawn for the money user";
     int checksWhenFound = checks;
+    // Redrawn once: buttons hidden by hand stay hidden.
+    cash.Hide();
     engine::Engine::Advance(5.0, 0.05f);
     EXPECT_EQ(checks, checksWhenFound);
-    EXPECT_EQ(menuRefreshes, 1);
+    EXPECT_TRUE(cash.Hidden());
 }
 
 TEST_F(GameMainTest, AttributionAfterFiftySecondsWaitsForTheNextLaunch) {
     bool organic = true;
-    int checks = 0, menuRefreshes = 0;
-    auto& slots = HandOver::Get();
-    slots.isOrganicUser = [&](bool) {
+    int checks = 0;
+    HandOver::Get().isOrganicUser = [&](bool) {
         ++checks;
         return organic;
     };
-    slots.mainMenuUpdateBtns = [&] { ++menuRefreshes; };
 
     engine::SceneManager::LoadScene(app::StartScene::kName);
+    CashButtons cash = MakeScreens();
     engine::Engine::Advance(55.0, 0.05f);
     // One check in InitSDK, then at most 101 passes of the channel update.
     EXPECT_EQ(checks, 1 + 101);
     organic = false;
     engine::Engine::Advance(5.0, 0.05f);
     EXPECT_FALSE(GameMain::IsMoneyUser);
-    EXPECT_EQ(menuRefreshes, 0);
+    EXPECT_TRUE(cash.Hidden());
 }
 
 TEST_F(GameMainTest, AMoneyUserAtLaunchStartsNoChannelUpdate) {

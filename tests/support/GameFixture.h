@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ads/AdCtrl.h"
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/GameMain.h"
@@ -22,6 +23,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "foundation/RecyclerFile.h"
+#include "platform/AdNetwork.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
 #include "wallet/LocalWindfall.h"
@@ -64,6 +66,8 @@ protected:
 
     static void ResetAll() {
         engine::Engine::Reset();
+        platform::AdNetwork::Reset();
+        ads::AdCtrl::ResetStatics();
         engine::PlayerPrefs::Close();
         foundation::RecyclerFile::CloseAll();
         core::GameMain::ResetStatics();

@@ -26,7 +26,6 @@
 #include "platform/AdNetwork.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/WindfallHelper.h"
 
@@ -77,7 +76,6 @@ protected:
         platform::AdNetwork::Reset();
         ads::AdCtrl::ResetStatics();
         core::HandOver::Reset();
-        ui::PendingLinks::Reset();
         ui::MainMenu::ResetStatics();
         core::GameMain::ResetStatics();
         core::LogicCtrl::ResetForTests();

@@ -7,7 +7,6 @@
 #include "app/GameScene.h"
 #include "board/GameCtrl.h"
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"

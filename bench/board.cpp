@@ -7,7 +7,6 @@
 #include "app/GameScene.h"
 #include "board/GameCtrl.h"
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -15,7 +14,6 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 
 using namespace quokka;

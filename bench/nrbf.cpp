@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/SaveManager.h"
 #include "platform/Base64.h"
 #include "platform/Nrbf.h"
 #include "platform/StringDictionary.h"
@@ -10,18 +11,8 @@ using namespace quokka::platform;
 
 namespace {
 
-const NrbfClass kBall{"BallData",
-                      "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
-                      {{"posX", NrbfType::Single},
-                       {"posY", NrbfType::Single},
-                       {"posZ", NrbfType::Single},
-                       {"rotX", NrbfType::Single},
-                       {"rotY", NrbfType::Single},
-                       {"rotZ", NrbfType::Single},
-                       {"rotW", NrbfType::Single},
-                       {"id", NrbfType::String},
-                       {"ballType", NrbfType::Int32},
-                       {"size", NrbfType::Int32}}};
+// The class the board stores its balls as.
+const NrbfClass& kBall = quokka::board::SaveManager::BallDataClass();
 
 NrbfDictionary Balls(int count) {
     StringDictionary<NrbfObject> d;

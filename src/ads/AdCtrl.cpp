@@ -2,13 +2,13 @@
 
 #include "ads/AdsHelper.h"
 #include "ads/AdsManager.h"
-#include "core/HandOver.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "foundation/Log.h"
 #include "remote/GameFirebaseRemoteConfig.h"
+#include "wallet/NetErrorPanel.h"
 
 namespace quokka::ads {
 
@@ -26,12 +26,6 @@ void AdCtrl::ResetStatics() {
     instance = nullptr;
     lastAdsShowTime = -1;
     m_isInited = false;
-}
-
-void AdCtrl::FillHandOver() {
-    core::HandOver::Get().attachAdPolicy = [](engine::SceneObject* object) {
-        if (object) object->AddComponent<AdCtrl>();
-    };
 }
 
 void AdCtrl::Awake() {
@@ -59,7 +53,7 @@ void AdCtrl::ShowContinueAds(Action finish) {
     }
     AdsManager* ads = AdsManager::Instance();
     if (!ads->IsRADValid(AdsHelper::REWARDVIDEO_ID)) {
-        core::HandOver::NetErrorPanelShow();
+        wallet::NetErrorPanel::ShowPanel();
         return;
     }
     ads->ShowRAD(AdsHelper::REWARDVIDEO_ID, std::move(finish), Action::Bind(this, &AdCtrl::OnFailed));
@@ -76,7 +70,7 @@ void AdCtrl::ShowLuckyDrawAds(Action finish) {
     }
     AdsManager* ads = AdsManager::Instance();
     if (!ads->IsIADValid(AdsHelper::INTERSTITIAL_ID)) {
-        core::HandOver::NetErrorPanelShow();
+        wallet::NetErrorPanel::ShowPanel();
         return;
     }
     ads->ShowIAD(AdsHelper::INTERSTITIAL_ID, std::move(finish), Action::Bind(this, &AdCtrl::OnFailed));

@@ -41,8 +41,6 @@ public:
     void OnFailed() {}
     void AddCount() {}
 
-    // Lets start-up attach the ad policy to its "adctrl" object through the hand-over slot.
-    static void FillHandOver();
     // Forgets the instance and the once-per-process start (tests).
     static void ResetStatics();
 

@@ -43,7 +43,6 @@ SceneObject* BuildRatingPanel(SceneObject* canvas) {
         lit->SetActive(false);
         stars->Stars[grade - 1] = lit;
     }
-    ui::RatingPanel::InstallLinks();
     return root;
 }
 

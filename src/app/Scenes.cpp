@@ -1,24 +1,19 @@
 #include "app/Scenes.h"
 
-#include "ads/AdCtrl.h"
 #include "app/GameScene.h"
 #include "app/ProductRewardScene.h"
 #include "app/Session.h"
 #include "app/StartScene.h"
-#include "core/HandOver.h"
 #include "engine/Engine.h"
 #include "platform/AdNetwork.h"
 #include "platform/AppsFlyer.h"
 #include "platform/HostBridge.h"
-#include "ui/AudioMgr.h"
 
 namespace quokka::app {
 
 void RegisterScenes() {
     StartScene::Register();
     platform::HostBridge::InstallDesktopHost();
-    core::HandOver::Get().closeButtonClick = [] { ui::AudioMgr::CloseButtonClick(); };
-    ads::AdCtrl::FillHandOver();
     GameScene::Register();
     RegisterProductRewardScene();
 }

@@ -39,7 +39,6 @@ SceneObject* BuildTaskPanel(SceneObject* canvas) {
         panel->taskItemObjList.emplace_back(parts);
     }
     // The menu asks for the badge before the panel is ever shown.
-    ui::TaskPanel::InstallLinks();
     return root;
 }
 

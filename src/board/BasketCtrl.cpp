@@ -5,7 +5,6 @@
 #include "board/GameCtrl.h"
 #include "board/UIEffectCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 
 namespace quokka::board {
 

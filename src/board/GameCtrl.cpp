@@ -23,19 +23,10 @@ using ui::MainMenu;
 
 void GameCtrl::Awake() {
     sInstance = this;
-    auto& links = LogicCtrl::GetLinks();
-    links.popReward = [] {
-        if (sInstance) sInstance->PopReward();
-    };
-    links.isPauseGame = [] { return sInstance ? sInstance->IsPauseGame() : false; };
 }
 
 void GameCtrl::OnDestroy() {
-    if (sInstance != this) return;
-    sInstance = nullptr;
-    auto& links = LogicCtrl::GetLinks();
-    links.popReward = nullptr;
-    links.isPauseGame = nullptr;
+    if (sInstance == this) sInstance = nullptr;
 }
 
 void GameCtrl::Start() {

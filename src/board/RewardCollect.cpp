@@ -12,15 +12,22 @@
 #include "engine/SceneObject.h"
 #include "foundation/Log.h"
 #include "ui/LanguageCtrl.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
+#include "wallet/MoneyPanel.h"
 
 namespace quokka::board {
 
 using namespace engine;
 using core::LogicCtrl;
-using ui::PendingLinks;
 using wallet::LocalWindfall;
+
+namespace {
+// The flying label of the money panel, when the scene has one.
+void Fly(int type, Vec3 screenPos, const std::string& value) {
+    if (wallet::MoneyPanel* panel = wallet::MoneyPanel::s_Instance.get())
+        panel->FlyEffect(type, screenPos, value);
+}
+} // namespace
 
 std::string RewardCollect::Money(float value) {
     double v = std::round(static_cast<double>(value) * 100.0) / 100.0;
@@ -74,11 +81,11 @@ void RewardCollect::CollectReward(int ballType) {
         ui::AudioMgr::PlaySoundStatic("numberHole");
         if (coin) {
             if (wallet) wallet->AddCoin(r);
-            PendingLinks::DoFlyEffect(2, GetScreenPos(), std::to_string(r));
+            Fly(2, GetScreenPos(), std::to_string(r));
         } else {
             float amount = cashValue * static_cast<float>(r);
             if (wallet) wallet->AddCash(amount);
-            if (IsHasCashEffect(amount)) PendingLinks::DoFlyEffect(1, GetScreenPos(), GetCashStr(amount));
+            if (IsHasCashEffect(amount)) Fly(1, GetScreenPos(), GetCashStr(amount));
         }
         return;
     }
@@ -88,7 +95,7 @@ void RewardCollect::CollectReward(int ballType) {
         return;
     }
     if (wallet) wallet->AddCash(cashValue);
-    if (IsHasCashEffect(cashValue)) PendingLinks::DoFlyEffect(1, GetScreenPos(), GetCashStr(cashValue));
+    if (IsHasCashEffect(cashValue)) Fly(1, GetScreenPos(), GetCashStr(cashValue));
 }
 
 } // namespace quokka::board

@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "ads/AdCtrl.h"
 #include "core/DataMgr.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
@@ -17,8 +17,9 @@
 #include "gamesdk/Protocol103Params.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
-#include "ui/TaskPanel.h"
+#include "ui/MainMenu.h"
 #include "wallet/LocalWindfall.h"
+#include "wallet/MoneyPanel.h"
 
 namespace quokka::core {
 
@@ -65,7 +66,6 @@ void GameMain::Awake() {
 
     // Later steps rely on earlier ones: the day check inside PropCtrl.InitData calls
     // into LogicCtrl, ProductRewardCtrl, the daily tasks and this component.
-    ui::TaskPanel::InstallLinks();
     if (!RunStep("LanguageCtrl.Init", [] { ui::LanguageCtrl::Init(); })) return;
     if (!RunStep("LogicCtrl.Init", [] { LogicCtrl::Init(); })) return;
     if (!RunStep("ProductRewardCtrl.Init", [] { productreward::ProductRewardCtrl::Init(); })) return;
@@ -105,8 +105,8 @@ engine::Task GameMain::IUpdateChannel() {
         IsMoneyUser = !gamesdk::GameSdkManager::Instance()->IsOrganicUser(true);
         Log::printc("money user", IsMoneyUser);
         if (IsMoneyUser) {
-            HandOver::MainMenuUpdateBtns();
-            HandOver::MoneyPanelUpdateUserType();
+            if (ui::MainMenu* menu = ui::MainMenu::sInstance) menu->UpdateBtns();
+            if (wallet::MoneyPanel* money = wallet::MoneyPanel::s_Instance.get()) money->UpdateUserType();
             co_return;
         }
         co_await engine::WaitSeconds(0.5);
@@ -118,7 +118,7 @@ void GameMain::AddADCtrl() {
     // The ad policy lives as long as the run, like the statistics client's objects.
     engine::SceneObject* adctrl = engine::SceneObject::Create("adctrl");
     engine::DontDestroyOnLoad(adctrl);
-    HandOver::AttachAdPolicy(adctrl);
+    adctrl->AddComponent<ads::AdCtrl>();
 }
 
 void GameMain::LogicLog() {

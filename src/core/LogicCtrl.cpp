@@ -1,41 +1,37 @@
 #include "core/LogicCtrl.h"
 
 #include <algorithm>
-#include <set>
+#include <utility>
 
+#include "board/GameCtrl.h"
 #include "core/GameMain.h"
 #include "core/ToolUnit.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "ui/AudioMgr.h"
 #include "ui/BGMCtrl.h"
+#include "ui/MainMenu.h"
+#include "ui/TaskPanel.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::core {
 
+using board::GameCtrl;
 using engine::PlayerPrefs;
-using foundation::Log;
+using ui::MainMenu;
 
 namespace {
 
-std::set<std::string>& ReportedLinks() {
-    static std::set<std::string> reported;
-    return reported;
+// The board and the menu exist only in the game scene; elsewhere their calls are skipped.
+MainMenu* Menu() {
+    return MainMenu::sInstance;
+}
+GameCtrl* Board() {
+    return GameCtrl::sInstance;
 }
 
-template <class R> R CallLink(const std::function<R()>& link, const char* name, R fallback) {
-    if (link) return link();
-    if (ReportedLinks().insert(name).second) Log::W("LogicCtrl:", name, "is not connected");
-    return fallback;
-}
-
-void CallLink(const std::function<void()>& link, const char* name) {
-    if (link) {
-        link();
-        return;
-    }
-    if (ReportedLinks().insert(name).second) Log::W("LogicCtrl:", name, "is not connected");
-}
+// Said once per run: reading the balance before the wallet exists.
+bool noWalletReported = false;
 
 int Get(const char* key, int fallback) {
     return PlayerPrefs::GetInt(key, fallback);
@@ -46,11 +42,6 @@ void Set(const char* key, int value) {
 
 } // namespace
 
-LogicCtrl::Links& LogicCtrl::GetLinks() {
-    static Links links;
-    return links;
-}
-
 void LogicCtrl::Init() {
     if (!sInstance) sInstance = std::make_unique<LogicCtrl>();
     sInstance->InitData();
@@ -58,8 +49,7 @@ void LogicCtrl::Init() {
 
 void LogicCtrl::ResetForTests() {
     sInstance.reset();
-    GetLinks() = Links{};
-    ReportedLinks().clear();
+    noWalletReported = false;
 }
 
 void LogicCtrl::InitData() {
@@ -105,7 +95,7 @@ void LogicCtrl::InitLHJWeight() {
 
 void LogicCtrl::RefreshDay() {
     Set("watch_ad_add_step", 50);
-    CallLink(GetLinks().resetTaskReward, "TaskPanel.ResetTaskReward");
+    ui::TaskPanel::ResetTaskReward();
 }
 
 void LogicCtrl::AddStepCount(int addAmount) {
@@ -158,7 +148,7 @@ void LogicCtrl::UseLHJPlayChance() {
 
 bool LogicCtrl::IsLHJInWork() const {
     if (lhjPopCashAmount > 0 || lhjPopCoinAmount > 0) return true;
-    return CallLink<bool>(GetLinks().isPauseGame, "GameCtrl.IsPauseGame", false);
+    return Board() && Board()->IsPauseGame();
 }
 
 int LogicCtrl::GetLHJRewardID() const {
@@ -196,12 +186,12 @@ void LogicCtrl::GetLHJReward(int lhjRewardID) {
         if (!isFreeMode) AddDogAmount(3);
         break;
     case 9:
-        CallLink(GetLinks().showLhjChance, "MainMenu.ShowLhjChance");
+        if (Menu()) Menu()->ShowLhjChance();
         return;
     default:
         return;
     }
-    CallLink(GetLinks().popReward, "GameCtrl.PopReward");
+    if (Board()) Board()->PopReward();
 }
 
 void LogicCtrl::AddLHJPopCashAmount(int addAmount) {
@@ -253,7 +243,7 @@ void LogicCtrl::AddDogAmount(int n) {
         StartFeverMode();
         if (ui::BGMCtrl* bgm = ui::AudioMgr::GetBGMCtrl()) bgm->PlayFeverBGM();
     }
-    CallLink(GetLinks().updateProgress, "MainMenu.UpdateProgress");
+    if (Menu()) Menu()->UpdateProgress();
 }
 
 void LogicCtrl::StartFeverMode() {
@@ -317,7 +307,7 @@ void LogicCtrl::ClearGameLevel() {
 void LogicCtrl::AddExp() {
     curExp += 1;
     Set("user_cur_exp", curExp);
-    CallLink(GetLinks().updateUser, "MainMenu.UpdateUser");
+    if (Menu()) Menu()->UpdateUser();
 }
 
 const CLevelData* LogicCtrl::CurrentLevelRow() const {
@@ -337,7 +327,7 @@ bool LogicCtrl::TryUpdateUser() {
     userLevel += 1;
     Set("user_cur_exp", curExp);
     Set("user_level", userLevel);
-    CallLink(GetLinks().updateUser, "MainMenu.UpdateUser");
+    if (Menu()) Menu()->UpdateUser();
     return true;
 }
 
@@ -385,8 +375,8 @@ void LogicCtrl::UpdatePassiveItemID() {
 
 float LogicCtrl::CashBalance() const {
     if (wallet::LocalWindfall::Instance) return wallet::LocalWindfall::Instance->GetCash();
-    if (ReportedLinks().insert("LocalWindfall").second)
-        Log::W("LogicCtrl: no wallet yet; cash balance read as 0");
+    if (!std::exchange(noWalletReported, true))
+        foundation::Log::W("LogicCtrl: no wallet yet; cash balance read as 0");
     return 0;
 }
 

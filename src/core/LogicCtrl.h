@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,23 +25,11 @@ public:
     static constexpr float kSlotCashCeiling = 149.58f;
     static constexpr float kCashBoxCeiling = 99.8f;
 
-    // Calls into the board, the main menu, the music and the daily tasks. An
-    // empty link does nothing but say so in the log, once per link and run.
-    struct Links {
-        std::function<void()> popReward;       // GameCtrl.PopReward
-        std::function<bool()> isPauseGame;     // GameCtrl.IsPauseGame
-        std::function<void()> showLhjChance;   // MainMenu.ShowLhjChance
-        std::function<void()> updateProgress;  // MainMenu.UpdateProgress
-        std::function<void()> updateUser;      // MainMenu.UpdateUser
-        std::function<void()> resetTaskReward; // TaskPanel.ResetTaskReward
-    };
-    static Links& GetLinks();
-
     static inline std::unique_ptr<LogicCtrl> sInstance;
 
     // Creates the instance when missing, then loads tables and stored counters.
     static void Init();
-    // Forgets the instance and the links (tests).
+    // Forgets the instance (tests).
     static void ResetForTests();
 
     void InitData();

@@ -4,7 +4,6 @@
 
 #include "ads/AdCtrl.h"
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "core/PropCtrl.h"
 #include "engine/Engine.h"
 #include "engine/Media.h"
@@ -14,6 +13,7 @@
 #include "productreward/SpinDraw.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
+#include "wallet/NetErrorPanel.h"
 
 namespace quokka::productreward {
 
@@ -176,7 +176,7 @@ void ProductRewardPanel::OnClickSpin() {
             ad->ShowContinueAds(done);
         } else {
             Log::E("ProductRewardPanel: no ad policy for a video spin");
-            core::HandOver::NetErrorPanelShow();
+            wallet::NetErrorPanel::ShowPanel();
         }
     }
 }

@@ -8,7 +8,6 @@
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 #include "wallet/NetErrorPanel.h"
 
 namespace quokka::slots {
@@ -28,13 +27,6 @@ const core::CFreeStepWeight* Row(int rewardID) {
     return &logic->freeWeightList[static_cast<size_t>(rewardID - 1)];
 }
 } // namespace
-
-void FreeStepPanel::Awake() {
-    // The main menu shows the panel, then asks it to prepare itself.
-    ui::PendingLinks::FreeStepPanelUpdateUI = [self = Ref<FreeStepPanel>(this)] {
-        if (self) self->UpdateUI();
-    };
-}
 
 void FreeStepPanel::Start() {
     if (closeBtn) {

@@ -39,7 +39,6 @@ public:
     void OnWatchAdSuccess();
 
 protected:
-    void Awake() override;
     void Start() override;
 
 private:

@@ -7,19 +7,12 @@
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 #include "wallet/NetErrorPanel.h"
 
 namespace quokka::slots {
 
 using namespace engine;
 using foundation::Log;
-
-void LhjRewardPanel::Awake() {
-    ui::PendingLinks::LhjRewardPanelShow = [self = Ref<LhjRewardPanel>(this)] {
-        if (self) self->Show();
-    };
-}
 
 void LhjRewardPanel::Start() {
     if (closeBtn) {

@@ -31,7 +31,6 @@ public:
     static int TipKey(int amount);
 
 protected:
-    void Awake() override;
     void Start() override;
 };
 

@@ -8,7 +8,6 @@
 #include "engine/Random.h"
 #include "slots/MainColumn.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 
 namespace quokka::slots {
 

@@ -1,7 +1,6 @@
 #include "slots/ShowRewardPanel.h"
 
 #include "core/LogicCtrl.h"
-#include "ui/PendingLinks.h"
 
 namespace quokka::slots {
 
@@ -15,16 +14,6 @@ void Show(const Ref<SceneObject>& o, bool shown) {
     if (o) o->SetActive(shown);
 }
 } // namespace
-
-void ShowRewardPanel::Awake() {
-    Ref<ShowRewardPanel> self(this);
-    ui::PendingLinks::ShowRewardPanelUpdateReward = [self](int id) {
-        if (self) self->UpdateReward(id);
-    };
-    ui::PendingLinks::ShowRewardPanelUpdateReward4 = [self](int amount) {
-        if (self) self->UpdateReward4(amount);
-    };
-}
 
 void ShowRewardPanel::Start() {
     if (clickBtn) clickBtn->onClick.AddListener([this] { OnClickBtn(); });

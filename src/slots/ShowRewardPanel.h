@@ -30,7 +30,6 @@ public:
     void OnClickBtn();
 
 protected:
-    void Awake() override;
     void Start() override;
 
 private:

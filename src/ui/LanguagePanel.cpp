@@ -1,9 +1,10 @@
 #include "ui/LanguagePanel.h"
 
-#include "core/HandOver.h"
 #include "engine/SceneObject.h"
 #include "foundation/Log.h"
+#include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
+#include "wallet/MoneyPanel.h"
 
 namespace quokka::ui {
 
@@ -22,7 +23,7 @@ void ShowText(SceneObject* object, const std::string& text) {
 void LanguagePanel::Awake() {
     if (closeBtn) {
         closeBtn->onClick.AddListener([this] { OnClosePanel(); });
-        closeBtn->onClick.AddListener([] { core::HandOver::CloseButtonClick(); });
+        closeBtn->onClick.AddListener([] { AudioMgr::CloseButtonClick(); });
     }
     itemObjList.clear();
     if (!gridTrans) {
@@ -69,7 +70,7 @@ void LanguagePanel::UpdateItem(core::GameObjContainer* itemObj, int gameLanguage
 void LanguagePanel::OnSelectItem(int index) {
     if (index == LanguageCtrl::GetCurLanguage() || !LanguageCtrl::sInstance) return;
     LanguageCtrl::sInstance->ChangeLanguage(index);
-    core::HandOver::MoneyPanelUpdateGoldInfo();
+    if (auto* money = wallet::MoneyPanel::s_Instance.get()) money->UpdateGoldInfo();
     UpdateUI();
 }
 

@@ -8,7 +8,6 @@
 #include "board/GameCtrl.h"
 #include "board/UIEffectCtrl.h"
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
 #include "engine/Clock.h"
@@ -17,10 +16,16 @@
 #include "engine/Time.h"
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
+#include "slots/FreeStepPanel.h"
+#include "slots/LhjRewardPanel.h"
 #include "slots/MainSlotMachine.h"
+#include "slots/ShowRewardPanel.h"
 #include "ui/LanguageCtrl.h"
-#include "ui/PendingLinks.h"
+#include "ui/RatingPanel.h"
+#include "ui/TaskPanel.h"
+#include "wallet/CashOutPanel.h"
 #include "wallet/LocalWindfall.h"
+#include "wallet/RedeemPanel.h"
 
 namespace quokka::ui {
 
@@ -43,6 +48,11 @@ int64_t WholeSeconds(TimeSpan span) {
     return span.ticks / kTicksPerSecond;
 }
 
+// A panel's screen component; a panel the scene does not have is skipped.
+template <class T> T* PanelOf(const Ref<SceneObject>& panel) {
+    return panel ? panel->GetComponent<T>() : nullptr;
+}
+
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
@@ -58,29 +68,10 @@ void MainMenu::Awake() {
     sInstance = this;
     panelList = {freeStepPanel, settingPanel,  ratingPanel,     lhjRewardPanel,
                  redeemPanel,   CashOutPanel_, showRewardPanel, taskPanel};
-    auto& links = LogicCtrl::GetLinks();
-    links.showLhjChance = [] {
-        if (sInstance) sInstance->ShowLhjChance();
-    };
-    links.updateProgress = [] {
-        if (sInstance) sInstance->UpdateProgress();
-    };
-    links.updateUser = [] {
-        if (sInstance) sInstance->UpdateUser();
-    };
-    core::HandOver::Get().mainMenuUpdateBtns = [] {
-        if (sInstance) sInstance->UpdateBtns();
-    };
 }
 
 void MainMenu::OnDestroy() {
-    if (sInstance != this) return;
-    sInstance = nullptr;
-    auto& links = LogicCtrl::GetLinks();
-    links.showLhjChance = nullptr;
-    links.updateProgress = nullptr;
-    links.updateUser = nullptr;
-    core::HandOver::Get().mainMenuUpdateBtns = nullptr;
+    if (sInstance == this) sInstance = nullptr;
 }
 
 void MainMenu::Start() {
@@ -123,10 +114,9 @@ void MainMenu::AdaptUI() {
 }
 
 void MainMenu::TryShowTaskPanel() {
-    if (!isAutoShow || !GameMain::IsMoneyUser || !PendingLinks::Ask(PendingLinks::TaskPanelIsHasRedPoint))
-        return;
+    if (!isAutoShow || !GameMain::IsMoneyUser || !TaskPanel::IsHasRedPoint()) return;
     Show(taskPanel, true);
-    PendingLinks::Call(PendingLinks::TaskPanelUpdateUI);
+    if (auto* panel = PanelOf<TaskPanel>(taskPanel)) panel->UpdateUI();
     isAutoShow = false;
 }
 
@@ -163,13 +153,13 @@ void MainMenu::UpdateTask() {
         return;
     }
     taskBtn->gameObject()->SetActive(true);
-    bool red = PendingLinks::Ask(PendingLinks::TaskPanelIsHasRedPoint);
+    bool red = TaskPanel::IsHasRedPoint();
     Show(taskRedPoint, red);
     if (taskRedAni) {
         if (red) taskRedAni->Rebind();
         taskRedAni->Play(red ? "taskBth_Ani" : "taskBtn_Default");
     }
-    if (!PendingLinks::Ask(PendingLinks::TaskPanelIsHasUnFinishTask)) taskBtn->gameObject()->SetActive(false);
+    if (!TaskPanel::IsHasUnFinishTask()) taskBtn->gameObject()->SetActive(false);
 }
 
 void MainMenu::UpdateLHJCount() {
@@ -400,7 +390,7 @@ void MainMenu::TryShowRating() {
         core::PropCtrl::OnShowRatingPanel();
         cashRewardCount = 0;
         PlayerPrefs::SetInt(kFirstRatingKey, 1);
-    } else if (cashRewardCount > 2 && PendingLinks::Ask(PendingLinks::RatingPanelIsShouldShowPanel)) {
+    } else if (cashRewardCount > 2 && RatingPanel::IsShouldShowPanel(0)) {
         Show(ratingPanel, true);
         cashRewardCount = 0;
         core::PropCtrl::OnShowRatingPanel();
@@ -415,17 +405,17 @@ void MainMenu::OnOpenSetting() {
 void MainMenu::OnShowRedeemPanel() {
     ui::AudioMgr::PlaySoundStatic("appear");
     Show(redeemPanel, true);
-    PendingLinks::Call(PendingLinks::RedeemPanelUpdateUI);
+    if (auto* panel = PanelOf<wallet::RedeemPanel>(redeemPanel)) panel->UpdateUI();
 }
 
 void MainMenu::ShowCashOutPanel(int showPart) {
     Show(CashOutPanel_, true);
-    PendingLinks::Call(PendingLinks::CashOutPanelUpdateUI, showPart);
+    if (auto* panel = PanelOf<wallet::CashOutPanel>(CashOutPanel_)) panel->UpdateUI(showPart);
 }
 
 void MainMenu::OnOpenTask() {
     Show(taskPanel, true);
-    PendingLinks::Call(PendingLinks::TaskPanelUpdateUI);
+    if (auto* panel = PanelOf<TaskPanel>(taskPanel)) panel->UpdateUI();
 }
 
 void MainMenu::OnOpenProductReward() {
@@ -440,13 +430,13 @@ void MainMenu::ShowLanguagePanel() {
 void MainMenu::ShowFreeMovePanel() {
     ui::AudioMgr::PlaySoundStatic("appear");
     Show(freeStepPanel, true);
-    PendingLinks::Call(PendingLinks::FreeStepPanelUpdateUI);
+    if (auto* panel = PanelOf<slots::FreeStepPanel>(freeStepPanel)) panel->UpdateUI();
 }
 
 void MainMenu::ShowLhjChance() {
     ui::AudioMgr::PlaySoundStatic("appear");
     Show(lhjRewardPanel, true);
-    PendingLinks::Call(PendingLinks::LhjRewardPanelShow);
+    if (auto* panel = PanelOf<slots::LhjRewardPanel>(lhjRewardPanel)) panel->Show();
 }
 
 void MainMenu::ShowRewardPanel(int rewardID) {
@@ -457,13 +447,13 @@ void MainMenu::ShowRewardPanel(int rewardID) {
     ui::AudioMgr::PlaySoundStatic("rewardGet");
     if (rewardID <= 4) ++cashRewardCount;
     Show(showRewardPanel, true);
-    PendingLinks::Call(PendingLinks::ShowRewardPanelUpdateReward, rewardID);
+    if (auto* panel = PanelOf<slots::ShowRewardPanel>(showRewardPanel)) panel->UpdateReward(rewardID);
 }
 
 void MainMenu::ShowReward4Panel(int amount) {
     ui::AudioMgr::PlaySoundStatic("rewardGet");
     Show(showRewardPanel, true);
-    PendingLinks::Call(PendingLinks::ShowRewardPanelUpdateReward4, amount);
+    if (auto* panel = PanelOf<slots::ShowRewardPanel>(showRewardPanel)) panel->UpdateReward4(amount);
 }
 
 } // namespace quokka::ui

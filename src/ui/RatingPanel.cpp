@@ -6,7 +6,6 @@
 #include "engine/PlayerPrefs.h"
 #include "ui/AudioMgr.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 
 namespace quokka::ui {
 
@@ -18,10 +17,6 @@ std::string RatingPanel::URL() {
 
 bool RatingPanel::IsShouldShowPanel(int) {
     return PlayerPrefs::GetInt(kGradeKey, 0) <= 0 && core::PropCtrl::s_RatingShowCount <= 2;
-}
-
-void RatingPanel::InstallLinks() {
-    PendingLinks::RatingPanelIsShouldShowPanel = [] { return IsShouldShowPanel(0); };
 }
 
 void RatingPanel::OnOKClick() {

@@ -24,8 +24,6 @@ public:
     static std::string URL();
     // No grade given yet and at most two prompts today. The index is not used.
     static bool IsShouldShowPanel(int idx);
-    // Lets the main menu ask whether the prompt may open again.
-    static void InstallLinks();
 
     void OnOKClick();
     void OnCloseClick();

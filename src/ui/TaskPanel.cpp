@@ -6,7 +6,6 @@
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 
 namespace quokka::ui {
 
@@ -84,26 +83,11 @@ void TaskPanel::ResetTaskReward() {
         PlayerPrefs::SetInt("throw_ball_count", 0);
 }
 
-void TaskPanel::InstallLinks() {
-    LogicCtrl::GetLinks().resetTaskReward = &TaskPanel::ResetTaskReward;
-    PendingLinks::TaskPanelIsHasRedPoint = &TaskPanel::IsHasRedPoint;
-    PendingLinks::TaskPanelIsHasUnFinishTask = &TaskPanel::IsHasUnFinishTask;
-}
-
 void TaskPanel::Awake() {
-    InstallLinks();
-    engine::Ref<TaskPanel> self(this);
-    PendingLinks::TaskPanelUpdateUI = [self] {
-        if (self) self->UpdateUI();
-    };
     if (closeBtn) {
         closeBtn->onClick.AddListener([this] { HideSelf(); });
         closeBtn->onClick.AddListener(&AudioMgr::CloseButtonClick);
     }
-}
-
-void TaskPanel::OnDestroy() {
-    PendingLinks::TaskPanelUpdateUI = nullptr;
 }
 
 void TaskPanel::UpdateUI() {

@@ -33,8 +33,6 @@ public:
     static int GetMaxAmount(int taskID);
     // The daily reset: every claim and the day's throw count.
     static void ResetTaskReward();
-    // Lets the menu and the daily refresh reach the static operations.
-    static void InstallLinks();
 
     void UpdateUI();
     void UpdateItem(core::GameObjContainer* itemObj, int taskID);
@@ -46,7 +44,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnDestroy() override;
 
 private:
     void ResetItems();

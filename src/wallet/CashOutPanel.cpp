@@ -4,7 +4,6 @@
 
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/MoneyPanel.h"
 #include "wallet/NumberFormat.h"
@@ -12,12 +11,6 @@
 namespace quokka::wallet {
 
 using namespace engine;
-
-void CashOutPanel::Awake() {
-    ui::PendingLinks::CashOutPanelUpdateUI = [self = Ref<CashOutPanel>(this)](int part) {
-        if (self) self->UpdateUI(part);
-    };
-}
 
 void CashOutPanel::Start() {
     if (closeBtn) {

@@ -23,7 +23,6 @@ public:
     void OnClosePanel();
 
 protected:
-    void Awake() override;
     void Start() override;
 
 private:

@@ -9,12 +9,12 @@
 
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
-#include "core/HandOver.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
+#include "wallet/NetErrorPanel.h"
 
 namespace quokka::wallet {
 
@@ -70,7 +70,7 @@ bool LocalWindfall::IsReachable() {
 
 void LocalWindfall::AddCash(float money) {
     if (!IsReachable()) {
-        core::HandOver::NetErrorPanelShow();
+        NetErrorPanel::ShowPanel();
         return;
     }
     if (!std::isfinite(money)) {
@@ -84,7 +84,7 @@ void LocalWindfall::AddCash(float money) {
 
 void LocalWindfall::AddCoin(int coin) {
     if (!IsReachable()) {
-        core::HandOver::NetErrorPanelShow();
+        NetErrorPanel::ShowPanel();
         return;
     }
     // In 64 bits, so a large payment cannot wrap around before the clamp.

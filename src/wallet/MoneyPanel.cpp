@@ -5,11 +5,9 @@
 
 #include "core/GameMain.h"
 #include "core/GameObjContainer.h"
-#include "core/HandOver.h"
 #include "engine/Engine.h"
 #include "foundation/Log.h"
 #include "ui/LanguageCtrl.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/NumberFormat.h"
 #include "wallet/WindfallHelper.h"
@@ -24,19 +22,6 @@ void SetShown(const Ref<SceneObject>& o, bool shown) {
     if (o) o->SetActive(shown);
 }
 } // namespace
-
-void MoneyPanel::Awake() {
-    auto& slots = core::HandOver::Get();
-    slots.moneyPanelUpdateUserType = [] {
-        if (s_Instance) s_Instance->UpdateUserType();
-    };
-    slots.moneyPanelUpdateGoldInfo = [] {
-        if (s_Instance) s_Instance->UpdateGoldInfo();
-    };
-    ui::PendingLinks::FlyEffect = [](int type, Vec3 screenPos, const std::string& value) {
-        if (s_Instance) s_Instance->FlyEffect(type, screenPos, value);
-    };
-}
 
 void MoneyPanel::Start() {
     s_Instance = this;

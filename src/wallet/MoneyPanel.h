@@ -55,7 +55,6 @@ public:
     engine::SceneObject* GetEffect(int type);
 
 protected:
-    void Awake() override;
     void Start() override;
     void OnDisable() override;
 

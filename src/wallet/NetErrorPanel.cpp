@@ -1,6 +1,5 @@
 #include "wallet/NetErrorPanel.h"
 
-#include "core/HandOver.h"
 #include "foundation/Log.h"
 #include "ui/AudioMgr.h"
 
@@ -8,7 +7,6 @@ namespace quokka::wallet {
 
 void NetErrorPanel::Awake() {
     sInstance = this;
-    core::HandOver::Get().netErrorPanelShow = [] { ShowPanel(); };
 }
 
 void NetErrorPanel::Start() {

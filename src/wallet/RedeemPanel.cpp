@@ -5,7 +5,6 @@
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/MoneyPanel.h"
 #include "wallet/NumberFormat.h"
@@ -14,12 +13,6 @@
 namespace quokka::wallet {
 
 using namespace engine;
-
-void RedeemPanel::Awake() {
-    ui::PendingLinks::RedeemPanelUpdateUI = [self = Ref<RedeemPanel>(this)] {
-        if (self) self->UpdateUI();
-    };
-}
 
 void RedeemPanel::Start() {
     if (closeBtn) {

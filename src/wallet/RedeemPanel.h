@@ -20,7 +20,6 @@ public:
     void OnFakeOpenWindfall();
 
 protected:
-    void Awake() override;
     void Start() override;
 };
 

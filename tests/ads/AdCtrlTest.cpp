@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "AdsFixture.h"
 #include "ads/AdsHelper.h"
 #include "core/GameMain.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "remote/GameFirebaseRemoteConfig.h"
+#include "support/NetErrorBox.h"
 
 namespace quokka::test {
 namespace {
@@ -18,11 +21,11 @@ using ads::AdsManager;
 
 class AdCtrlTest : public AdsFixture {
 protected:
-    int netErrors = 0;
+    std::optional<NetErrorBox> netError;
 
     void SetUp() override {
         AdsFixture::SetUp();
-        core::HandOver::Get().netErrorPanelShow = [this] { ++netErrors; };
+        netError.emplace();
     }
 
     // The ad policy on its own object, as start-up makes it, started by one frame.
@@ -95,7 +98,7 @@ TEST_F(AdCtrlTest, NoVideoReadyOpensTheNetworkErrorBoxAndGrantsNothing) {
     bool granted = false;
     ctrl->ShowContinueAds([&] { granted = true; });
     Run(20);
-    EXPECT_EQ(netErrors, 1);
+    EXPECT_TRUE(netError->Opened());
     EXPECT_FALSE(granted);
 }
 
@@ -107,7 +110,7 @@ TEST_F(AdCtrlTest, AWatchedVideoGrantsItsRewardOnTheMainThread) {
     ctrl->ShowContinueAds([&] { ++granted; });
     Run(11);
     EXPECT_EQ(granted, 1);
-    EXPECT_EQ(netErrors, 0);
+    EXPECT_FALSE(netError->Opened());
     // Closed early: nothing, and no message either.
     platform::AdNetwork::Instance().Configure([&] {
         auto s = settings;
@@ -118,7 +121,7 @@ TEST_F(AdCtrlTest, AWatchedVideoGrantsItsRewardOnTheMainThread) {
     ctrl->ShowContinueAds([&] { ++granted; });
     Run(11);
     EXPECT_EQ(granted, 1);
-    EXPECT_EQ(netErrors, 0);
+    EXPECT_FALSE(netError->Opened());
 }
 
 TEST_F(AdCtrlTest, TheWrapperStartsOncePerProcessAndTheBannerStaysHidden) {
@@ -133,16 +136,6 @@ TEST_F(AdCtrlTest, TheWrapperStartsOncePerProcessAndTheBannerStaysHidden) {
     EXPECT_FALSE(platform::AdNetwork::Instance().IsBannerVisible(AdsHelper::BANNER_ID));
 }
 
-TEST_F(AdCtrlTest, StartUpAttachesThePolicyThroughTheHandOver) {
-    AdCtrl::FillHandOver();
-    Network();
-    core::HandOver::AttachAdPolicy(engine::SceneObject::Create("adctrl"));
-    Step();
-    ASSERT_NE(AdCtrl::instance.get(), nullptr);
-    EXPECT_EQ(AdCtrl::instance->gameObject()->name, "adctrl");
-    EXPECT_TRUE(AdCtrl::m_isInited);
-}
-
 TEST_F(AdCtrlTest, TheEditorSwitchCompletesRewardsAtOnce) {
     AdCtrl* ctrl = MakeAdCtrl();
     ctrl->bEditor = true;
@@ -151,7 +144,7 @@ TEST_F(AdCtrlTest, TheEditorSwitchCompletesRewardsAtOnce) {
     ctrl->ShowLuckyDrawAds([&] { ++done; });
     ctrl->ShowDynamicAd([&] { ++done; }, [&] { ++done; });
     EXPECT_EQ(done, 2);
-    EXPECT_EQ(netErrors, 0);
+    EXPECT_FALSE(netError->Opened());
 }
 
 } // namespace

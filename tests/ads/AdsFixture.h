@@ -10,7 +10,6 @@
 
 #include "ads/AdCtrl.h"
 #include "ads/AdsManager.h"
-#include "core/HandOver.h"
 #include "support/StatsClient.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
@@ -85,7 +84,6 @@ protected:
         platform::AdNetwork::Reset();
         ads::AdsManager::sProtocol105Sink = nullptr;
         ads::AdCtrl::ResetStatics();
-        core::HandOver::Reset();
         core::PropCtrl::Reset();
         engine::PlayerPrefs::Close();
         foundation::RecyclerFile::CloseAll();

@@ -8,20 +8,18 @@
 #include <vector>
 
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "support/StatsClient.h"
 #include "core/LogicCtrl.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
-#include "engine/Random.h"
-#include "engine/TestSupport.h"
 #include "engine/Media.h"
+#include "engine/Random.h"
 #include "engine/SceneObject.h"
+#include "engine/TestSupport.h"
 #include "engine/Time.h"
 #include "slots/MainSlotMachine.h"
-#include "ui/MainMenu.h"
 #include "ui/AudioMgr.h"
-#include "ui/PendingLinks.h"
+#include "ui/MainMenu.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::test {
@@ -37,9 +35,7 @@ protected:
         engine::Random::InitState(12345);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
         engine::Screen::SetSize(1080, 1920);
-        ui::PendingLinks::Reset();
         ui::MainMenu::ResetStatics();
-        core::HandOver::Reset();
         core::GameMain::IsMoneyUser = false;
         core::LogicCtrl::ResetForTests();
         core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
@@ -57,11 +53,9 @@ protected:
     }
 
     void TearDown() override {
-        ui::PendingLinks::Reset();
         engine::Engine::Reset();
         core::LogicCtrl::ResetForTests();
         wallet::LocalWindfall::Reset();
-        core::HandOver::Reset();
         core::GameMain::IsMoneyUser = false;
         engine::Debug::SetSink({});
         EngineTest::TearDown();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "app/PanelScenes.h"
+
 #include "board/BallObj.h"
 #include "board/BasketCtrl.h"
+#include "board/BoardFixture.h"
 #include "board/CameraAdapt.h"
 #include "board/GameCtrl.h"
-#include "board/BoardFixture.h"
 #include "board/MotorCtrl.h"
 #include "board/NormalResCtrl.h"
 #include "board/RewardCollect.h"
@@ -12,10 +14,13 @@
 #include "board/SaveManager.h"
 #include "board/ShootArea.h"
 #include "board/UIEffectCtrl.h"
+#include "core/GameObjContainer.h"
 #include "engine/Collider.h"
 #include "engine/Physics.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Rigidbody.h"
+#include "engine/UI.h"
+#include "wallet/MoneyPanel.h"
 
 using namespace quokka;
 using namespace quokka::engine;
@@ -317,15 +322,25 @@ TEST_F(BoardTest, DiscTurnsAndChangesPlanAfterTenTurns) {
 TEST_F(BoardTest, HolesPayCoinsCashOrTheGauge) {
     PlayerPrefs::SetString(wallet::LocalWindfall::LocalCash, "10");
     SetCashTable({{0.5f, 0.01f}, {5.0f, 0.02f}});
-    std::vector<std::pair<int, std::string>> flown;
-    ui::PendingLinks::FlyEffect = [&](int type, Vec3, const std::string& v) { flown.emplace_back(type, v); };
+    // The money panel flies a label to the coin (pool 2) or cash (pool 1) balance.
+    SceneObject* canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    canvas->AddComponent<Canvas>();
+    auto* money = app::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
+    Frames(1);
+    auto lastLabel = [](const std::vector<Ref<SceneObject>>& pool) {
+        if (pool.empty() || !pool.back()->activeSelf()) return std::string("none");
+        return pool.back()->GetComponent<core::GameObjContainer>()->GetGameObj(0)->GetComponent<Text>()->text;
+    };
     MakeHole(5)->CollectReward(0);
     EXPECT_EQ(Wallet().GetCoin(), 5);
-    EXPECT_EQ(flown.back(), (std::pair<int, std::string>{2, "5"}));
+    EXPECT_EQ(lastLabel(money->cachePool2), "+5");
+    EXPECT_EQ(lastLabel(money->cachePool1), "none");
     EXPECT_EQ(sounds.back(), "numberHole");
     MakeHole(3)->CollectReward(2);
     EXPECT_NEAR(Wallet().GetCash(), 10.06f, 1e-4);
-    EXPECT_EQ(flown.back(), (std::pair<int, std::string>{1, "0.06"}));
+    EXPECT_EQ(lastLabel(money->cachePool1), "+0.06");
+    EXPECT_EQ(money->cachePool2.size(), 1u);
     MakeHole(0)->CollectReward(0);
     MakeHole(-1)->CollectReward(0);
     EXPECT_EQ(Logic().GetDogAmount(), 2);

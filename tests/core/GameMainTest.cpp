@@ -5,35 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdCtrl.h"
 #include "app/StartScene.h"
+#include "engine/UI.h"
 #include "gamesdk/AppsFlyerTrackerCallbacks.h"
 #include "gamesdk/GameSdkManager.h"
 #include "support/GameFixture.h"
 #include "support/StatsClient.h"
+#include "ui/MainMenu.h"
+#include "wallet/MoneyPanel.h"
 
 using namespace quokka;
 using core::GameMain;
-using core::HandOver;
 using engine::PlayerPrefs;
 
 namespace {
 
 class GameMainTest : public test::GameFixture {
 protected:
-    int attachedAdPolicies = 0;
-
     void SetUp() override {
         GameFixture::SetUp();
-        InstallRecorders();
         app::StartScene::Register();
-    }
-
-    void InstallRecorders() {
-        auto& slots = HandOver::Get();
-        slots.attachAdPolicy = [this](engine::SceneObject* o) {
-            EXPECT_EQ(o->name, "adctrl");
-            ++attachedAdPolicies;
-        };
     }
 
     // What a new process sees: engine and controllers gone, the same data directory.
@@ -42,10 +34,8 @@ protected:
         engine::PlayerPrefs::Save();
         ResetAll();
         std::filesystem::remove(dir / "post_datas.txt");
-        attachedAdPolicies = 0;
         engine::Application::SetPersistentDataPath(dir.string());
         ASSERT_TRUE(PlayerPrefs::Open((dir / "prefs.sqlite").string()));
-        InstallRecorders();
         app::StartScene::Register();
     }
 
@@ -71,6 +61,39 @@ protected:
         for (auto* o : engine::Engine::AllObjects())
             if (o->name == name && !o->IsDestroyed()) ++n;
         return n;
+    }
+
+    // The game screen's menu and money panel, each with the cash button that only a
+    // money user sees; both started.
+    struct CashButtons {
+        engine::Button *menu, *money;
+        bool Shown() const { return menu->gameObject()->activeSelf() && money->gameObject()->activeSelf(); }
+        bool Hidden() const {
+            return !menu->gameObject()->activeSelf() && !money->gameObject()->activeSelf();
+        }
+        void Hide() const {
+            menu->gameObject()->SetActive(false);
+            money->gameObject()->SetActive(false);
+        }
+    };
+    static CashButtons MakeScreens() {
+        auto button = [](const char* name, engine::SceneObject* parent) {
+            return engine::SceneObject::Create(name, parent)->AddComponent<engine::Button>();
+        };
+        auto* menuObj = engine::SceneObject::Create("MainMenu");
+        menuObj->SetActive(false);
+        auto* menu = menuObj->AddComponent<ui::MainMenu>();
+        CashButtons buttons{button("CashOutBtn", menuObj), nullptr};
+        menu->cashOutBtn = buttons.menu;
+        menuObj->SetActive(true);
+        auto* moneyObj = engine::SceneObject::Create("MoneyPanel");
+        moneyObj->SetActive(false);
+        auto* money = moneyObj->AddComponent<wallet::MoneyPanel>();
+        buttons.money = button("CashBtn", moneyObj);
+        money->cashBtn = buttons.money;
+        moneyObj->SetActive(true);
+        engine::Engine::Frame(0.02f);
+        return buttons;
     }
 };
 
@@ -106,13 +129,19 @@ TEST_F(GameMainTest, StartSceneRunsTheStartUpInOrderOnAFreshDirectory) {
     // InitSDK: organic without attribution data, ad policy object, the game entry reported.
     EXPECT_FALSE(GameMain::IsMoneyUser);
     EXPECT_EQ(CountObjects("adctrl"), 1);
-    EXPECT_EQ(attachedAdPolicies, 1);
+    ads::AdCtrl* adPolicy = nullptr;
+    for (auto* o : engine::Engine::AllObjects())
+        if (o->name == "adctrl") adPolicy = o->GetComponent<ads::AdCtrl>();
+    EXPECT_NE(adPolicy, nullptr) << "the ad policy sits on its own object";
     EXPECT_EQ(OpCodes(), std::vector<std::string>{"shooter_enter"});
 
-    // The object survives scene changes.
+    // The object survives scene changes, and the ad policy starts with the next frame.
     engine::SceneManager::Register("Empty", [] {});
     engine::SceneManager::LoadScene("Empty");
     EXPECT_NE(GameMain::Instance(), nullptr);
+    engine::Engine::Frame(0.02f);
+    EXPECT_EQ(ads::AdCtrl::instance.get(), adPolicy);
+    EXPECT_TRUE(ads::AdCtrl::m_isInited);
 }
 
 TEST_F(GameMainTest, StartUpOnADirectoryFromAnEarlierRun) {
@@ -220,35 +249,36 @@ TEST_F(GameMainTest, LateAttributionMakesAMoneyUserOnlyWithinFiftySeconds) {
     for (const auto& c : cases) {
         Restart();
         PlayerPrefs::DeleteKey("appsflyer_data");
-        int menuRefreshes = 0, panelRefreshes = 0;
-        HandOver::Get().mainMenuUpdateBtns = [&] { ++menuRefreshes; };
-        HandOver::Get().moneyPanelUpdateUserType = [&] { ++panelRefreshes; };
-
         engine::SceneManager::LoadScene(app::StartScene::kName);
         EXPECT_FALSE(GameMain::IsMoneyUser);
+        CashButtons cash = MakeScreens();
         engine::Engine::Advance(c.deliverAfter, 0.05f);
         // The stand-in delivered the organic install at the first frame; a campaign replaces it.
         EXPECT_TRUE(gamesdk::GameSdkManager::Instance()->IsOrganicUser(false)) << c.deliverAfter;
         DeliverConversionData(kCampaign);
         EXPECT_FALSE(gamesdk::GameSdkManager::Instance()->IsOrganicUser(true)) << c.deliverAfter;
-        engine::Engine::Advance(5.0, 0.05f);
+        engine::Engine::Advance(0.6, 0.05f);
         EXPECT_EQ(GameMain::IsMoneyUser, c.moneyUser) << c.deliverAfter;
-        EXPECT_EQ(menuRefreshes, c.moneyUser ? 1 : 0) << c.deliverAfter;
-        EXPECT_EQ(panelRefreshes, c.moneyUser ? 1 : 0) << c.deliverAfter;
+        // The menu and the money panel are redrawn for the money user, once: buttons
+        // hidden by hand afterwards stay hidden.
+        EXPECT_EQ(cash.Shown(), c.moneyUser) << c.deliverAfter;
+        cash.Hide();
+        engine::Engine::Advance(5.0, 0.05f);
+        EXPECT_TRUE(cash.Hidden()) << c.deliverAfter;
     }
 }
 
 TEST_F(GameMainTest, AMoneyUserAtLaunchStartsNoChannelUpdate) {
     // The campaign came in an earlier run.
     PlayerPrefs::SetString("appsflyer_data", kCampaign);
-    int menuRefreshes = 0;
-    HandOver::Get().mainMenuUpdateBtns = [&] { ++menuRefreshes; };
     engine::SceneManager::LoadScene(app::StartScene::kName);
+    CashButtons cash = MakeScreens();
+    cash.Hide();
     engine::Engine::Advance(2.0, 0.05f);
     EXPECT_TRUE(GameMain::IsMoneyUser);
     EXPECT_TRUE(GameMain::Instance()->IsMoneyModel());
-    // A running channel update would have refreshed the menu at its first pass.
-    EXPECT_EQ(menuRefreshes, 0);
+    // A running channel update would have redrawn the screens at its first pass.
+    EXPECT_TRUE(cash.Hidden());
 }
 
 TEST_F(GameMainTest, OnlineMinutesAreReportedOnFocusLoss) {

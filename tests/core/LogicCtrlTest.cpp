@@ -3,14 +3,20 @@
 #include <map>
 #include <set>
 
+#include "board/GameCtrl.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
-#include "engine/PlayerPrefs.h"
-#include "support/GameFixture.h"
+#include "engine/Engine.h"
 #include "engine/Media.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
+#include "engine/UI.h"
+#include "slots/MainSlotMachine.h"
+#include "support/GameFixture.h"
 #include "ui/AudioMgr.h"
 #include "ui/BGMCtrl.h"
+#include "ui/MainMenu.h"
+#include "ui/TaskPanel.h"
 #include "wallet/LocalWindfall.h"
 
 using quokka::core::CLHJWeight;
@@ -25,12 +31,6 @@ class LogicCtrlTest : public quokka::test::GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        auto& links = LogicCtrl::GetLinks();
-        links.popReward = [this] { calls.push_back("pop"); };
-        links.showLhjChance = [this] { calls.push_back("chance"); };
-        links.updateProgress = [this] { calls.push_back("progress"); };
-        links.resetTaskReward = [this] { calls.push_back("tasks"); };
-        links.updateUser = [this] { calls.push_back("user"); };
         LogicCtrl::Init();
         // A music player as in the game scene, so fever music can be heard.
         auto* audio = quokka::engine::SceneObject::Create("AudioMgr");
@@ -62,7 +62,43 @@ protected:
         LogicCtrl::sInstance.reset();
         LogicCtrl::Init();
     }
-    std::vector<std::string> calls;
+
+    // The game screen around the progress: a menu with its gauge text, the slot-chance
+    // panel and a slot machine without reels, and a board without ball templates (owed
+    // balls are counted down all the same).
+    void MakeGameScreen() {
+        using namespace quokka::engine;
+        SceneObject* root = SceneObject::Create("MainMenu");
+        root->SetActive(false);
+        menu = root->AddComponent<quokka::ui::MainMenu>();
+        menu->lhjRewardPanel = SceneObject::Create("lhjRewardPanel", root);
+        menu->lhjRewardPanel->SetActive(false);
+        menu->dogProgressText = SceneObject::Create("dogProgressText", root)->AddComponent<Text>();
+        machine = SceneObject::Create("slotMachine", root)->AddComponent<quokka::slots::MainSlotMachine>();
+        menu->slotMachine = machine;
+        root->SetActive(true);
+        board = SceneObject::Create("GameCtrl")->AddComponent<quokka::board::GameCtrl>();
+        Engine::Frame(0.02f);
+        Seen();
+    }
+    // What the progress set going on the game screen since the last look: the gauge
+    // redrawn, owed balls popping or a slot spin asked for, the slot-chance panel shown.
+    std::vector<std::string> Seen() {
+        std::vector<std::string> seen;
+        if (!menu->dogProgressText->text.empty()) seen.push_back("progress");
+        if (board->PopRewardTimer.IsRunning() || machine->IsSpin()) seen.push_back("pop");
+        if (menu->lhjRewardPanel->activeSelf()) seen.push_back("chance");
+        menu->dogProgressText->text.clear();
+        board->ClearRewardTimer();
+        machine->canSpin = true;
+        menu->lhjRewardPanel->SetActive(false);
+        // A chance, so that a pop with nothing owed shows as a spin.
+        logic().lhjCanPlayCount = 1;
+        return seen;
+    }
+    quokka::ui::MainMenu* menu = nullptr;
+    quokka::slots::MainSlotMachine* machine = nullptr;
+    quokka::board::GameCtrl* board = nullptr;
 };
 
 TEST_F(LogicCtrlTest, FreshInstallDefaults) {
@@ -152,7 +188,7 @@ TEST_F(LogicCtrlTest, DrawsFollowTheWeights) {
 TEST_F(LogicCtrlTest, SlotPayouts) {
     struct Case {
         int id, cash, coin, dog;
-        std::vector<std::string> calls;
+        std::vector<std::string> seen;
     } cases[] = {
         {2, 30, 0, 0, {"pop"}},
         {3, 20, 0, 0, {"pop"}},
@@ -165,53 +201,67 @@ TEST_F(LogicCtrlTest, SlotPayouts) {
         {1, 0, 0, 0, {}},
         {10, 0, 0, 0, {}},
     };
+    MakeGameScreen();
     for (const auto& c : cases) {
+        board->ClearRewardTimer();
         logic().lhjPopCashAmount = logic().lhjPopCoinAmount = 0;
         PlayerPrefs::SetInt(LogicCtrl::LHJ_POP_CASH_AMOUNT, 0);
         PlayerPrefs::SetInt(LogicCtrl::LHJ_POP_COIN_AMOUNT, 0);
         logic().ClearDogAmount();
-        calls.clear();
+        Seen();
         logic().GetLHJReward(c.id);
-        EXPECT_EQ(logic().lhjPopCashAmount, c.cash) << c.id;
-        EXPECT_EQ(logic().lhjPopCoinAmount, c.coin) << c.id;
-        EXPECT_EQ(PlayerPrefs::GetInt(LogicCtrl::LHJ_POP_CASH_AMOUNT, 0), c.cash) << c.id;
-        EXPECT_EQ(PlayerPrefs::GetInt(LogicCtrl::LHJ_POP_COIN_AMOUNT, 0), c.coin) << c.id;
+        // The board pops the first owed ball at once (cash before coins).
+        int cashLeft = std::max(c.cash - 1, 0), coinLeft = c.cash > 0 ? c.coin : std::max(c.coin - 1, 0);
+        EXPECT_EQ(logic().lhjPopCashAmount, cashLeft) << c.id;
+        EXPECT_EQ(logic().lhjPopCoinAmount, coinLeft) << c.id;
+        EXPECT_EQ(PlayerPrefs::GetInt(LogicCtrl::LHJ_POP_CASH_AMOUNT, 0), cashLeft) << c.id;
+        EXPECT_EQ(PlayerPrefs::GetInt(LogicCtrl::LHJ_POP_COIN_AMOUNT, 0), coinLeft) << c.id;
         EXPECT_EQ(logic().GetDogAmount(), c.dog) << c.id;
-        EXPECT_EQ(calls, c.calls) << c.id;
+        EXPECT_EQ(Seen(), c.seen) << c.id;
     }
     // During fever mode outcome 8 fills nothing but still pops.
     logic().OpenFreeMode();
-    calls.clear();
+    Seen();
     logic().GetLHJReward(8);
     EXPECT_EQ(logic().GetDogAmount(), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"pop"}));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"pop"}));
+}
+
+TEST_F(LogicCtrlTest, SlotPayoutsWithoutTheGameScreenAreOnlyOwed) {
+    logic().GetLHJReward(2);
+    logic().GetLHJReward(5);
+    logic().GetLHJReward(9);
+    EXPECT_EQ(logic().lhjPopCashAmount, 30);
+    EXPECT_EQ(logic().lhjPopCoinAmount, 50);
+    EXPECT_TRUE(logic().IsLHJInWork());
 }
 
 TEST_F(LogicCtrlTest, WindfallGaugeOpensFeverModeAtTen) {
+    MakeGameScreen();
     PlayerPrefs::SetInt("windfall_amount", 8);
     logic().AddDogAmount(1);
     EXPECT_EQ(logic().GetDogAmount(), 9);
     EXPECT_FALSE(logic().IsFreeMode());
-    EXPECT_EQ(calls, (std::vector<std::string>{"progress"}));
+    EXPECT_EQ(menu->dogProgressText->text, "9/10");
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"progress"}));
 
     PlayerPrefs::SetInt("windfall_amount", 8);
-    calls.clear();
     logic().freeBallCount = 7;
     logic().AddDogAmount(2);
     EXPECT_EQ(logic().GetDogAmount(), 0);
     EXPECT_TRUE(logic().IsFreeMode());
     EXPECT_EQ(logic().freeModeTime, 20);
     EXPECT_EQ(logic().GetFreeBall(), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"progress"}));
+    EXPECT_TRUE(menu->freeModelTimer.IsRunning()) << "the menu runs the fever countdown";
     EXPECT_TRUE(FeverMusic());
 
     logic().UseFreeTime(5.5f);
     EXPECT_FLOAT_EQ(logic().freeModeTime, 14.5f);
-    calls.clear();
+    Seen();
     logic().CloseFreeMode();
     EXPECT_FALSE(logic().IsFreeMode());
     EXPECT_EQ(logic().freeModeTime, 0);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(Seen().empty());
     EXPECT_FALSE(FeverMusic());
 
     // Points beyond ten are lost.
@@ -288,9 +338,13 @@ TEST_F(LogicCtrlTest, ScoresLevelsCashBoxAndItems) {
 
 TEST_F(LogicCtrlTest, RefreshDayRestoresVideoGrantsAndResetsTasks) {
     logic().UseFreeAdStepAmount();
+    quokka::ui::TaskPanel::GetTaskReward(2);
+    logic().AddThrowBallCount();
+    ASSERT_TRUE(quokka::ui::TaskPanel::IsGetTaskReward(2));
     logic().RefreshDay();
     EXPECT_EQ(logic().GetFreeAdStepAmount(), 50);
-    EXPECT_EQ(calls, (std::vector<std::string>{"tasks"}));
+    EXPECT_FALSE(quokka::ui::TaskPanel::IsGetTaskReward(2));
+    EXPECT_EQ(logic().GetThrowBallCount(), 0);
 }
 
 TEST_F(LogicCtrlTest, StoredCountersSurviveARestartButPendingPopsDoNot) {
@@ -336,14 +390,13 @@ TEST_F(LogicCtrlTest, StoredCountersSurviveARestartButPendingPopsDoNot) {
     EXPECT_EQ(logic().GetThrowBallCount(), 0);
 }
 
-TEST_F(LogicCtrlTest, UnconnectedLinksAreReportedNotFaked) {
-    LogicCtrl::GetLinks() = LogicCtrl::Links{};
+TEST_F(LogicCtrlTest, SlotIsInWorkWhileBallsAreOwed) {
     logic().AddLHJPopCoinAmount(1);
     EXPECT_TRUE(logic().IsLHJInWork());
     logic().RemoveLHJPopCoinAmount();
     EXPECT_FALSE(logic().IsLHJInWork()) << "no board: not paused";
-    LogicCtrl::GetLinks().isPauseGame = [] { return true; };
-    EXPECT_TRUE(logic().IsLHJInWork());
+    MakeGameScreen();
+    EXPECT_FALSE(logic().IsLHJInWork()) << "the board never pauses the game";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/SaveManager.h"
 #include "platform/Nrbf.h"
 #include "platform/StringDictionary.h"
 
@@ -14,20 +15,9 @@ namespace quokka::platform::testing {
 
 using BallDict = StringDictionary<std::optional<NrbfObject>>;
 
+// The class the board stores its balls as.
 inline const NrbfClass& BallClass() {
-    static const NrbfClass cls{"BallData",
-                               "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
-                               {{"posX", NrbfType::Single},
-                                {"posY", NrbfType::Single},
-                                {"posZ", NrbfType::Single},
-                                {"rotX", NrbfType::Single},
-                                {"rotY", NrbfType::Single},
-                                {"rotZ", NrbfType::Single},
-                                {"rotW", NrbfType::Single},
-                                {"id", NrbfType::String},
-                                {"ballType", NrbfType::Int32},
-                                {"size", NrbfType::Int32}}};
-    return cls;
+    return board::SaveManager::BallDataClass();
 }
 
 enum BallMember { kPosX, kPosY, kPosZ, kRotX, kRotY, kRotZ, kRotW, kId, kBallType, kSize };

@@ -6,6 +6,7 @@
 #include "board/BoardFixture.h"
 #include "slots/MainColumn.h"
 #include "slots/MainSlotMachine.h"
+#include "slots/ShowRewardPanel.h"
 
 using namespace quokka;
 using namespace quokka::engine;
@@ -79,8 +80,7 @@ TEST_F(SlotTest, StartShowsIconZeroAndFitsTheScreen) {
 TEST_F(SlotTest, ColumnsStopLeftToRightOnTheirResultAndKeepOnlyIt) {
     auto* m = MakeMachine();
     auto* menu = MakeMenu(m);
-    int shownReward = 0;
-    ui::PendingLinks::ShowRewardPanelUpdateReward = [&](int id) { shownReward = id; };
+    auto* reward = menu->showRewardPanel->AddComponent<slots::ShowRewardPanel>();
     Frames(1);
     m->Spin(2);
     EXPECT_TRUE(m->IsSpin());
@@ -114,7 +114,7 @@ TEST_F(SlotTest, ColumnsStopLeftToRightOnTheirResultAndKeepOnlyIt) {
         EXPECT_EQ(c->transform().localPosition(), Vec3::Zero());
     }
     // The reward panel opens 1 s after the last column stops.
-    EXPECT_TRUE(RunUntil([&] { return shownReward == 2; }, 1.5));
+    EXPECT_TRUE(RunUntil([&] { return reward->rewardID == 2; }, 1.5));
     EXPECT_NEAR(Time::SinceStart() - start, 3.2, 0.05);
     EXPECT_TRUE(menu->showRewardPanel->activeSelf());
     EXPECT_FALSE(m->IsSpin());
@@ -143,8 +143,8 @@ TEST_F(SlotTest, LastRandomRowNeverShowsTheResult) {
 TEST_F(SlotTest, SecondSpinIsIgnoredAndPanelDelaysTheResult) {
     auto* m = MakeMachine();
     auto* menu = MakeMenu(m);
-    std::vector<int> shown;
-    ui::PendingLinks::ShowRewardPanelUpdateReward = [&](int id) { shown.push_back(id); };
+    auto* reward = menu->showRewardPanel->AddComponent<slots::ShowRewardPanel>();
+    auto shown = [&] { return menu->showRewardPanel->activeSelf(); };
     Frames(1);
     m->Spin(5);
     Frames(3);
@@ -153,12 +153,13 @@ TEST_F(SlotTest, SecondSpinIsIgnoredAndPanelDelaysTheResult) {
     EXPECT_EQ(m->resultIconList, std::vector<int>(3, 4));
     menu->settingPanel->SetActive(true);
     Engine::Advance(4.0);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(reward->rewardID, -1);
     EXPECT_TRUE(m->IsSpin());
     double closed = Time::SinceStart();
     menu->settingPanel->SetActive(false);
-    ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 1));
-    EXPECT_EQ(shown, std::vector<int>{5});
+    ASSERT_TRUE(RunUntil(shown, 1));
+    EXPECT_EQ(reward->rewardID, 5);
     // The check repeats every 0.2 s, so the panel opens within one period of the close.
     EXPECT_LE(Time::SinceStart() - closed, 0.25);
     EXPECT_FALSE(m->IsSpin());

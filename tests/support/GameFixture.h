@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "ads/AdCtrl.h"
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
@@ -22,6 +22,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "foundation/RecyclerFile.h"
+#include "platform/AdNetwork.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "support/StatsClient.h"
 #include "ui/LanguageCtrl.h"
@@ -66,10 +67,11 @@ protected:
 
     static void ResetAll() {
         engine::Engine::Reset();
+        platform::AdNetwork::Reset();
+        ads::AdCtrl::ResetStatics();
         engine::PlayerPrefs::Close();
         foundation::RecyclerFile::CloseAll();
         core::GameMain::ResetStatics();
-        core::HandOver::Reset();
         ResetStatisticsClient();
         core::LogicCtrl::ResetForTests();
         core::PropCtrl::Reset();

@@ -10,7 +10,6 @@
 #include "ads/AdCtrl.h"
 #include "ads/AdsManager.h"
 #include "core/GameMain.h"
-#include "core/HandOver.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
@@ -27,7 +26,6 @@
 #include "support/StatsClient.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/WindfallHelper.h"
 
@@ -74,9 +72,7 @@ protected:
         engine::Engine::Reset();
         platform::AdNetwork::Reset();
         ads::AdCtrl::ResetStatics();
-        core::HandOver::Reset();
         ResetStatisticsClient();
-        ui::PendingLinks::Reset();
         ui::MainMenu::ResetStatics();
         core::GameMain::ResetStatics();
         core::LogicCtrl::ResetForTests();

@@ -3,11 +3,14 @@
 #include <set>
 
 #include "core/GameObjContainer.h"
+#include "engine/Media.h"
 #include "engine/UI.h"
 #include "support/GameFixture.h"
+#include "ui/AudioMgr.h"
 #include "ui/LanguageImage.h"
 #include "ui/LanguagePanel.h"
 #include "ui/LanguageText.h"
+#include "wallet/MoneyPanel.h"
 
 using namespace quokka;
 using engine::Application;
@@ -210,11 +213,20 @@ std::string Label(core::GameObjContainer* c, int i) {
 
 TEST_F(LanguageTest, PanelMarksTheCurrentLanguageAndSwitches) {
     LanguageCtrl::Init();
-    int goldRedraws = 0, closeSounds = 0;
-    core::HandOver::Get().moneyPanelUpdateGoldInfo = [&] { ++goldRedraws; };
-    core::HandOver::Get().closeButtonClick = [&] { ++closeSounds; };
+    // The money panel whose balance text follows the language, and a sound player.
+    engine::SceneObject* moneyObj = engine::SceneObject::Create("MoneyPanel");
+    moneyObj->SetActive(false);
+    auto* money = moneyObj->AddComponent<wallet::MoneyPanel>();
+    money->cashText = engine::SceneObject::Create("CashText", moneyObj)->AddComponent<engine::Text>();
+    moneyObj->SetActive(true);
+    engine::SceneObject* audio = engine::SceneObject::Create("Audio");
+    audio->SetActive(false);
+    audio->AddComponent<ui::AudioMgr>()->soundAudioSources = audio->AddComponent<engine::AudioSource>();
+    audio->SetActive(true);
     LanguageText* word = MakeText("word", 813);
     PanelScene s = BuildPanel();
+    ASSERT_EQ(money->cashText->text, "$0");
+    ui::AudioMgr::playedSounds.clear();
 
     EXPECT_TRUE(s.containers[0]->GetGameObj(0)->activeSelf());
     EXPECT_FALSE(s.containers[1]->GetGameObj(0)->activeSelf());
@@ -228,12 +240,13 @@ TEST_F(LanguageTest, PanelMarksTheCurrentLanguageAndSwitches) {
     EXPECT_EQ(Label(s.containers[1], 3), "(Brasil)");
 
     // The current language again: nothing happens.
+    money->cashText->text = "not redrawn";
     s.items[0]->GetComponent<engine::Button>()->Click();
-    EXPECT_EQ(goldRedraws, 0);
+    EXPECT_EQ(money->cashText->text, "not redrawn");
 
     s.items[1]->GetComponent<engine::Button>()->Click();
     EXPECT_EQ(LanguageCtrl::GetCurLanguage(), ui::Portuguese);
-    EXPECT_EQ(goldRedraws, 1);
+    EXPECT_EQ(money->cashText->text, "R$0") << "the balance is redrawn in the new language";
     EXPECT_EQ(word->GetComponent<engine::Text>()->text, "Presente Surpresa");
     EXPECT_TRUE(s.containers[1]->GetGameObj(0)->activeSelf());
     EXPECT_FALSE(s.containers[0]->GetGameObj(0)->activeSelf());
@@ -242,7 +255,7 @@ TEST_F(LanguageTest, PanelMarksTheCurrentLanguageAndSwitches) {
 
     s.closeBtn->Click();
     EXPECT_FALSE(s.panel->gameObject()->activeSelf());
-    EXPECT_EQ(closeSounds, 1);
+    EXPECT_EQ(ui::AudioMgr::playedSounds, std::vector<std::string>{"shutdown"});
 }
 
 TEST_F(LanguageTest, PanelWithJapaneseMarksNeitherItem) {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "board/GameCtrl.h"
 #include "board/BoardFixture.h"
+#include "board/GameCtrl.h"
 #include "board/UIEffectCtrl.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
 #include "slots/MainColumn.h"
 #include "ui/MainMenu.h"
+#include "ui/RatingPanel.h"
 
 using namespace quokka;
 using namespace quokka::engine;
@@ -169,9 +170,9 @@ TEST_F(MenuTest, ClosingPanelsDecidesWhatComesNext) {
     EXPECT_TRUE(m->ratingPanel->activeSelf());
     EXPECT_EQ(PlayerPrefs::GetInt(MainMenu::kFirstRatingKey), 1);
     EXPECT_TRUE(gc->PopRewardTimer.IsRunning());
-    // Later prompts need more than two cash rewards and the rating panel's consent.
+    // Later prompts need more than two cash rewards and the rating panel's consent
+    // (no grade given yet).
     m->ratingPanel->SetActive(false);
-    ui::PendingLinks::RatingPanelIsShouldShowPanel = [] { return true; };
     for (int id : {2, 3, 9})
         m->ShowRewardPanel(id);
     EXPECT_EQ(m->cashRewardCount, 2);
@@ -180,17 +181,21 @@ TEST_F(MenuTest, ClosingPanelsDecidesWhatComesNext) {
     m->lhjRewardPanel->SetActive(false);
     m->OnCloseUIPanel();
     EXPECT_FALSE(m->ratingPanel->activeSelf());
+    PlayerPrefs::SetInt(ui::RatingPanel::kGradeKey, 4);
     m->ShowRewardPanel(4);
     m->showRewardPanel->SetActive(false);
+    m->OnCloseUIPanel();
+    EXPECT_FALSE(m->ratingPanel->activeSelf()) << "a graded game is not asked again";
+    EXPECT_EQ(m->cashRewardCount, 3);
+    PlayerPrefs::SetInt(ui::RatingPanel::kGradeKey, 0);
     m->OnCloseUIPanel();
     EXPECT_TRUE(m->ratingPanel->activeSelf());
     EXPECT_EQ(m->cashRewardCount, 0);
 }
 
 TEST_F(MenuTest, ButtonsRouteToPanelsAndTheTaskPanelOpensOncePerLaunch) {
+    // A fresh install's first task is finished and waits to be claimed.
     core::GameMain::IsMoneyUser = true;
-    ui::PendingLinks::TaskPanelIsHasRedPoint = [] { return true; };
-    ui::PendingLinks::TaskPanelIsHasUnFinishTask = [] { return true; };
     auto clicks = [this] { return std::count(sounds.begin(), sounds.end(), "click"); };
     auto* m = MakeMenu();
     Frames(1);

@@ -6,9 +6,9 @@
 #include "core/GameMain.h"
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "slots/ShowRewardPanel.h"
 #include "support/GameFixture.h"
 #include "ui/MainMenu.h"
-#include "ui/PendingLinks.h"
 
 namespace quokka::test {
 
@@ -18,21 +18,16 @@ protected:
         GameFixture::SetUp();
         engine::Debug::SetEnabled(false);
         engine::Application::SetOpenUrlWithDesktop(false);
-        ui::PendingLinks::Reset();
         ui::MainMenu::ResetStatics();
         ui::LanguageCtrl::Init();
         core::LogicCtrl::Init();
         core::GameMain::IsMoneyUser = true;
         canvas = engine::SceneObject::Create("Canvas");
         canvas->AddComponent<engine::Canvas>();
-        ui::PendingLinks::ShowRewardPanelUpdateReward4 = [this](int amount) { rewards.push_back(amount); };
-    }
-    void TearDown() override {
-        ui::PendingLinks::Reset();
-        GameFixture::TearDown();
     }
 
-    // A menu with the task button and badge, the reward panel and the given panels.
+    // A menu with the task button and badge, the reward panel (its text shows a task's
+    // cash balls) and the given panels.
     ui::MainMenu* AddMenu(engine::SceneObject* taskPanel, engine::SceneObject* settingPanel = nullptr,
                           engine::SceneObject* ratingPanel = nullptr) {
         engine::SceneObject* root = engine::SceneObject::Create("MainMenu", canvas);
@@ -45,6 +40,9 @@ protected:
         m->taskRedPoint = engine::SceneObject::Create("TaskRedPoint", m->taskBtn->gameObject());
         m->showRewardPanel = engine::SceneObject::Create("ShowRewardPanel", canvas);
         m->showRewardPanel->SetActive(false);
+        rewardPanel = m->showRewardPanel->AddComponent<slots::ShowRewardPanel>();
+        rewardPanel->rewardText =
+            engine::SceneObject::Create("RewardText", m->showRewardPanel)->AddComponent<engine::Text>();
         m->langPanel = engine::SceneObject::Create("LanguagePanel", canvas);
         m->langPanel->SetActive(false);
         root->SetActive(true);
@@ -53,7 +51,7 @@ protected:
     }
 
     engine::SceneObject* canvas = nullptr;
-    std::vector<int> rewards;
+    slots::ShowRewardPanel* rewardPanel = nullptr;
 };
 
 } // namespace quokka::test

@@ -196,7 +196,6 @@ TEST_F(Rating, PromptMayOpenAgainOnlyWithoutGradeAndAtMostTwoPromptsToday) {
         PlayerPrefs::SetInt("comentgrade", c.grade);
         core::PropCtrl::s_RatingShowCount = c.shownToday;
         EXPECT_EQ(RatingPanel::IsShouldShowPanel(7), c.may) << c.grade << " " << c.shownToday;
-        EXPECT_EQ(ui::PendingLinks::Ask(ui::PendingLinks::RatingPanelIsShouldShowPanel), c.may);
     }
 }
 

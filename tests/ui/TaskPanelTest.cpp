@@ -102,9 +102,10 @@ TEST_F(Tasks, ClaimPaysOnceShowsTheRewardHalfASecondLaterAndSinksTheItem) {
     EXPECT_FALSE(menu->taskRedPoint->activeSelf()) << "the badge is refreshed at once";
 
     Engine::Advance(0.4, 0.02f);
-    EXPECT_TRUE(rewards.empty());
+    EXPECT_FALSE(menu->showRewardPanel->activeSelf());
+    EXPECT_EQ(rewardPanel->rewardText->text, "");
     Engine::Advance(0.15, 0.02f);
-    EXPECT_EQ(rewards, std::vector<int>{10});
+    EXPECT_EQ(rewardPanel->rewardText->text, "\u00d710");
     EXPECT_TRUE(menu->showRewardPanel->activeSelf());
 
     panel->UpdateUI();

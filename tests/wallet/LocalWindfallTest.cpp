@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <map>
+#include <optional>
 
 #include "support/GameFixture.h"
+#include "support/NetErrorBox.h"
 
 using namespace quokka;
 using core::PropCtrl;
@@ -17,12 +19,12 @@ namespace {
 class LocalWindfallTest : public test::GameFixture {
 protected:
     LocalWindfall* wallet = nullptr;
-    int netErrors = 0;
+    std::optional<test::NetErrorBox> netError;
     int refreshes = 0;
 
     void SetUp() override {
         GameFixture::SetUp();
-        core::HandOver::Get().netErrorPanelShow = [this] { ++netErrors; };
+        netError.emplace();
         LocalWindfall::Init();
         wallet = LocalWindfall::Instance;
         wallet->SetUpdateUserStaticAction([this](bool ok) {
@@ -106,18 +108,20 @@ TEST_F(LocalWindfallTest, BalancesSurviveAReopenedStore) {
 TEST_F(LocalWindfallTest, OfflinePaymentsAreRefusedAndShowTheNetworkError) {
     wallet->AddCash(2);
     wallet->AddCoin(100);
+    EXPECT_FALSE(netError->Opened());
     Offline(true);
     wallet->AddCash(1);
+    EXPECT_TRUE(netError->Opened());
     wallet->AddCoin(50);
+    EXPECT_TRUE(netError->Opened());
     EXPECT_EQ(wallet->GetCash(), 2.0f);
     EXPECT_EQ(wallet->GetCoin(), 100);
-    EXPECT_EQ(netErrors, 2);
     EXPECT_EQ(refreshes, 2);
 
     Offline(false);
     wallet->AddCoin(50);
     EXPECT_EQ(wallet->GetCoin(), 150);
-    EXPECT_EQ(netErrors, 2);
+    EXPECT_FALSE(netError->Opened());
 }
 
 TEST_F(LocalWindfallTest, MoneyHelpers) {
@@ -237,7 +241,7 @@ TEST_F(LocalWindfallTest, LaunchEventPaysThePoolRow) {
     wallet->LaunchEvent(1, finish, 1);
     wallet->LaunchEvent(1, nullptr, 1);
     EXPECT_EQ(results, (std::vector<bool>{true, true, true, false, false}));
-    EXPECT_EQ(netErrors, 0);
+    EXPECT_FALSE(netError->Opened());
 }
 
 TEST_F(LocalWindfallTest, PoolUsabilityAndWarning) {

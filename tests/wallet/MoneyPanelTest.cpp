@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PanelScenes.h"
+#include "board/RewardCollect.h"
 #include "core/GameObjContainer.h"
 #include "support/PanelFixture.h"
 #include "wallet/MoneyPanel.h"
@@ -60,7 +61,7 @@ TEST_F(MoneyPanelTest, BalancesFollowTheWalletInEnglishAndPortuguese) {
     EXPECT_EQ(panel->coinText->text, "12.34K");
     // The language panel redraws the balances after a change.
     ui::LanguageCtrl::sInstance->ChangeLanguage(ui::Portuguese);
-    core::HandOver::MoneyPanelUpdateGoldInfo();
+    panel->UpdateGoldInfo();
     EXPECT_EQ(panel->cashText->text, "R$62.50");
     EXPECT_EQ(panel->coinText->text, "12.34K");
     Wallet().AddCash(2.5f);
@@ -71,7 +72,7 @@ TEST_F(MoneyPanelTest, TheCashButtonIsForMoneyUsersOnly) {
     EXPECT_FALSE(panel->cashBtn->gameObject()->activeSelf());
     EXPECT_TRUE(panel->coinBtn->gameObject()->activeSelf());
     core::GameMain::IsMoneyUser = true;
-    core::HandOver::MoneyPanelUpdateUserType();
+    wallet::MoneyPanel::s_Instance->UpdateUserType();
     EXPECT_TRUE(panel->cashBtn->gameObject()->activeSelf());
     panel->HideSelf();
     EXPECT_FALSE(panel->cashBtn->gameObject()->activeSelf());
@@ -83,7 +84,7 @@ TEST_F(MoneyPanelTest, TheCashButtonIsForMoneyUsersOnly) {
 
 TEST_F(MoneyPanelTest, ALabelStartsAboveTheCollectorAndLandsOnItsBalance) {
     // The screen's centre is the canvas origin; the label starts 50 pixels higher.
-    ui::PendingLinks::DoFlyEffect(2, {540, 960, 3}, "25");
+    panel->FlyEffect(2, {540, 960, 3}, "25");
     ASSERT_EQ(panel->cachePool2.size(), 1u);
     SceneObject* label = panel->cachePool2[0].get();
     EXPECT_TRUE(label->activeSelf());
@@ -148,9 +149,12 @@ TEST_F(MoneyPanelTest, TheWalletCallbackOutlivingThePanelDoesNothing) {
     Step();
     Wallet().AddCash(1);
     Wallet().AddCoin(5);
-    ui::PendingLinks::DoFlyEffect(1, {0, 0, 0}, "1");
-    core::HandOver::MoneyPanelUpdateGoldInfo();
-    EXPECT_EQ(Wallet().GetCoin(), 5);
+    // A hole still pays; its label has no panel to fly on.
+    auto* hole = SceneObject::Create("Hole")->AddComponent<board::RewardCollect>();
+    hole->ratio = 5;
+    hole->CollectReward(0);
+    EXPECT_FALSE(wallet::MoneyPanel::s_Instance) << "the panel's instance goes with it";
+    EXPECT_EQ(Wallet().GetCoin(), 10);
     EXPECT_EQ(Engine::ExceptionCount(), 0);
 }
 

@@ -33,9 +33,7 @@ void ApplySessionSettings(const SessionOptions& options) {
     // A run faster than real time moves the ad network's clock with the frames.
     settings.manualClock = !options.realtime;
     platform::AdNetwork::Instance().Configure(settings);
-    const std::string campaign = "campaign:";
-    platform::AppsFlyer::SetCampaignFile(options.install.rfind(campaign, 0) == 0 ? options.install.substr(campaign.size())
-                                                                                : std::string());
+    platform::AppsFlyer::SetCampaignFile(options.CampaignFile());
 }
 
 void AdvancePlatformClocks(const SessionOptions& options, double seconds) {

@@ -43,8 +43,7 @@ bool Session::Open(std::string& error) {
     std::string dir = mOptions.dataDir.empty() ? Application::PersistentDataPath() : mOptions.dataDir;
     if (!Writable(dir, error)) return false;
     if (mOptions.install != "organic") {
-        const std::string prefix = "campaign:";
-        std::string file = mOptions.install.rfind(prefix, 0) == 0 ? mOptions.install.substr(prefix.size()) : "";
+        std::string file = mOptions.CampaignFile();
         std::error_code ec;
         if (file.empty()) {
             error = "--install must be \"organic\" or \"campaign:<file>\", not \"" + mOptions.install + "\"";

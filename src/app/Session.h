@@ -11,6 +11,11 @@ struct SessionOptions {
     int fps = 60;
     std::string dataDir;        // empty: the default persistent data directory
     std::string install = "organic"; // "organic" or "campaign:<file>"
+    // The campaign file of a "campaign:<file>" install, else empty.
+    std::string CampaignFile() const {
+        const std::string prefix = "campaign:";
+        return install.rfind(prefix, 0) == 0 ? install.substr(prefix.size()) : std::string();
+    }
     double adFill = 1.0;
     bool reachable = true;
     bool realtime = false;

@@ -127,6 +127,26 @@ TEST_F(QueueTest, BrokenLinesAreDroppedAtReload) {
     EXPECT_EQ(posted, std::vector<std::string>{Body(8)});
 }
 
+TEST_F(QueueTest, GapOfADroppedLineDoesNotResendDeliveredLines) {
+    WriteQueueFile("4>[{\"pn\":4,\"op\":\"cut\n5>" + Body(5) + "\n6>" + Body(6) + "\n");
+    PlayerPrefs::SetInt("game_sdk_posted_count", 3);
+    PlayerPrefs::SetInt("game_sdk_scheduled_count", 6);
+    {
+        auto s = Make();
+        WaitRead(*s);
+        Pass(*s, 3);
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>{Body(5), Body(6)}));
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_posted_count"), 6);
+    // The next launch finds both lines delivered.
+    posted.clear();
+    auto s = Make();
+    WaitRead(*s);
+    Pass(*s, 2);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(ReadQueueFile(), "");
+}
+
 TEST_F(QueueTest, UnconfirmedPostIsRetriedAtTheNextFrameAndOrderKept) {
     auto s = Make();
     WaitRead(*s);

@@ -141,7 +141,9 @@ int32_t GameSdkManagerBase::GetAppVersionCode(const std::string& versionName) {
         try {
             size_t used = 0;
             long v = std::stol(part, &used);
-            if (used == part.size() && v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
+            // Blanks around the digits are allowed, as the usual integer parse allows them.
+            bool whole = part.find_first_not_of(" \t", used) == std::string::npos;
+            if (whole && v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
         } catch (const std::exception&) {
         }
         code = static_cast<int32_t>(static_cast<uint32_t>(code) * 1000u + static_cast<uint32_t>(value));

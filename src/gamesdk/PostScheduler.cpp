@@ -93,7 +93,8 @@ std::optional<std::string> PostScheduler::HandleDataLine(const std::string& line
         size_t used = 0;
         std::string head = line.substr(0, sep);
         long v = std::stol(head, &used);
-        if (used == head.size() && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
+        bool whole = head.find_first_not_of(" \t", used) == std::string::npos;
+        if (whole && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
     } catch (const std::exception&) {
     }
     if (number <= mPostedCount) return std::nullopt;

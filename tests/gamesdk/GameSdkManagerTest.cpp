@@ -67,8 +67,8 @@ TEST_F(ManagerTest, VersionCodesAndInstallKeys) {
     struct {
         const char* name;
         int code;
-    } cases[] = {{"1.2.3", 1002003},  {"1.0", 1000},      {"2", 2},
-                 {"1.10.2", 1010002}, {"1.x.3", 1000003}, {"", 0}};
+    } cases[] = {{"1.2.3", 1002003}, {"1.0", 1000}, {"2", 2},        {"1.10.2", 1010002},
+                 {"1.x.3", 1000003}, {"", 0},       {" 1 . 2", 1002}};
     for (auto& c : cases)
         EXPECT_EQ(GameSdkManager::GetAppVersionCode(c.name), c.code) << c.name;
 

@@ -114,12 +114,12 @@ TEST_F(QueueTest, RestartPostsOnlyPendingLinesInOrderAndRewritesTheFile) {
 
 TEST_F(QueueTest, BrokenLinesAreDroppedAtReload) {
     WriteQueueFile("no separator here\n" + std::string("7>[{\"pn\":4,\"op\":\"cut") + "\n8>" + Body(8) +
-                   "\nx>" + Body(9) + "\n");
+                   "\nx>" + Body(9) + "\n 10 > " + Body(10) + "\n");
     auto s = Make();
     WaitRead(*s);
     holdAnswers = true;
     Pass(*s);
-    EXPECT_EQ(ReadQueueFile(), "8>" + Body(8) + "\n");
+    EXPECT_EQ(ReadQueueFile(), "8>" + Body(8) + "\n10>" + Body(10) + "\n");
     EXPECT_TRUE(Logged("PostScheduler.HandleDataLine: broken line: 7>[{\"pn\":4,\"op\":\"cut"));
     EXPECT_FALSE(Logged("broken line: no separator"));
     // "x" reads as 0, which is not above the posted count: already delivered.

@@ -230,7 +230,8 @@ void GameSdkManagerBase::GetAdId() {
 }
 
 void GameSdkManagerBase::OnGoogleAdIdTimeout() {
-    if (!DidInitGoogleAdId) OnGoogleAdId(Key::AdIdUnavailable);
+    // An empty answer of the host would otherwise keep the start from ever finishing.
+    if (!DidInitGoogleAdId || (!mInitFinished && mGoogleId.empty())) OnGoogleAdId(Key::AdIdUnavailable);
 }
 
 void GameSdkManagerBase::OnGoogleAdId(const std::string& id) {

@@ -63,6 +63,17 @@ TEST_F(ManagerTest, AdvertisingIdTimesOutAndALateAnswerStillCounts) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ManagerTest, EmptyAdvertisingIdAnswerStillFinishesAtTheTimeOut) {
+    gamesdk::GameSdkManagerBase::SetAdIdRequester([](auto cb) { cb(""); });
+    WriteSettings({{"server", "http://127.0.0.1:1"}, {"googleAdIdTimeout", 5}});
+    GameSdkManager* m = GameSdkManager::Instance();
+    engine::Engine::Advance(1, 0.1f);
+    EXPECT_FALSE(m->initFinished());
+    engine::Engine::Advance(4.2, 0.1f);
+    EXPECT_TRUE(m->initFinished());
+    EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
+}
+
 TEST_F(ManagerTest, VersionCodesAndInstallKeys) {
     struct {
         const char* name;

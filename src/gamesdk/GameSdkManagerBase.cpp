@@ -141,7 +141,9 @@ int32_t GameSdkManagerBase::GetAppVersionCode(const std::string& versionName) {
         try {
             size_t used = 0;
             long v = std::stol(part, &used);
-            if (used == part.size() && v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
+            // Blanks around the digits are allowed, as the usual integer parse allows them.
+            bool whole = part.find_first_not_of(" \t", used) == std::string::npos;
+            if (whole && v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
         } catch (const std::exception&) {
         }
         code = static_cast<int32_t>(static_cast<uint32_t>(code) * 1000u + static_cast<uint32_t>(value));
@@ -228,7 +230,8 @@ void GameSdkManagerBase::GetAdId() {
 }
 
 void GameSdkManagerBase::OnGoogleAdIdTimeout() {
-    if (!DidInitGoogleAdId) OnGoogleAdId(Key::AdIdUnavailable);
+    // An empty answer of the host would otherwise keep the start from ever finishing.
+    if (!DidInitGoogleAdId || (!mInitFinished && mGoogleId.empty())) OnGoogleAdId(Key::AdIdUnavailable);
 }
 
 void GameSdkManagerBase::OnGoogleAdId(const std::string& id) {

@@ -93,7 +93,8 @@ std::optional<std::string> PostScheduler::HandleDataLine(const std::string& line
         size_t used = 0;
         std::string head = line.substr(0, sep);
         long v = std::stol(head, &used);
-        if (used == head.size() && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
+        bool whole = head.find_first_not_of(" \t", used) == std::string::npos;
+        if (whole && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
     } catch (const std::exception&) {
     }
     if (number <= mPostedCount) return std::nullopt;
@@ -124,6 +125,7 @@ void PostScheduler::DoSchedule() {
             auto data = HandleDataLine(line, number);
             if (!data) continue;
             mPostQueue.push_back(*data);
+            mPostNumbers.push_back(number);
             kept += std::to_string(number) + ">" + *data + "\n";
             highest = std::max(highest, number);
         }
@@ -146,6 +148,7 @@ void PostScheduler::DoSchedule() {
             ++mScheduleCount;
             block += std::to_string(mScheduleCount) + ">" + body + "\n";
             mPostQueue.push_back(std::move(body));
+            mPostNumbers.push_back(mScheduleCount);
         }
         PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
         WriteLines(std::move(block));
@@ -157,8 +160,15 @@ void PostScheduler::DoSchedule() {
         foundation::Log::I("PostScheduler.Post: " + head);
         mPoster(head, [this](std::optional<std::string> posted) {
             if (posted && !mPostQueue.empty() && *posted == mPostQueue.front()) {
+                // The counter is the number of the body just confirmed: a line dropped at
+                // reload leaves a gap, and counting past it would send a delivered line again.
+                int32_t number = mPostedCount + 1;
+                if (mPostNumbers.size() == mPostQueue.size()) {
+                    number = std::max(number, mPostNumbers.front());
+                    mPostNumbers.pop_front();
+                }
                 mPostQueue.pop_front();
-                ++mPostedCount;
+                mPostedCount = number;
                 PlayerPrefs::SetInt(Key::PrefPostedCount, mPostedCount);
             }
             mPosting = false;

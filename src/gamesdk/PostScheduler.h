@@ -63,6 +63,9 @@ private:
     std::optional<std::string> HandleDataLine(const std::string& line, int32_t& number);
     bool IsCompleteBody(const std::string& data) const;
 
+    // The line number of each body in mPostQueue, head first.
+    std::deque<int32_t> mPostNumbers;
+
     std::atomic<bool> mRead{false};
     std::optional<std::vector<std::string>> mReadLines;
     std::atomic<bool> mSaving{false};

@@ -63,12 +63,23 @@ TEST_F(ManagerTest, AdvertisingIdTimesOutAndALateAnswerStillCounts) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ManagerTest, EmptyAdvertisingIdAnswerStillFinishesAtTheTimeOut) {
+    gamesdk::GameSdkManagerBase::SetAdIdRequester([](auto cb) { cb(""); });
+    WriteSettings({{"server", "http://127.0.0.1:1"}, {"googleAdIdTimeout", 5}});
+    GameSdkManager* m = GameSdkManager::Instance();
+    engine::Engine::Advance(1, 0.1f);
+    EXPECT_FALSE(m->initFinished());
+    engine::Engine::Advance(4.2, 0.1f);
+    EXPECT_TRUE(m->initFinished());
+    EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
+}
+
 TEST_F(ManagerTest, VersionCodesAndInstallKeys) {
     struct {
         const char* name;
         int code;
-    } cases[] = {{"1.2.3", 1002003},  {"1.0", 1000},      {"2", 2},
-                 {"1.10.2", 1010002}, {"1.x.3", 1000003}, {"", 0}};
+    } cases[] = {{"1.2.3", 1002003}, {"1.0", 1000}, {"2", 2},        {"1.10.2", 1010002},
+                 {"1.x.3", 1000003}, {"", 0},       {" 1 . 2", 1002}};
     for (auto& c : cases)
         EXPECT_EQ(GameSdkManager::GetAppVersionCode(c.name), c.code) << c.name;
 

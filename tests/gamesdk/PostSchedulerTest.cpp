@@ -114,17 +114,37 @@ TEST_F(QueueTest, RestartPostsOnlyPendingLinesInOrderAndRewritesTheFile) {
 
 TEST_F(QueueTest, BrokenLinesAreDroppedAtReload) {
     WriteQueueFile("no separator here\n" + std::string("7>[{\"pn\":4,\"op\":\"cut") + "\n8>" + Body(8) +
-                   "\nx>" + Body(9) + "\n");
+                   "\nx>" + Body(9) + "\n 10 > " + Body(10) + "\n");
     auto s = Make();
     WaitRead(*s);
     holdAnswers = true;
     Pass(*s);
-    EXPECT_EQ(ReadQueueFile(), "8>" + Body(8) + "\n");
+    EXPECT_EQ(ReadQueueFile(), "8>" + Body(8) + "\n10>" + Body(10) + "\n");
     EXPECT_TRUE(Logged("PostScheduler.HandleDataLine: broken line: 7>[{\"pn\":4,\"op\":\"cut"));
     EXPECT_FALSE(Logged("broken line: no separator"));
     // "x" reads as 0, which is not above the posted count: already delivered.
     EXPECT_FALSE(Logged("broken line: x>"));
     EXPECT_EQ(posted, std::vector<std::string>{Body(8)});
+}
+
+TEST_F(QueueTest, GapOfADroppedLineDoesNotResendDeliveredLines) {
+    WriteQueueFile("4>[{\"pn\":4,\"op\":\"cut\n5>" + Body(5) + "\n6>" + Body(6) + "\n");
+    PlayerPrefs::SetInt("game_sdk_posted_count", 3);
+    PlayerPrefs::SetInt("game_sdk_scheduled_count", 6);
+    {
+        auto s = Make();
+        WaitRead(*s);
+        Pass(*s, 3);
+    }
+    EXPECT_EQ(posted, (std::vector<std::string>{Body(5), Body(6)}));
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_posted_count"), 6);
+    // The next launch finds both lines delivered.
+    posted.clear();
+    auto s = Make();
+    WaitRead(*s);
+    Pass(*s, 2);
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(ReadQueueFile(), "");
 }
 
 TEST_F(QueueTest, UnconfirmedPostIsRetriedAtTheNextFrameAndOrderKept) {

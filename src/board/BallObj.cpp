@@ -24,7 +24,7 @@ void BallObj::OnDropBall() {
 }
 
 void BallObj::AddSaveData() {
-    if (!saveData->id.empty()) return;
+    if (mRemoved || !saveData->id.empty()) return;
     saveData->id = BallData::NewGuid();
     UpdateSaveData();
     if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager)
@@ -48,6 +48,7 @@ void BallObj::UpdateSaveData() {
 }
 
 void BallObj::RemoveSaveData() {
+    mRemoved = true;
     if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager)
         GameCtrl::sInstance->saveManager->Remove(saveData);
 }

@@ -44,6 +44,8 @@ protected:
 
 private:
     double mDestroyDue = -1;
+    // Taken off the board by a collector: a registration still due must not bring it back.
+    bool mRemoved = false;
 };
 
 } // namespace quokka::board

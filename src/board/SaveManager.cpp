@@ -91,6 +91,15 @@ void SaveManager::Awake() {
     InvokeRepeating("SaveBoxData", 1, 5, &SaveManager::SaveBoxData);
 }
 
+void SaveManager::OnApplicationFocus(bool focused) {
+    if (!focused) SaveBoxData();
+}
+
+void SaveManager::OnDestroy() {
+    // A cleared board stays without its key.
+    if (savedBoxDict.Count() > 0 || PlayerPrefs::HasKey(SAVE_NAME)) SaveBoxData();
+}
+
 void SaveManager::LoadSavedBoxData() {
     if (!PlayerPrefs::HasKey(SAVE_NAME)) return;
     std::string error;

@@ -39,6 +39,10 @@ public:
 
 protected:
     void Awake() override;
+    // Leaving the board (a scene change, the app sent away) writes the set once more,
+    // so balls registered since the last periodic write are not lost.
+    void OnApplicationFocus(bool focused) override;
+    void OnDestroy() override;
 };
 
 } // namespace quokka::board

@@ -90,6 +90,13 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
 
     app::Session again(options);
     ASSERT_TRUE(again.Open(error)) << error;
+    // Quitting writes the set once more, with the balls registered since the periodic save.
+    saved.clear();
+    board::SaveManager::BoxDictionary stored;
+    std::string why;
+    ASSERT_TRUE(board::SaveManager::Decode(PlayerPrefs::GetString("save_all_box_data"), stored, why)) << why;
+    stored.ForEach([&](const std::string& id, const auto&) { saved.insert(id); });
+    ASSERT_FALSE(saved.empty());
     again.Start();
     again.Frame();
     again.Frame();

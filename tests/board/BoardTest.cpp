@@ -244,6 +244,41 @@ TEST_F(BoardTest, BallRecordsAreSavedEverySecondsAndRestoredWithTheirIds) {
     EXPECT_FALSE(PlayerPrefs::HasKey(SaveManager::SAVE_NAME));
 }
 
+TEST_F(BoardTest, LeavingTheBoardKeepsFreshBallsAndForgetsCollectedOnes) {
+    Engine::Advance(1.5); // the first periodic write has stored an empty set
+    gameCtrl->DoDropBall();
+    BallObj* kept = LastBall();
+    gameCtrl->DoDropBall();
+    // Collected before its record was due: it must not be registered afterwards.
+    gameCtrl->RemoveBall(LastBall()->gameObject());
+    Engine::Advance(0.5);
+    ASSERT_EQ(gameCtrl->saveManager->savedBoxDict.Count(), 1);
+    std::string id = kept->saveData->id;
+
+    // Sent to the background before the next periodic write.
+    Engine::SetApplicationFocus(false);
+    SaveManager::BoxDictionary stored;
+    std::string error;
+    ASSERT_TRUE(SaveManager::Decode(PlayerPrefs::GetString(SaveManager::SAVE_NAME), stored, error)) << error;
+    EXPECT_TRUE(stored.ContainsKey(id));
+    Engine::SetApplicationFocus(true);
+
+    // A scene change writes too: a ball registered since the last write comes back.
+    gameCtrl->DoDropBall();
+    Engine::Advance(0.5);
+    Engine::Reset();
+    BuildBoard();
+    Frames(1);
+    ASSERT_EQ(gameCtrl->BallCount(), 2);
+    EXPECT_EQ(gameCtrl->saveManager->savedBoxDict.Count(), 2);
+    EXPECT_TRUE(gameCtrl->saveManager->savedBoxDict.ContainsKey(id));
+
+    // A cleared board stays without its key, also after leaving it.
+    gameCtrl->saveManager->ClearAll();
+    Engine::Reset();
+    EXPECT_FALSE(PlayerPrefs::HasKey(SaveManager::SAVE_NAME));
+}
+
 TEST_F(BoardTest, AnUnreadableBallSetIsDeletedAndTheBoardStartsEmpty) {
     std::vector<std::string> warnings;
     Debug::SetSink([&](Debug::Level l, std::string_view t) {

@@ -24,10 +24,15 @@ std::string Key(const char* prefix, int id) {
     return prefix + std::to_string(id);
 }
 
-// A stored tick count; an unreadable one counts as 0 (a new day) and is logged.
+// The last moment of the year 9999, the end of the calendar a stored date may name.
+constexpr int64_t kMaxDateTicks = 3'155'378'975'999'999'999;
+
+// A stored tick count; an unreadable one, or one outside the calendar, counts as 0 (a new
+// day) and is logged. A damaged value far in the future would otherwise hold the day forever.
 DateTime LoadTicks(const std::string& key) {
     std::string text = PlayerPrefs::GetString(key, "0");
-    if (auto t = DateTime::ParseTicks(text, DateTime::Kind::Local)) return *t;
+    auto t = DateTime::ParseTicks(text, DateTime::Kind::Local);
+    if (t && t->Ticks() >= 0 && t->Ticks() <= kMaxDateTicks) return *t;
     Log::W("PropCtrl: stored", key, "is not a tick count:", text);
     return DateTime(0, DateTime::Kind::Local);
 }

@@ -388,6 +388,14 @@ TEST_F(LogicCtrlTest, StoredCountersSurviveARestartButPendingPopsDoNot) {
 
     logic().ClearThrowBallCount();
     EXPECT_EQ(logic().GetThrowBallCount(), 0);
+
+    // A level gained is stored with its emptied experience.
+    while (logic().curExp < logic().GetNeedExp())
+        logic().AddExp();
+    ASSERT_TRUE(logic().TryUpdateUser());
+    Restart();
+    EXPECT_EQ(logic().userLevel, 2);
+    EXPECT_EQ(logic().curExp, 0);
 }
 
 TEST_F(LogicCtrlTest, SlotIsInWorkWhileBallsAreOwed) {

@@ -210,10 +210,16 @@ TEST_F(PropCtrlTest, FifteenthAdAfterTheFirstDayIsNotReported) {
 
 TEST_F(PropCtrlTest, UnreadableStoredTimeCountsAsANewDay) {
     Launch();
-    PlayerPrefs::SetString("last_reward_Time", "garbage");
-    AdvanceClock(3600);
-    Restart();
-    EXPECT_EQ(PropCtrl::s_LoginDays, 2);
+    // Not a number, beyond 64 bits, before the year 1, past the year 9999.
+    int day = 1;
+    for (const char* bad : {"garbage", "99999999999999999999", "-5", "9223372036854775807"}) {
+        PlayerPrefs::SetString("last_reward_Time", bad);
+        AdvanceClock(3600);
+        Restart();
+        EXPECT_EQ(PropCtrl::s_LoginDays, ++day) << bad;
+        EXPECT_EQ(PlayerPrefs::GetString("last_reward_Time", ""), std::to_string(sNow.Ticks())) << bad;
+        EXPECT_EQ(PropCtrl::GetRewardLeftTime(), 79200) << bad;
+    }
 }
 
 } // namespace

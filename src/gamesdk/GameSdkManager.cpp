@@ -150,8 +150,9 @@ void GameSdkManager::Protocol45(const std::string& conversionData) {
     SchedulePostData(r);
 }
 
-void GameSdkManager::Protocol103(const Protocol103Params& p) {
-    Json r = EventHead(4);
+namespace {
+// The members the event records 103, 104 and 59 share, in their order, after the head.
+template <class Params> void EventMembers(Json& r, const Params& p) {
     r[Key::OpCode] = p.OpCode;
     r[Key::StatisticsObject] = p.StatisticsObject;
     r[Key::Position] = p.Position;
@@ -160,32 +161,24 @@ void GameSdkManager::Protocol103(const Protocol103Params& p) {
     r[Key::Tab] = p.Tab;
     r[Key::Mark] = p.Mark;
     r[Key::RelevanceObject] = p.RelevanceObject;
+}
+} // namespace
+
+void GameSdkManager::Protocol103(const Protocol103Params& p) {
+    Json r = EventHead(4);
+    EventMembers(r, p);
     SchedulePostData(r);
 }
 
 void GameSdkManager::Protocol104(const Protocol104Params& p) {
     Json r = EventHead(6);
-    r[Key::OpCode] = p.OpCode;
-    r[Key::StatisticsObject] = p.StatisticsObject;
-    r[Key::Position] = p.Position;
-    r[Key::Entrance] = p.Entrance;
-    r[Key::OpResult] = p.OpResult;
-    r[Key::Tab] = p.Tab;
-    r[Key::Mark] = p.Mark;
-    r[Key::RelevanceObject] = p.RelevanceObject;
+    EventMembers(r, p);
     SchedulePostData(r);
 }
 
 void GameSdkManager::Protocol59(const Protocol59Params& p) {
     Json r = EventHead(5);
-    r[Key::OpCode] = p.OpCode;
-    r[Key::StatisticsObject] = p.StatisticsObject;
-    r[Key::Position] = p.Position;
-    r[Key::Entrance] = p.Entrance;
-    r[Key::OpResult] = p.OpResult;
-    r[Key::Tab] = p.Tab;
-    r[Key::Mark] = p.Mark;
-    r[Key::RelevanceObject] = p.RelevanceObject;
+    EventMembers(r, p);
     r[Key::OrderType] = p.OrderType;
     SchedulePostData(r);
 }

@@ -152,7 +152,7 @@ void GameSdkManager::Protocol45(const std::string& conversionData) {
 
 namespace {
 // The members the event records 103, 104 and 59 share, in their order, after the head.
-template <class Params> void EventMembers(Json& r, const Params& p) {
+template <class Record, class Params> void EventMembers(Record& r, const Params& p) {
     r[Key::OpCode] = p.OpCode;
     r[Key::StatisticsObject] = p.StatisticsObject;
     r[Key::Position] = p.Position;

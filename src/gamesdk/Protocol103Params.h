@@ -1,54 +1,9 @@
 #pragma once
-#include <cstdint>
-#include <string>
-#include <utility>
+#include "gamesdk/EventParams.h"
 
 namespace quokka::gamesdk {
 
-// Fields of an event record; setters return the record so calls chain.
-class Protocol103Params {
-public:
-    std::string OpCode = "";
-    std::string StatisticsObject = "";
-    std::string Position = "";
-    std::string Entrance = "";
-    std::string OpResult = "1";
-    std::string Tab = "";
-    std::string Mark = "";
-    std::string RelevanceObject = "";
-
-    Protocol103Params& SetOpCode(std::string v) {
-        OpCode = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetStatisticsObject(std::string v) {
-        StatisticsObject = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetPosition(std::string v) {
-        Position = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetEntrance(std::string v) {
-        Entrance = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetOpResult(std::string v) {
-        OpResult = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetTab(std::string v) {
-        Tab = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetMark(std::string v) {
-        Mark = std::move(v);
-        return *this;
-    }
-    Protocol103Params& SetRelevanceObject(std::string v) {
-        RelevanceObject = std::move(v);
-        return *this;
-    }
-};
+// Fields of an event record 103.
+class Protocol103Params : public EventParams<Protocol103Params> {};
 
 } // namespace quokka::gamesdk

@@ -37,9 +37,8 @@ void CashOutPanel::FillCash() {
     if (cashDescText) cashDescText->text = ui::LanguageCtrl::GetWordByKey(509);
     if (curCashText) {
         bool reais = ui::LanguageCtrl::GetCurLanguage() == ui::Portuguese;
-        curCashText->text =
-            reais ? "R$" + NumberFormat::Fixed2(static_cast<double>(cash) * MoneyPanel::kReaisPerDollar)
-                  : "$" + NumberFormat::Fixed2(cash);
+        curCashText->text = reais ? "R$" + NumberFormat::Fixed2(cash * MoneyPanel::kReaisPerDollar)
+                                  : "$" + NumberFormat::Fixed2(cash);
     }
     if (cashProgress) cashProgress->fillAmount = std::clamp(cash / MoneyPanel::kCashTarget, 0.0f, 1.0f);
 }

@@ -38,9 +38,8 @@ void RedeemPanel::UpdateUI() {
             NumberFormat::Grouped(coin) + "/" + NumberFormat::Grouped(MoneyPanel::kCoinTarget);
     if (cashProgressText) {
         bool reais = ui::LanguageCtrl::GetCurLanguage() == ui::Portuguese;
-        cashProgressText->text =
-            reais ? NumberFormat::Fixed2(static_cast<double>(cash) * MoneyPanel::kReaisPerDollar) + "/750"
-                  : NumberFormat::Fixed2(cash) + "/150";
+        cashProgressText->text = reais ? NumberFormat::Fixed2(cash * MoneyPanel::kReaisPerDollar) + "/750"
+                                       : NumberFormat::Fixed2(cash) + "/150";
     }
 }
 

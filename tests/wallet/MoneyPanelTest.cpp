@@ -16,16 +16,28 @@ TEST(MoneyFormats, CashAndCoinPatterns) {
     struct Cash {
         float value;
         const char* shown;
-    } cash[] = {{12.5f, "12.50"}, {12, "12"},      {15000, "15.00k"},   {10000, "10000"},
-                {0, "0"},         {0.01f, "0.01"}, {149.98f, "149.98"}, {62.5f, "62.50"}};
+    } cash[] = {{12.5f, "12.50"},
+                {12, "12"},
+                {15000, "15.00k"},
+                {10000, "10000"},
+                {0, "0"},
+                {0.01f, "0.01"},
+                {149.98f, "149.98"},
+                {62.5f, "62.50"},
+                // Half cents round up as written, not to the even neighbour of the binary value.
+                {0.125f, "0.13"},
+                {0.145f, "0.15"},
+                {9.995f, "10.00"},
+                {12125, "12.13k"}};
     for (const Cash& c : cash)
         EXPECT_EQ(MoneyPanel::GetMoneyStr(c.value), c.shown) << c.value;
     struct Coin {
         int value;
         const char* shown;
-    } coins[] = {{0, "0"},           {9999, "9999"},       {10000, "10.00K"},
-                 {12340, "12.34K"},  {999999, "1000.00K"}, {1000000, "1.00M"},
-                 {2500000, "2.50M"}, {99999999, "100.00M"}};
+    } coins[] = {{0, "0"},           {9999, "9999"},        {10000, "10.00K"},
+                 {12340, "12.34K"},  {999999, "1000.00K"},  {1000000, "1.00M"},
+                 {2500000, "2.50M"}, {99999999, "100.00M"}, {12125, "12.13K"},
+                 {12375, "12.38K"},  {99995, "100.00K"},    {2345000, "2.35M"}};
     for (const Coin& c : coins)
         EXPECT_EQ(MoneyPanel::GetCoinStr(c.value), c.shown) << c.value;
 }

@@ -44,7 +44,8 @@ void BM_Frame(benchmark::State& state) {
         o->AddComponent<Idle>()->StartTask(Ticker(ticks));
     }
     Engine::Frame(1.0f / 60);
-    for (auto _ : state) Engine::Frame(1.0f / 60);
+    for (auto _ : state)
+        Engine::Frame(1.0f / 60);
     // Shown with an SI prefix: "38n" is 38 ns of frame time per object.
     state.counters["per_object"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -4,9 +4,9 @@
 
 #include "app/ScriptedPlayer.h"
 #include "core/LogicCtrl.h"
-#include "gamesdk/GameSdkManager.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "gamesdk/GameSdkManager.h"
 #include "platform/AdNetwork.h"
 #include "slots/MainSlotMachine.h"
 #include "wallet/LocalWindfall.h"
@@ -48,7 +48,8 @@ void RunObserver::Frame() {
     }
 }
 
-RunSummary RunObserver::Finish(const ScriptedPlayer& player, double gameSeconds, int64_t frames, double wall) {
+RunSummary RunObserver::Finish(const ScriptedPlayer& player, double gameSeconds, int64_t frames,
+                               double wall) {
     RunSummary s = mSummary;
     s.gameSeconds = gameSeconds;
     s.frames = frames;
@@ -70,7 +71,8 @@ RunSummary RunObserver::Finish(const ScriptedPlayer& player, double gameSeconds,
 std::string RunSummary::Text() const {
     std::string out = fmt::format("Session of {:.0f} game seconds ({} frames, {:.0f} frames per second)\n",
                                   gameSeconds, frames, framesPerSecond);
-    out += fmt::format("  balls: {} drop taps, {} balls on the board (dropped and popped)\n", dropTaps, ballsOnBoard);
+    out += fmt::format("  balls: {} drop taps, {} balls on the board (dropped and popped)\n", dropTaps,
+                       ballsOnBoard);
     out += fmt::format("  earned: {} coins, {:.2f} cash\n", coinsEarned, cashEarned);
     int spins = 0;
     std::string byOutcome;
@@ -84,23 +86,29 @@ std::string RunSummary::Text() const {
     out += fmt::format("  tasks claimed: {}, lucky spins: {}\n", tasksClaimed, luckySpins);
     out += fmt::format("  statistics records: {} queued, {} delivered\n", statsQueued, statsDelivered);
     out += "  taps:";
-    for (auto& [kind, n] : actions) out += fmt::format(" {} {},", kind, n);
+    for (auto& [kind, n] : actions)
+        out += fmt::format(" {} {},", kind, n);
     if (!actions.empty()) out.pop_back();
     return out + "\n";
 }
 
 std::string RunSummary::Json() const {
     std::string spins;
-    for (auto& [id, n] : slotSpins) spins += fmt::format("{}\"{}\":{}", spins.empty() ? "" : ",", id, n);
+    for (auto& [id, n] : slotSpins)
+        spins += fmt::format("{}\"{}\":{}", spins.empty() ? "" : ",", id, n);
     std::string taps;
-    for (auto& [kind, n] : actions) taps += fmt::format("{}\"{}\":{}", taps.empty() ? "" : ",", kind, n);
+    for (auto& [kind, n] : actions)
+        taps += fmt::format("{}\"{}\":{}", taps.empty() ? "" : ",", kind, n);
     return fmt::format(
-        "{{\"gameSeconds\":{:.1f},\"frames\":{},\"framesPerSecond\":{:.0f},\"dropTaps\":{},\"ballsOnBoard\":{},"
-        "\"coinsEarned\":{},\"cashEarned\":{:.2f},\"slotSpins\":{{{}}},\"feverModes\":{},\"videosWatched\":{},"
+        "{{\"gameSeconds\":{:.1f},\"frames\":{},\"framesPerSecond\":{:.0f},\"dropTaps\":{},\"ballsOnBoard\":{"
+        "},"
+        "\"coinsEarned\":{},\"cashEarned\":{:.2f},\"slotSpins\":{{{}}},\"feverModes\":{},\"videosWatched\":{}"
+        ","
         "\"interstitials\":{},\"tasksClaimed\":{},\"luckySpins\":{},\"statsQueued\":{},\"statsDelivered\":{},"
         "\"taps\":{{{}}}}}",
-        gameSeconds, frames, framesPerSecond, dropTaps, ballsOnBoard, coinsEarned, cashEarned, spins, feverModes,
-        videosWatched, interstitials, tasksClaimed, luckySpins, statsQueued, statsDelivered, taps);
+        gameSeconds, frames, framesPerSecond, dropTaps, ballsOnBoard, coinsEarned, cashEarned, spins,
+        feverModes, videosWatched, interstitials, tasksClaimed, luckySpins, statsQueued, statsDelivered,
+        taps);
 }
 
 } // namespace quokka::app

@@ -11,7 +11,9 @@ namespace quokka::app {
 using namespace quokka::engine;
 
 namespace {
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Has(const std::string& s, const char* part) {
+    return s.find(part) != std::string::npos;
+}
 
 bool PanelOpen(const WidgetView& v, const std::string& panel) {
     for (auto& b : v.buttons)
@@ -71,7 +73,8 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
                 mLanguageChanged = true;
                 // The item that is not the current language: the second one unless it is current.
                 for (auto it = v.buttons.rbegin(); it != v.buttons.rend(); ++it)
-                    if (it->panel == front && !Has(it->button->gameObject()->name, "lose") && it->button->Click()) {
+                    if (it->panel == front && !Has(it->button->gameObject()->name, "lose") &&
+                        it->button->Click()) {
                         ++mTaps;
                         ++mActions["language"];
                         return true;

@@ -37,7 +37,9 @@ bool Writable(const std::string& dir, std::string& error) {
 }
 } // namespace
 
-Session::~Session() { Close(); }
+Session::~Session() {
+    Close();
+}
 
 bool Session::Open(std::string& error) {
     std::string dir = mOptions.dataDir.empty() ? Application::PersistentDataPath() : mOptions.dataDir;
@@ -89,7 +91,8 @@ void Session::Frame() {
 
 std::string Session::Failure() const {
     if (!core::GameMain::StartupFailed()) return "";
-    return "start-up stopped at " + core::GameMain::StartupError() + " (packaged data in " + Resources::Root() + ")";
+    return "start-up stopped at " + core::GameMain::StartupError() + " (packaged data in " +
+           Resources::Root() + ")";
 }
 
 void Session::Close() {
@@ -113,7 +116,8 @@ bool ResetProgress(const std::string& dataDirIn, std::string& error) {
             return false;
         }
     }
-    for (const char* sub : {"Log", "Records", "ServerConfigs"}) fs::remove_all(fs::path(dir) / sub, ec);
+    for (const char* sub : {"Log", "Records", "ServerConfigs"})
+        fs::remove_all(fs::path(dir) / sub, ec);
     return true;
 }
 

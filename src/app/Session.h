@@ -9,7 +9,7 @@ struct SessionOptions {
     uint64_t seed = 1;
     double gameSeconds = 120;
     int fps = 60;
-    std::string dataDir;        // empty: the default persistent data directory
+    std::string dataDir;             // empty: the default persistent data directory
     std::string install = "organic"; // "organic" or "campaign:<file>"
     // The campaign file of a "campaign:<file>" install, else empty.
     std::string CampaignFile() const {

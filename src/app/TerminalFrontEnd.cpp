@@ -36,7 +36,8 @@ void DrawBoard(const WidgetView& v, int top, int left, int height, int width) {
         col = left + static_cast<int>((x / extent + 1) * 0.5f * static_cast<float>(width - 1));
         row = top + static_cast<int>((1 - (z / extent + 1) * 0.5f) * static_cast<float>(height - 1));
     };
-    for (int y = 0; y < height; ++y) mvhline(top + y, left, ' ', width);
+    for (int y = 0; y < height; ++y)
+        mvhline(top + y, left, ' ', width);
     for (int i = 0; i < 72; ++i) {
         float a = static_cast<float>(i) * 5.0f * kDeg2Rad;
         int c, r;
@@ -74,8 +75,10 @@ std::vector<PanelGroup> Group(const WidgetView& v) {
         groups.push_back({name, {}, {}});
         return groups.back();
     };
-    for (auto& t : v.texts) find(t.panel).texts.push_back(t.text);
-    for (auto& b : v.buttons) find(b.panel).buttons.push_back(&b);
+    for (auto& t : v.texts)
+        find(t.panel).texts.push_back(t.text);
+    for (auto& b : v.buttons)
+        find(b.panel).buttons.push_back(&b);
     return groups;
 }
 
@@ -93,7 +96,8 @@ Screenful Draw(const WidgetView& v, double elapsed, std::vector<std::string>& re
     int x = boardW + 3, y = 1, w = cols - x - 2;
     if (!v.reels.empty()) {
         std::string line = "Slot machine:";
-        for (auto& r : v.reels) line += " [" + r + "]";
+        for (auto& r : v.reels)
+            line += " [" + r + "]";
         mvaddnstr(y++, x, line.c_str(), w);
         y++;
     }
@@ -114,7 +118,8 @@ Screenful Draw(const WidgetView& v, double elapsed, std::vector<std::string>& re
         mvaddch(y + lines + 1, x, ACS_LLCORNER);
         mvaddch(y + lines + 1, x + w - 1, ACS_LRCORNER);
         int row = y + 1;
-        for (auto& t : g.texts) mvaddnstr(row++, x + 2, t.c_str(), w - 4);
+        for (auto& t : g.texts)
+            mvaddnstr(row++, x + 2, t.c_str(), w - 4);
         for (auto* b : g.buttons) {
             if (k >= kKeys.size()) break;
             char key = kKeys[k++];
@@ -127,10 +132,12 @@ Screenful Draw(const WidgetView& v, double elapsed, std::vector<std::string>& re
         }
         y += lines + 2;
     }
-    for (auto& s : v.sounds) recentSounds.push_back(s);
+    for (auto& s : v.sounds)
+        recentSounds.push_back(s);
     if (recentSounds.size() > 4) recentSounds.erase(recentSounds.begin(), recentSounds.end() - 4);
     std::string heard;
-    for (auto& s : recentSounds) heard += (heard.empty() ? "" : ", ") + s;
+    for (auto& s : recentSounds)
+        heard += (heard.empty() ? "" : ", ") + s;
     if (!heard.empty()) mvaddnstr(rows - 2, x, ("sound: " + heard).c_str(), w);
     mvaddnstr(rows - 1, 2, " keys tap buttons, space drops, mouse clicks a button line, q quits ", cols - 4);
     refresh();

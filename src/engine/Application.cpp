@@ -44,7 +44,8 @@ std::recursive_mutex gMutex;
 std::string DefaultDataPath() {
     if (const char* h = std::getenv("QUOKKA_HOME"); h && *h) return h;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/quokka-spinner";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quokka-spinner";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/quokka-spinner";
     return "./quokka-data";
 }
 } // namespace
@@ -78,7 +79,8 @@ SystemLanguage Application::GetSystemLanguage() {
     if (lang.rfind("ja", 0) == 0) return SystemLanguage::Japanese;
     if (lang.rfind("zh", 0) == 0) return SystemLanguage::Chinese;
     if (lang.rfind("es", 0) == 0) return SystemLanguage::Spanish;
-    if (lang.empty() || lang.rfind("en", 0) == 0 || lang == "C" || lang.rfind("C.", 0) == 0) return SystemLanguage::English;
+    if (lang.empty() || lang.rfind("en", 0) == 0 || lang == "C" || lang.rfind("C.", 0) == 0)
+        return SystemLanguage::English;
     return SystemLanguage::Other;
 }
 
@@ -97,18 +99,30 @@ void Application::SetInternetReachability(NetworkReachability r) {
     S().reach = r;
 }
 
-const std::string& Application::Identifier() { return S().identifier; }
-const std::string& Application::Version() { return S().version; }
+const std::string& Application::Identifier() {
+    return S().identifier;
+}
+const std::string& Application::Version() {
+    return S().version;
+}
 void Application::SetIdentity(std::string identifier, std::string version) {
     std::lock_guard lock(gMutex);
     S().identifier = std::move(identifier);
     S().version = std::move(version);
 }
 
-int Application::TargetFrameRate() { return S().targetFps; }
-void Application::SetTargetFrameRate(int fps) { S().targetFps = fps; }
-bool Application::IsFocused() { return S().focused; }
-void Application::SetFocused(bool focused) { S().focused = focused; }
+int Application::TargetFrameRate() {
+    return S().targetFps;
+}
+void Application::SetTargetFrameRate(int fps) {
+    S().targetFps = fps;
+}
+bool Application::IsFocused() {
+    return S().focused;
+}
+void Application::SetFocused(bool focused) {
+    S().focused = focused;
+}
 
 bool Application::HasDesktop() {
     const char* d = std::getenv("DISPLAY");
@@ -137,17 +151,32 @@ void Application::OpenURL(const std::string& url) {
         desktop = S().urlDesktop;
     }
     Debug::Log("OpenURL " + url);
-    if (desktop && HasDesktop() && !LaunchDesktop("xdg-open", url)) Debug::LogWarning("could not start xdg-open");
+    if (desktop && HasDesktop() && !LaunchDesktop("xdg-open", url))
+        Debug::LogWarning("could not start xdg-open");
 }
-const std::vector<std::string>& Application::OpenedURLs() { return S().urls; }
-void Application::SetOpenUrlWithDesktop(bool enabled) { S().urlDesktop = enabled; }
+const std::vector<std::string>& Application::OpenedURLs() {
+    return S().urls;
+}
+void Application::SetOpenUrlWithDesktop(bool enabled) {
+    S().urlDesktop = enabled;
+}
 
-void Application::Quit() { S().quit = true; }
-bool Application::QuitRequested() { return S().quit; }
-void Application::ClearQuit() { S().quit = false; }
+void Application::Quit() {
+    S().quit = true;
+}
+bool Application::QuitRequested() {
+    return S().quit;
+}
+void Application::ClearQuit() {
+    S().quit = false;
+}
 
-int Screen::Width() { return S().width; }
-int Screen::Height() { return S().height; }
+int Screen::Width() {
+    return S().width;
+}
+int Screen::Height() {
+    return S().height;
+}
 Rect Screen::SafeArea() {
     auto& s = S();
     return s.safeSet ? s.safe : Rect{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
@@ -161,12 +190,22 @@ void Screen::SetSafeArea(Rect area) {
     S().safe = area;
 }
 
-float Screen::Dpi() { return S().dpi; }
-void Screen::SetDpi(float dpi) { S().dpi = dpi; }
+float Screen::Dpi() {
+    return S().dpi;
+}
+void Screen::SetDpi(float dpi) {
+    S().dpi = dpi;
+}
 
-const std::string& SystemInfo::DeviceModel() { return S().model; }
-void SystemInfo::SetDeviceModel(std::string model) { S().model = std::move(model); }
-const std::string& SystemInfo::OperatingSystem() { return S().os; }
+const std::string& SystemInfo::DeviceModel() {
+    return S().model;
+}
+void SystemInfo::SetDeviceModel(std::string model) {
+    S().model = std::move(model);
+}
+const std::string& SystemInfo::OperatingSystem() {
+    return S().os;
+}
 
 const std::string& SystemInfo::DeviceUniqueIdentifier() {
     std::lock_guard lock(gMutex);

@@ -13,7 +13,8 @@ struct AudioClip {
     int channels = 1;
     std::vector<int16_t> samples; // interleaved
     float Length() const {
-        return frequency > 0 && channels > 0 ? static_cast<float>(samples.size()) / (frequency * channels) : 0.0f;
+        return frequency > 0 && channels > 0 ? static_cast<float>(samples.size()) / (frequency * channels)
+                                             : 0.0f;
     }
     // Parses a 16-bit or 8-bit PCM WAV file's bytes; nullptr when they are not one.
     static std::shared_ptr<AudioClip> FromWav(std::string name, const std::string& bytes);

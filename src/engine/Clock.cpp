@@ -20,7 +20,9 @@ struct SecureState {
     int64_t lastStored = 0;
 } gSecure;
 
-std::string SecureFile() { return Application::PersistentDataPath() + "/secure_clock"; }
+std::string SecureFile() {
+    return Application::PersistentDataPath() + "/secure_clock";
+}
 
 DateTime SystemLocalNow() {
     auto now = std::chrono::system_clock::now();
@@ -49,7 +51,9 @@ DateTime Clock::LocalNow() {
     return SystemLocalNow();
 }
 
-DateTime Clock::UtcNow() { return LocalNow().ToUniversalTime(); }
+DateTime Clock::UtcNow() {
+    return LocalNow().ToUniversalTime();
+}
 
 void Clock::SetLocalSource(Source source) {
     std::lock_guard lock(gMutex);
@@ -76,7 +80,8 @@ DateTime SecureClock::Now() {
         gSecure.lastStored = stored;
     }
     auto elapsed = std::chrono::steady_clock::now() - gSecure.baseSteady;
-    int64_t ticks = gSecure.baseTicks + std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 10;
+    int64_t ticks =
+        gSecure.baseTicks + std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 10;
     ticks = std::max(ticks, gSecure.lastGiven);
     gSecure.lastGiven = ticks;
     if (ticks - gSecure.lastStored >= 10 * kTicksPerSecond) StoreLocked(ticks);

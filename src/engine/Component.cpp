@@ -7,7 +7,9 @@ namespace quokka::engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return mObject->transform(); }
+Transform& Component::transform() const {
+    return mObject->transform();
+}
 
 const std::string& Component::name() const {
     static const std::string kNone;
@@ -46,7 +48,9 @@ TaskHandle Component::StartTask(Task task) {
     return TaskHandle(r);
 }
 
-void Component::StopTask(TaskHandle& handle) { handle.Stop(); }
+void Component::StopTask(TaskHandle& handle) {
+    handle.Stop();
+}
 
 void Component::StopAllTasks() {
     for (auto& w : mTasks)

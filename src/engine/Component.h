@@ -50,7 +50,8 @@ public:
     template <class C> void Invoke(const std::string& name, float delay, void (C::*m)()) {
         Invoke(name, delay, [this, m] { (static_cast<C*>(this)->*m)(); });
     }
-    template <class C> void InvokeRepeating(const std::string& name, float delay, float rate, void (C::*m)()) {
+    template <class C>
+    void InvokeRepeating(const std::string& name, float delay, float rate, void (C::*m)()) {
         InvokeRepeating(name, delay, rate, [this, m] { (static_cast<C*>(this)->*m)(); });
     }
     void CancelInvoke();

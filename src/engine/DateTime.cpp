@@ -38,7 +38,9 @@ constexpr Civil CivilFromDays(int64_t z) {
     return {static_cast<int>(y + (m <= 2)), m, d};
 }
 
-Civil CivilOf(int64_t ticks) { return CivilFromDays(ticks / kTicksPerDay - kUnixEpochTicks / kTicksPerDay); }
+Civil CivilOf(int64_t ticks) {
+    return CivilFromDays(ticks / kTicksPerDay - kUnixEpochTicks / kTicksPerDay);
+}
 
 int64_t UtcOffsetTicks(int64_t utcTicks) {
     time_t t = static_cast<time_t>((utcTicks - kUnixEpochTicks) / kTicksPerSecond);
@@ -59,12 +61,22 @@ DateTime DateTime::FromUnixSeconds(double seconds, Kind kind) {
     return DateTime(kUnixEpochTicks + static_cast<int64_t>(seconds * kTicksPerSecond), kind);
 }
 
-DateTime DateTime::Now() { return Clock::LocalNow(); }
-DateTime DateTime::UtcNow() { return Clock::UtcNow(); }
+DateTime DateTime::Now() {
+    return Clock::LocalNow();
+}
+DateTime DateTime::UtcNow() {
+    return Clock::UtcNow();
+}
 
-int DateTime::Year() const { return CivilOf(mTicks).year; }
-int DateTime::Month() const { return static_cast<int>(CivilOf(mTicks).month); }
-int DateTime::Day() const { return static_cast<int>(CivilOf(mTicks).day); }
+int DateTime::Year() const {
+    return CivilOf(mTicks).year;
+}
+int DateTime::Month() const {
+    return static_cast<int>(CivilOf(mTicks).month);
+}
+int DateTime::Day() const {
+    return static_cast<int>(CivilOf(mTicks).day);
+}
 int DateTime::DayOfYear() const {
     Civil c = CivilOf(mTicks);
     return static_cast<int>(DaysFromCivil(c.year, c.month, c.day) - DaysFromCivil(c.year, 1, 1)) + 1;

@@ -55,7 +55,9 @@ public:
     int Minute() const { return static_cast<int>(mTicks / (60 * kTicksPerSecond) % 60); }
     int Second() const { return static_cast<int>(mTicks / kTicksPerSecond % 60); }
     int Millisecond() const { return static_cast<int>(mTicks / kTicksPerMillisecond % 1000); }
-    int DayOfWeek() const { return static_cast<int>((mTicks / (86400 * kTicksPerSecond) + 1) % 7); } // 0 = Sunday
+    int DayOfWeek() const {
+        return static_cast<int>((mTicks / (86400 * kTicksPerSecond) + 1) % 7);
+    } // 0 = Sunday
     int DayOfYear() const;
     DateTime Date() const { return DateTime(mTicks - mTicks % (86400 * kTicksPerSecond), mKind); }
     double ToUnixSeconds() const { return static_cast<double>(mTicks - kUnixEpochTicks) / kTicksPerSecond; }

@@ -21,7 +21,8 @@ std::string Render(std::string_view text, bool colour) {
     while (i < text.size()) {
         if (text.compare(i, 8, "<color=#") == 0 && i + 15 <= text.size() && text[i + 14] == '>') {
             if (colour) {
-                unsigned v = static_cast<unsigned>(std::strtoul(std::string(text.substr(i + 8, 6)).c_str(), nullptr, 16));
+                unsigned v = static_cast<unsigned>(
+                    std::strtoul(std::string(text.substr(i + 8, 6)).c_str(), nullptr, 16));
                 out += "\x1b[38;2;" + std::to_string(v >> 16) + ";" + std::to_string((v >> 8) & 255) + ";" +
                        std::to_string(v & 255) + "m";
             }
@@ -43,19 +44,33 @@ void Write(Debug::Level level, std::string_view text, bool always = false) {
         gSink(level, text);
         return;
     }
-    const char* prefix = level == Debug::Level::Error ? "[error] " : level == Debug::Level::Warning ? "[warning] " : "";
+    const char* prefix = level == Debug::Level::Error     ? "[error] "
+                         : level == Debug::Level::Warning ? "[warning] "
+                                                          : "";
     static const bool tty = isatty(STDERR_FILENO);
     std::string line = Render(text, tty);
     std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
 }
 } // namespace
 
-void Debug::Log(std::string_view text) { Write(Level::Log, text); }
-void Debug::LogWarning(std::string_view text) { Write(Level::Warning, text); }
-void Debug::LogError(std::string_view text) { Write(Level::Error, text); }
-void Debug::GameLine(Level level, std::string_view text) { Write(level, text, true); }
-void Debug::SetEnabled(bool enabled) { gEnabled = enabled; }
-bool Debug::IsEnabled() { return gEnabled; }
+void Debug::Log(std::string_view text) {
+    Write(Level::Log, text);
+}
+void Debug::LogWarning(std::string_view text) {
+    Write(Level::Warning, text);
+}
+void Debug::LogError(std::string_view text) {
+    Write(Level::Error, text);
+}
+void Debug::GameLine(Level level, std::string_view text) {
+    Write(level, text, true);
+}
+void Debug::SetEnabled(bool enabled) {
+    gEnabled = enabled;
+}
+bool Debug::IsEnabled() {
+    return gEnabled;
+}
 void Debug::SetSink(Sink sink) {
     std::lock_guard lock(gMutex);
     gSink = std::move(sink);

@@ -30,17 +30,39 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 } // namespace
 
 // ---- time ----
-float Time::DeltaTime() { return S().dt; }
-float Time::UnscaledDeltaTime() { return S().unscaledDt; }
-double Time::SinceStart() { return S().time; }
-double Time::UnscaledSinceStart() { return S().unscaledTime; }
-int64_t Time::FrameCount() { return S().frame; }
-float Time::TimeScale() { return S().timeScale; }
-void Time::SetTimeScale(float scale) { S().timeScale = std::max(0.0f, scale); }
-float Time::FixedDeltaTime() { return S().fixedDt; }
-void Time::SetFixedDeltaTime(float seconds) { S().fixedDt = std::max(0.0001f, seconds); }
-float Time::MaximumDeltaTime() { return S().maxDt; }
-void Time::SetMaximumDeltaTime(float seconds) { S().maxDt = std::max(0.0001f, seconds); }
+float Time::DeltaTime() {
+    return S().dt;
+}
+float Time::UnscaledDeltaTime() {
+    return S().unscaledDt;
+}
+double Time::SinceStart() {
+    return S().time;
+}
+double Time::UnscaledSinceStart() {
+    return S().unscaledTime;
+}
+int64_t Time::FrameCount() {
+    return S().frame;
+}
+float Time::TimeScale() {
+    return S().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+    S().timeScale = std::max(0.0f, scale);
+}
+float Time::FixedDeltaTime() {
+    return S().fixedDt;
+}
+void Time::SetFixedDeltaTime(float seconds) {
+    S().fixedDt = std::max(0.0001f, seconds);
+}
+float Time::MaximumDeltaTime() {
+    return S().maxDt;
+}
+void Time::SetMaximumDeltaTime(float seconds) {
+    S().maxDt = std::max(0.0001f, seconds);
+}
 double Time::RealtimeSinceStartup() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
 }
@@ -100,7 +122,8 @@ void Engine::RefreshActive(SceneObject* o, bool parentActive) {
         }
     }
     auto children = o->mTransform.children();
-    for (Transform* t : children) RefreshActive(t->gameObject(), o->mActiveInHierarchy);
+    for (Transform* t : children)
+        RefreshActive(t->gameObject(), o->mActiveInHierarchy);
 }
 
 void Engine::OnHierarchyChanged(SceneObject* o, bool) {
@@ -134,7 +157,8 @@ SceneObject* Engine::CloneTree(const SceneObject* src, SceneObject* parent) {
         ctx->map.emplace_back(c.get(), copy.get());
         o->mComponents.push_back(std::move(copy));
     }
-    for (Transform* t : src->mTransform.mChildren) CloneTree(t->gameObject(), o);
+    for (Transform* t : src->mTransform.mChildren)
+        CloneTree(t->gameObject(), o);
     return o;
 }
 
@@ -173,7 +197,8 @@ RefBase::~RefBase() {
 void Engine::MarkDestroy(SceneObject* o) {
     if (o->mDestroyRequested) return;
     o->mDestroyRequested = true;
-    for (Transform* t : o->mTransform.children()) MarkDestroy(t->gameObject());
+    for (Transform* t : o->mTransform.children())
+        MarkDestroy(t->gameObject());
 }
 
 void Engine::Destroy(SceneObject* object, float delay) {
@@ -214,9 +239,11 @@ void Engine::TearDownComponent(Component* c) {
 void Engine::TearDown(SceneObject* o) {
     if (o->mDead) return;
     o->mDestroyRequested = true;
-    for (size_t i = 0; i < o->mComponents.size(); ++i) TearDownComponent(o->mComponents[i].get());
+    for (size_t i = 0; i < o->mComponents.size(); ++i)
+        TearDownComponent(o->mComponents[i].get());
     auto children = o->mTransform.children();
-    for (Transform* t : children) TearDown(t->gameObject());
+    for (Transform* t : children)
+        TearDown(t->gameObject());
     o->mActiveInHierarchy = false;
     o->mDead = true;
     S().anyDead = true;
@@ -343,13 +370,18 @@ void Engine::Frame(float dtIn) {
         using W = detail::TaskRunner::Wait;
         bool due = true;
         switch (r->wait) {
-        case W::Time: due = s.time >= r->until - 1e-9; break;
-        case W::Realtime: due = s.unscaledTime >= r->until - 1e-9; break;
+        case W::Time:
+            due = s.time >= r->until - 1e-9;
+            break;
+        case W::Realtime:
+            due = s.unscaledTime >= r->until - 1e-9;
+            break;
         case W::Until:
             due = false;
             detail::Guarded("task condition", r->owner, [&] { due = !r->pred || r->pred(); });
             break;
-        default: break;
+        default:
+            break;
         }
         if (due && !r->stopped) detail::StepRunner(r.get());
     }
@@ -358,7 +390,8 @@ void Engine::Frame(float dtIn) {
     // Delayed calls.
     n = s.invokes.size();
     for (size_t i = 0; i < n; ++i) {
-        if (s.invokes[i].cancelled || s.invokes[i].addedFrame >= s.frame || s.time < s.invokes[i].due - 1e-9) continue;
+        if (s.invokes[i].cancelled || s.invokes[i].addedFrame >= s.frame || s.time < s.invokes[i].due - 1e-9)
+            continue;
         auto fn = s.invokes[i].fn;
         Component* owner = s.invokes[i].owner;
         if (!s.invokes[i].repeating) s.invokes[i].cancelled = true;
@@ -374,7 +407,8 @@ void Engine::Frame(float dtIn) {
         std::lock_guard lock(s.queueMutex);
         queued.swap(s.mainQueue);
     }
-    for (auto& fn : queued) detail::Guarded("main-thread action", nullptr, fn);
+    for (auto& fn : queued)
+        detail::Guarded("main-thread action", nullptr, fn);
 
     // End of frame.
     for (auto& [ref, due] : s.delayedDestroys)
@@ -391,10 +425,13 @@ void Engine::Frame(float dtIn) {
 
 void Engine::Advance(double seconds, float dt) {
     double end = S().unscaledTime + seconds - 1e-9;
-    while (S().unscaledTime < end) Frame(dt);
+    while (S().unscaledTime < end)
+        Frame(dt);
 }
 
-bool Engine::InFrame() { return S().inFrame; }
+bool Engine::InFrame() {
+    return S().inFrame;
+}
 
 void Engine::PostToMainThread(std::function<void()> fn) {
     auto& s = S();
@@ -415,7 +452,9 @@ void Engine::SetApplicationFocus(bool focused) {
     if (!focused) SecureClock::Persist();
 }
 
-void Engine::SetFixedStepHook(std::function<void(float)> hook) { S().fixedHook = std::move(hook); }
+void Engine::SetFixedStepHook(std::function<void(float)> hook) {
+    S().fixedHook = std::move(hook);
+}
 
 void Engine::SendTrigger(SceneObject* target, Collider* other, int kind) {
     if (!target || target->mDestroyRequested || !target->mActiveInHierarchy) return;
@@ -433,8 +472,12 @@ void Engine::SendTrigger(SceneObject* target, Collider* other, int kind) {
     }
 }
 
-int Engine::ExceptionCount() { return S().exceptions; }
-const std::string& Engine::LastException() { return S().lastException; }
+int Engine::ExceptionCount() {
+    return S().exceptions;
+}
+const std::string& Engine::LastException() {
+    return S().lastException;
+}
 void Engine::ReportException(const std::string& where, const std::string& what) {
     auto& s = S();
     ++s.exceptions;
@@ -480,9 +523,15 @@ void Engine::Reset() {
 }
 
 // ---- scenes ----
-void SceneManager::Register(const std::string& name, Builder builder) { S().scenes[name] = std::move(builder); }
-bool SceneManager::Has(const std::string& name) { return S().scenes.count(name) > 0; }
-const std::string& SceneManager::ActiveSceneName() { return S().activeScene; }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    S().scenes[name] = std::move(builder);
+}
+bool SceneManager::Has(const std::string& name) {
+    return S().scenes.count(name) > 0;
+}
+const std::string& SceneManager::ActiveSceneName() {
+    return S().activeScene;
+}
 
 void SceneManager::LoadScene(const std::string& name) {
     auto& s = S();

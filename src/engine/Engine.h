@@ -99,7 +99,11 @@ inline SceneObject* Instantiate(const SceneObject* original, SceneObject* parent
 template <class T> T* Instantiate(const T* original, SceneObject* parent = nullptr) {
     return Engine::Instantiate(original, parent);
 }
-inline void Destroy(SceneObject* object, float delay = 0) { Engine::Destroy(object, delay); }
-inline void DontDestroyOnLoad(SceneObject* object) { Engine::DontDestroyOnLoad(object); }
+inline void Destroy(SceneObject* object, float delay = 0) {
+    Engine::Destroy(object, delay);
+}
+inline void DontDestroyOnLoad(SceneObject* object) {
+    Engine::DontDestroyOnLoad(object);
+}
 
 } // namespace quokka::engine

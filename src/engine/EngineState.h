@@ -79,7 +79,8 @@ template <class F> void Guarded(const char* hook, const Component* c, F&& f) {
     } catch (const std::exception& e) {
         Engine::ReportException(std::string(hook) + " of " + (c ? c->name() : std::string("?")), e.what());
     } catch (...) {
-        Engine::ReportException(std::string(hook) + " of " + (c ? c->name() : std::string("?")), "unknown exception");
+        Engine::ReportException(std::string(hook) + " of " + (c ? c->name() : std::string("?")),
+                                "unknown exception");
     }
 }
 

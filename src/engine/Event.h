@@ -26,7 +26,8 @@ public:
     int Count() const { return static_cast<int>(mListeners.size()); }
     void Invoke(Args... args) const {
         auto snapshot = mListeners;
-        for (auto& [id, l] : snapshot) l(args...);
+        for (auto& [id, l] : snapshot)
+            l(args...);
     }
 
 private:

@@ -35,7 +35,9 @@ void Animator::Play(const std::string& state) {
     mStateStart = Time::SinceStart();
 }
 
-void Animator::SetTrigger(const std::string& name) { Play(name); }
+void Animator::SetTrigger(const std::string& name) {
+    Play(name);
+}
 
 bool Animator::GetBool(const std::string& name) const {
     auto it = mBools.find(name);
@@ -55,7 +57,9 @@ void ParticleSystem::Play() {
     ++mPlays;
 }
 
-void ParticleSystem::Stop() { mPlaying = false; }
+void ParticleSystem::Stop() {
+    mPlaying = false;
+}
 
 bool ParticleSystem::IsPlaying() const {
     return mPlaying && (loop || Time::SinceStart() - mStart < duration);
@@ -71,7 +75,9 @@ void AudioSource::Play() {
     if (mPlaying) ++mPlays;
 }
 
-void AudioSource::Stop() { mPlaying = false; }
+void AudioSource::Stop() {
+    mPlaying = false;
+}
 
 bool AudioSource::isPlaying() const {
     if (!mPlaying || !clip) return false;

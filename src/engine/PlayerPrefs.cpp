@@ -47,8 +47,10 @@ bool Commit(bool durable) {
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
     if (ok) {
-        ok = sqlite3_prepare_v2(gStore.db, "INSERT OR REPLACE INTO prefs(key, type, ivalue, fvalue, svalue) VALUES(?,?,?,?,?)",
-                                -1, &put, nullptr) == SQLITE_OK &&
+        ok = sqlite3_prepare_v2(
+                 gStore.db,
+                 "INSERT OR REPLACE INTO prefs(key, type, ivalue, fvalue, svalue) VALUES(?,?,?,?,?)", -1,
+                 &put, nullptr) == SQLITE_OK &&
              sqlite3_prepare_v2(gStore.db, "DELETE FROM prefs WHERE key = ?", -1, &del, nullptr) == SQLITE_OK;
     }
     for (auto it = gStore.dirty.begin(); ok && it != gStore.dirty.end(); ++it) {
@@ -83,7 +85,9 @@ bool Commit(bool durable) {
     return ok;
 }
 
-void Touch(const std::string& key) { gStore.dirty.insert(key); }
+void Touch(const std::string& key) {
+    gStore.dirty.insert(key);
+}
 } // namespace
 
 bool PlayerPrefs::Open(const std::string& path) {
@@ -91,7 +95,8 @@ bool PlayerPrefs::Open(const std::string& path) {
     Close();
     gStore.opened = true;
     gStore.path = path;
-    if (sqlite3_open_v2(path.c_str(), &gStore.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &gStore.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         Debug::LogError("preference store cannot be opened: " + path);
         sqlite3_close(gStore.db);
         gStore.db = nullptr;
@@ -108,10 +113,15 @@ bool PlayerPrefs::Open(const std::string& path) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(gStore.db, "SELECT key, type, ivalue, fvalue, svalue FROM prefs", -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        sqlite3_column_bytes(st, 0));
         switch (sqlite3_column_int(st, 1)) {
-        case 0: gStore.values[key] = sqlite3_column_int(st, 2); break;
-        case 1: gStore.values[key] = static_cast<float>(sqlite3_column_double(st, 3)); break;
+        case 0:
+            gStore.values[key] = sqlite3_column_int(st, 2);
+            break;
+        case 1:
+            gStore.values[key] = static_cast<float>(sqlite3_column_double(st, 3));
+            break;
         default: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
             gStore.values[key] = std::string(text ? text : "", sqlite3_column_bytes(st, 4));

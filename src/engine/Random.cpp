@@ -37,8 +37,12 @@ Xoshiro& Gen() {
 }
 } // namespace
 
-void Random::InitState(uint64_t seed) { Gen().Seed(seed); }
-uint64_t Random::NextU64() { return Gen().Next(); }
+void Random::InitState(uint64_t seed) {
+    Gen().Seed(seed);
+}
+uint64_t Random::NextU64() {
+    return Gen().Next();
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -46,12 +50,15 @@ int Random::Range(int minInclusive, int maxExclusive) {
     // Rejection keeps every value equally likely.
     uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     uint64_t r;
-    do r = Gen().Next();
+    do
+        r = Gen().Next();
     while (r >= limit);
     return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
 }
 
-float Random::Value() { return static_cast<float>(Gen().Next() >> 40) / static_cast<float>((1ULL << 24) - 1); }
+float Random::Value() {
+    return static_cast<float>(Gen().Next() >> 40) / static_cast<float>((1ULL << 24) - 1);
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * Value();

@@ -8,9 +8,13 @@ namespace {
 int gNextId = 1;
 }
 
-Object::Object() : mToken(std::make_shared<detail::Token>()), mId(gNextId++) { mToken->obj = this; }
+Object::Object() : mToken(std::make_shared<detail::Token>()), mId(gNextId++) {
+    mToken->obj = this;
+}
 Object::Object(const Object&) : Object() {}
-Object::~Object() { mToken->obj = nullptr; }
+Object::~Object() {
+    mToken->obj = nullptr;
+}
 
 SceneObject::SceneObject(std::string n) : name(std::move(n)) {}
 SceneObject::~SceneObject() = default;
@@ -34,7 +38,8 @@ SceneObject* SceneObject::Find(std::string_view name) {
 std::vector<SceneObject*> SceneObject::FindGameObjectsWithTag(std::string_view tag) {
     std::vector<SceneObject*> out;
     for (auto& o : detail::S().objects)
-        if (!o->mDead && !o->mDestroyRequested && o->mActiveInHierarchy && o->tag == tag) out.push_back(o.get());
+        if (!o->mDead && !o->mDestroyRequested && o->mActiveInHierarchy && o->tag == tag)
+            out.push_back(o.get());
     return out;
 }
 

@@ -87,8 +87,10 @@ private:
     void Attach(std::unique_ptr<Component> c);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !mActiveInHierarchy) return;
-        for (T* t : GetComponents<T>()) out.push_back(t);
-        for (Transform* c : mTransform.children()) c->gameObject()->CollectInChildren<T>(out, includeInactive);
+        for (T* t : GetComponents<T>())
+            out.push_back(t);
+        for (Transform* c : mTransform.children())
+            c->gameObject()->CollectInChildren<T>(out, includeInactive);
     }
 
     Transform mTransform{this};
@@ -100,14 +102,18 @@ private:
     bool mDead = false;
 };
 
-template <class T> T* Component::GetComponent() const { return mObject->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return mObject->GetComponent<T>();
+}
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return mObject->GetComponentInChildren<T>(includeInactive);
 }
 template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
     return mObject->GetComponentsInChildren<T>(includeInactive);
 }
-template <class T> T* Component::GetComponentInParent() const { return mObject->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInParent() const {
+    return mObject->GetComponentInParent<T>();
+}
 template <class T, class... Args> T* Component::AddComponent(Args&&... args) const {
     return mObject->AddComponent<T>(std::forward<Args>(args)...);
 }

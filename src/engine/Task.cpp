@@ -6,7 +6,9 @@
 namespace quokka::engine {
 namespace detail {
 
-TaskRunner* CurrentRunner() { return S().currentRunner; }
+TaskRunner* CurrentRunner() {
+    return S().currentRunner;
+}
 
 namespace {
 TaskRunner* Require() {
@@ -60,7 +62,8 @@ void StepRunner(TaskRunner* r) {
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                Engine::ReportException("frame task of " + (r->owner ? r->owner->name() : std::string("?")), ex.what());
+                Engine::ReportException("frame task of " + (r->owner ? r->owner->name() : std::string("?")),
+                                        ex.what());
             } catch (...) {
                 Engine::ReportException("frame task", "unknown exception");
             }

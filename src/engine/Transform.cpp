@@ -7,13 +7,17 @@
 
 namespace quokka::engine {
 
-Vec3 Transform::position() const { return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition; }
+Vec3 Transform::position() const {
+    return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition;
+}
 
 void Transform::SetPosition(Vec3 world) {
     mLocalPosition = mParent ? mParent->InverseTransformPoint(world) : world;
 }
 
-Quat Transform::rotation() const { return mParent ? mParent->rotation() * mLocalRotation : mLocalRotation; }
+Quat Transform::rotation() const {
+    return mParent ? mParent->rotation() * mLocalRotation : mLocalRotation;
+}
 
 void Transform::SetRotation(Quat world) {
     world = world.Normalized();
@@ -77,7 +81,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->mParent) t = t->mParent;
+    while (t->mParent)
+        t = t->mParent;
     return t;
 }
 

@@ -30,7 +30,8 @@ public:
                           const std::string& entrance, const std::string& tabId, bool success);
     static void Upload103(const std::string& operationCode, const std::string& statisticsObject,
                           const std::string& entrance, int tabId);
-    static void Upload103WithTab(const std::string& operationCode, const std::string& statisticsObject, int tabId);
+    static void Upload103WithTab(const std::string& operationCode, const std::string& statisticsObject,
+                                 int tabId);
     static void UACTrackEvent(const std::string& eventName);
     static void UACTrackEvent(const std::string& eventName, int count);
     static void UACTrackPurchaseEvent(const std::string& eventName, int count, const std::string& value);

@@ -42,12 +42,13 @@ std::string Str(const HostArgs& a, size_t i) {
 HostValue SendMail(const HostArgs& a, bool custom) {
     std::string address = Str(a, 0), subject = Str(a, 1), body = Str(a, 2);
     if (custom) body = Str(a, 3) + "\n\n" + Str(a, 4) + "\n" + body;
-    std::string url = "mailto:" + UrlEncode(address) + "?subject=" + UrlEncode(subject) + "&body=" + UrlEncode(body);
+    std::string url =
+        "mailto:" + UrlEncode(address) + "?subject=" + UrlEncode(subject) + "&body=" + UrlEncode(body);
     if (Application::HasDesktop() && Application::LaunchDesktop("xdg-open", url)) {
         Debug::Log("mail opened for " + address);
     } else {
-        Debug::Log("mail to " + address + " (no desktop to open it): subject \"" + subject + "\", body \"" + body +
-                   "\"");
+        Debug::Log("mail to " + address + " (no desktop to open it): subject \"" + subject + "\", body \"" +
+                   body + "\"");
     }
     return {};
 }
@@ -61,7 +62,9 @@ void HostBridge::RegisterStaticField(const std::string& cls, const std::string& 
     Classes()[cls].fields[field] = std::move(value);
 }
 
-bool HostBridge::HasClass(const std::string& cls) { return Classes().count(cls) > 0; }
+bool HostBridge::HasClass(const std::string& cls) {
+    return Classes().count(cls) > 0;
+}
 
 HostValue HostBridge::CallStatic(const std::string& cls, const std::string& method, const HostArgs& args) {
     auto it = Classes().find(cls);
@@ -83,7 +86,8 @@ HostValue HostBridge::Call(const HostValue& instance, const std::string& method,
     auto* obj = std::get_if<std::shared_ptr<HostObject>>(&instance);
     if (!obj || !*obj) throw HostError("host call on no instance: " + method);
     auto m = (*obj)->methods.find(method);
-    if (m == (*obj)->methods.end()) throw HostError("host method not found: " + (*obj)->className + "." + method);
+    if (m == (*obj)->methods.end())
+        throw HostError("host method not found: " + (*obj)->className + "." + method);
     return m->second(obj->get(), args);
 }
 
@@ -94,7 +98,9 @@ HostValue HostBridge::CurrentActivity() {
     return f == it->second.fields.end() ? HostValue{} : f->second;
 }
 
-void HostBridge::Clear() { Classes().clear(); }
+void HostBridge::Clear() {
+    Classes().clear();
+}
 
 void HostBridge::InstallDesktopHost() {
     const std::string util = "com.kw7.util.Util";
@@ -106,7 +112,8 @@ void HostBridge::InstallDesktopHost() {
         Debug::Log("vibrate " + std::to_string(a.empty() ? 0 : As<int>(a[0], "milliseconds")) + " ms");
         return HostValue{};
     });
-    RegisterStaticMethod(util, "getScreenWidth", [](HostObject*, const HostArgs&) { return HostValue{Screen::Width()}; });
+    RegisterStaticMethod(util, "getScreenWidth",
+                         [](HostObject*, const HostArgs&) { return HostValue{Screen::Width()}; });
     RegisterStaticMethod(util, "getScreenHeight",
                          [](HostObject*, const HostArgs&) { return HostValue{Screen::Height()}; });
 }

@@ -39,7 +39,8 @@ public:
     static bool HasClass(const std::string& className);
 
     // Calls a static method; throws HostError when the class or method is missing.
-    static HostValue CallStatic(const std::string& className, const std::string& method, const HostArgs& args = {});
+    static HostValue CallStatic(const std::string& className, const std::string& method,
+                                const HostArgs& args = {});
     static HostValue GetStatic(const std::string& className, const std::string& field);
     // Calls a method of a host instance; throws HostError for a null instance or a missing method.
     static HostValue Call(const HostValue& instance, const std::string& method, const HostArgs& args = {});

@@ -11,7 +11,9 @@ using namespace quokka::engine;
 using foundation::Log;
 
 namespace {
-bool SoundOn() { return PlayerPrefs::GetInt("Sound_State", 1) != 0; }
+bool SoundOn() {
+    return PlayerPrefs::GetInt("Sound_State", 1) != 0;
+}
 } // namespace
 
 void AudioMgr::Awake() {

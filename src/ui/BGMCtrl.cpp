@@ -6,9 +6,13 @@
 namespace quokka::ui {
 using namespace quokka::engine;
 
-AudioSource* BGMCtrl::Source() const { return GetComponent<AudioSource>(); }
+AudioSource* BGMCtrl::Source() const {
+    return GetComponent<AudioSource>();
+}
 
-void BGMCtrl::Start() { StartTask(WatchSilence()); }
+void BGMCtrl::Start() {
+    StartTask(WatchSilence());
+}
 
 Task BGMCtrl::WatchSilence() {
     for (;;) {

@@ -10,7 +10,6 @@
 
 #include "ads/AdCtrl.h"
 #include "ads/AdsManager.h"
-#include "support/StatsClient.h"
 #include "core/PropCtrl.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -19,6 +18,7 @@
 #include "engine/Time.h"
 #include "foundation/RecyclerFile.h"
 #include "platform/AdNetwork.h"
+#include "support/StatsClient.h"
 
 namespace quokka::test {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "app/GameScene.h"
-#include "board/GameCtrl.h"
 #include "board/BoardFixture.h"
+#include "board/GameCtrl.h"
 #include "board/MotorCtrl.h"
 #include "board/RewardCollect.h"
 #include "engine/Engine.h"

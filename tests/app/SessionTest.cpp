@@ -68,7 +68,8 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
     EXPECT_GT(s.ballsOnBoard, 90);
     EXPECT_GT(s.coinsEarned, 0) << "holes pay";
     int spins = 0;
-    for (auto& [id, n] : s.slotSpins) spins += n;
+    for (auto& [id, n] : s.slotSpins)
+        spins += n;
     EXPECT_GT(spins, 0) << "the basket wins slot spins";
     EXPECT_GE(s.feverModes, 1);
     EXPECT_GT(s.videosWatched, 0) << "out of balls, the player watches the free-step video";
@@ -79,7 +80,8 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
     std::set<std::string> saved;
     for (int i = 0; i < 100 && saved.empty(); ++i) {
         board::GameCtrl::sInstance->DoDropBallFree();
-        for (int f = 0; f < 10; ++f) session.Frame();
+        for (int f = 0; f < 10; ++f)
+            session.Frame();
         board::SaveManager::BoxDictionary stored;
         std::string why;
         if (board::SaveManager::Decode(PlayerPrefs::GetString("save_all_box_data"), stored, why))

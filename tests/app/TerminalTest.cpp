@@ -29,7 +29,8 @@ protected:
         if (FILE* p = popen(cmd.c_str(), "r")) {
             std::array<char, 4096> buf;
             size_t n;
-            while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+            while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+                out.append(buf.data(), n);
             pclose(p);
         }
         return out;
@@ -53,7 +54,9 @@ protected:
     std::filesystem::path dir;
 };
 
-bool Has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
+bool Has(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
 
 } // namespace
 
@@ -62,7 +65,8 @@ TEST_F(TerminalTest, ShowsTheBoardDropsOnSpaceAndQuitsSavingProgress) {
     ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Quokka Spinner") && Has(s, "] Drop"); }))
         << Screen();
     ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Step: 100"); }))
-        << "a fresh player has 100 balls\n" << Screen();
+        << "a fresh player has 100 balls\n"
+        << Screen();
     std::string first = Screen();
     EXPECT_TRUE(Has(first, "Slot machine: [")) << "the reels";
     EXPECT_TRUE(Has(first, "q quits")) << "the help line";
@@ -71,10 +75,12 @@ TEST_F(TerminalTest, ShowsTheBoardDropsOnSpaceAndQuitsSavingProgress) {
     ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Step: 99"); })) << Screen();
 
     Keys("q");
-    for (int i = 0; i < 100 && Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && Running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(Running()) << "q ends the program";
 
     Start();
     EXPECT_TRUE(WaitFor([](const std::string& s) { return Has(s, "] Drop") && Has(s, "Step: 99"); }))
-        << "the ball count came back\n" << Screen();
+        << "the ball count came back\n"
+        << Screen();
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/GameMain.h"
-#include "support/StatsClient.h"
 #include "core/LogicCtrl.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -18,6 +17,7 @@
 #include "engine/TestSupport.h"
 #include "engine/Time.h"
 #include "slots/MainSlotMachine.h"
+#include "support/StatsClient.h"
 #include "ui/AudioMgr.h"
 #include "ui/MainMenu.h"
 #include "wallet/LocalWindfall.h"

@@ -29,7 +29,9 @@ protected:
 
 class Plain : public Component {};
 
-int Count(const std::string& entry) { return static_cast<int>(std::count(gLog.begin(), gLog.end(), entry)); }
+int Count(const std::string& entry) {
+    return static_cast<int>(std::count(gLog.begin(), gLog.end(), entry));
+}
 
 class Lifecycle : public EngineTest {
 protected:
@@ -222,7 +224,8 @@ TEST_F(Lifecycle, SceneLoadKeepsPersistentObjectsAndWakesAfterBuild) {
     SceneObject::Create("temp");
     SceneManager::LoadScene("one");
     EXPECT_EQ(SceneManager::ActiveSceneName(), "one");
-    EXPECT_EQ(seenTargets, std::vector<std::string>{"set in the scene"}) << "Awake sees the fields the scene set";
+    EXPECT_EQ(seenTargets, std::vector<std::string>{"set in the scene"})
+        << "Awake sees the fields the scene set";
     EXPECT_NE(SceneObject::Find("keeper"), nullptr);
     EXPECT_EQ(SceneObject::Find("temp"), nullptr);
     EXPECT_NE(SceneObject::Find("w"), nullptr);

@@ -102,9 +102,11 @@ TEST_F(Prefs, SecureClockNeverGoesBackAndPersists) {
 TEST(RandomTest, SeededRangesRepeatAndStayInBounds) {
     Random::InitState(42);
     std::vector<int> a;
-    for (int i = 0; i < 1000; ++i) a.push_back(Random::Range(0, 3));
+    for (int i = 0; i < 1000; ++i)
+        a.push_back(Random::Range(0, 3));
     Random::InitState(42);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(Random::Range(0, 3), a[static_cast<size_t>(i)]);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(Random::Range(0, 3), a[static_cast<size_t>(i)]);
     EXPECT_EQ(*std::min_element(a.begin(), a.end()), 0);
     EXPECT_EQ(*std::max_element(a.begin(), a.end()), 2);
     EXPECT_EQ(Random::Range(5, 5), 5);

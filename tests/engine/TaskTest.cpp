@@ -55,7 +55,8 @@ TEST_F(Tasks, FirstStepRunsAtOnceAndWaitsResumeInTheRightFrame) {
     EXPECT_EQ(frames, std::vector<int64_t>{1});
     Engine::Frame(0.1f); // frame 2: after the next-frame wait
     EXPECT_EQ(frames, (std::vector<int64_t>{1, 2}));
-    for (int i = 0; i < 4; ++i) Engine::Frame(0.1f); // frames 3..6, 0.4 s
+    for (int i = 0; i < 4; ++i)
+        Engine::Frame(0.1f); // frames 3..6, 0.4 s
     EXPECT_EQ(frames.size(), 2u);
     Engine::Frame(0.1f); // frame 7: 0.5 s after the wait began
     EXPECT_EQ(frames, (std::vector<int64_t>{1, 2, 7}));
@@ -68,7 +69,8 @@ TEST_F(Tasks, NestedTaskResumesParentWhenDone) {
     EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start"}));
     EXPECT_TRUE(handle.IsRunning());
     Engine::Frame(0.016f);
-    EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child start", "child end", "parent after child"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"parent start", "child start", "child end", "parent after child"}));
     EXPECT_FALSE(handle.IsRunning());
 }
 
@@ -165,7 +167,8 @@ TEST_F(Tasks, MainThreadQueueFromOtherThreads) {
                     seen.push_back(t);
                 });
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_TRUE(seen.empty());
     Engine::Frame(0.016f);
     EXPECT_EQ(seen.size(), 400u);

@@ -62,15 +62,16 @@ TEST_F(Host, MailJoinsInfosAndMissingClassesRaise) {
     std::vector<std::string> got;
     HostBridge::RegisterStaticMethod(host::KW7Util::kClass, "sendEmailWithCustomCommonInfo",
                                      [&](platform::HostObject*, const HostArgs& a) {
-                                         for (auto& v : a) got.push_back(std::get<std::string>(v));
+                                         for (auto& v : a)
+                                             got.push_back(std::get<std::string>(v));
                                          return HostValue{};
                                      });
-    host::KW7Util::sendEmailWithCustomCommonInfo("help@example.org", "Quokka Spinner", {"a", "b"},
-                                                 "My problem / suggestion is: ",
-                                                 "Please don't delete the important info below!--");
-    EXPECT_EQ(got, (std::vector<std::string>{"help@example.org", "Quokka Spinner", "a\nb\n",
-                                             "My problem / suggestion is: ",
-                                             "Please don't delete the important info below!--"}));
+    host::KW7Util::sendEmailWithCustomCommonInfo(
+        "help@example.org", "Quokka Spinner", {"a", "b"},
+        "My problem / suggestion is: ", "Please don't delete the important info below!--");
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "help@example.org", "Quokka Spinner", "a\nb\n",
+                       "My problem / suggestion is: ", "Please don't delete the important info below!--"}));
     EXPECT_EQ(host::KW7Util::JoinInfos({}), "");
     EXPECT_THROW(host::KW7Util::Vibrator(10), HostError);
     EXPECT_THROW(host::AppUtils::GetBuyChannel(), HostError);

@@ -26,7 +26,8 @@ protected:
         auto* musicObj = SceneObject::Create("BGM", root);
         music = musicObj->AddComponent<AudioSource>();
         bgm = musicObj->AddComponent<BGMCtrl>();
-        for (int i = 0; i < tracks; ++i) bgm->bgmList.push_back(Tone("bgm_" + std::to_string(i), trackSeconds));
+        for (int i = 0; i < tracks; ++i)
+            bgm->bgmList.push_back(Tone("bgm_" + std::to_string(i), trackSeconds));
         bgm->feverBGM = Tone("fever", 0.5f);
         mgr = root->AddComponent<AudioMgr>();
         shortSource = root->AddComponent<AudioSource>();
@@ -107,8 +108,9 @@ TEST_F(Audio, ShortSoundsOverlapOtherSoundsReplace) {
 }
 
 TEST_F(Audio, EveryPlayedSoundShipsAsARealClip) {
-    for (const char* name : {"click", "shutdown", "appear", "rewardGet", "slotHole", "dogHole", "numberHole",
-                             "moveGet", "numberGun", "fruitslot", "luck", "slotMachine", "bgm_0", "bgm_fever"}) {
+    for (const char* name :
+         {"click", "shutdown", "appear", "rewardGet", "slotHole", "dogHole", "numberHole", "moveGet",
+          "numberGun", "fruitslot", "luck", "slotMachine", "bgm_0", "bgm_fever"}) {
         auto clip = Resources::LoadAudio(std::string("SFX/") + name);
         ASSERT_TRUE(clip) << name;
         EXPECT_GT(clip->Length(), 0.03f) << name;

@@ -29,7 +29,9 @@ public:
     void OnShow() override { std::printf("    %s: shown\n", name().c_str()); }
     void OnHide() override { std::printf("    %s: covered or closed\n", name().c_str()); }
     void OnEnterAnimationEnd() override { std::printf("    %s: enter animation ended\n", name().c_str()); }
-    void OnClick(SceneObject* go) override { std::printf("    %s: click on %s\n", name().c_str(), go->name.c_str()); }
+    void OnClick(SceneObject* go) override {
+        std::printf("    %s: click on %s\n", name().c_str(), go->name.c_str());
+    }
 };
 
 float Alpha(SceneObject* o) {
@@ -50,7 +52,9 @@ void Run(int frames, SceneObject* watched) {
     }
 }
 
-void Stack(LayerManager* lm) { std::printf("  stack: %s\n", lm->StackText().c_str()); }
+void Stack(LayerManager* lm) {
+    std::printf("  stack: %s\n", lm->StackText().c_str());
+}
 
 } // namespace
 
@@ -92,7 +96,8 @@ int main() {
 
     std::printf("Push Shop: layer_enter slides it in from the right and fades it in\n");
     LayerMain* shop = lm->PushLayer("Shop");
-    std::printf("  Home clickable during the transition: %s\n", lm->CanClick(lm->FindLayer("Home")) ? "yes" : "no");
+    std::printf("  Home clickable during the transition: %s\n",
+                lm->CanClick(lm->FindLayer("Home")) ? "yes" : "no");
     Run(10, shop->gameObject());
     Stack(lm);
 
@@ -102,7 +107,8 @@ int main() {
         d->Dismiss();
     });
     std::printf("  content: \"%s\"\n", shown->content->text.c_str());
-    std::printf("  buttons: negative %s, positive %s\n", shown->buttonNegative->activeSelf() ? "shown" : "hidden",
+    std::printf("  buttons: negative %s, positive %s\n",
+                shown->buttonNegative->activeSelf() ? "shown" : "hidden",
                 shown->buttonPositive->activeSelf() ? "shown" : "hidden");
     Run(8, shown->gameObject());
     std::printf("  Shop clickable under the dialog: %s\n", lm->CanClick(shop) ? "yes" : "no");

@@ -61,7 +61,9 @@ Clip Make(int rate, const std::function<void(Clip&)>& body) {
     return c;
 }
 
-double Midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double Midi(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // A small tune: a melody over a bass line, repeated.
 Clip Tune(const std::vector<int>& melody, const std::vector<int>& bass, double beat, int repeats) {
@@ -91,34 +93,39 @@ int main(int argc, char** argv) {
     put("click", Make(r, [](Clip& c) { Note(c, 0, 0.06, 1800, 1500, 0.5, 6); }));
     put("shutdown", Make(r, [](Clip& c) { Note(c, 0, 0.18, 900, 300, 0.5, 3); }));
     put("appear", Make(r, [](Clip& c) {
-        Note(c, 0, 0.12, Midi(72), Midi(72));
-        Note(c, 0.08, 0.2, Midi(79), Midi(79));
-    }));
+            Note(c, 0, 0.12, Midi(72), Midi(72));
+            Note(c, 0.08, 0.2, Midi(79), Midi(79));
+        }));
     put("rewardGet", Make(r, [](Clip& c) {
-        for (int i = 0; i < 4; ++i) Note(c, i * 0.08, 0.25, Midi(72 + 4 * i), Midi(72 + 4 * i), 0.4);
-    }));
+            for (int i = 0; i < 4; ++i)
+                Note(c, i * 0.08, 0.25, Midi(72 + 4 * i), Midi(72 + 4 * i), 0.4);
+        }));
     put("slotHole", Make(r, [](Clip& c) { Note(c, 0, 0.35, 300, 1200, 0.5, 2); }));
     put("dogHole", Make(r, [](Clip& c) {
-        Note(c, 0, 0.12, 600, 500);
-        Note(c, 0.12, 0.18, 700, 900);
-    }));
+            Note(c, 0, 0.12, 600, 500);
+            Note(c, 0.12, 0.18, 700, 900);
+        }));
     put("numberHole", Make(r, [](Clip& c) {
-        Note(c, 0, 0.1, Midi(84), Midi(84));
-        Note(c, 0.07, 0.2, Midi(88), Midi(88), 0.4);
-    }));
+            Note(c, 0, 0.1, Midi(84), Midi(84));
+            Note(c, 0.07, 0.2, Midi(88), Midi(88), 0.4);
+        }));
     put("moveGet", Make(r, [](Clip& c) { Note(c, 0, 0.4, 400, 1600, 0.45, 2); }));
     put("numberGun", Make(r, [](Clip& c) {
-        for (int i = 0; i < 10; ++i) Note(c, i * 0.05, 0.04, 1200 + 60 * i, 1200 + 60 * i, 0.35, 5);
-    }));
+            for (int i = 0; i < 10; ++i)
+                Note(c, i * 0.05, 0.04, 1200 + 60 * i, 1200 + 60 * i, 0.35, 5);
+        }));
     put("fruitslot", Make(r, [](Clip& c) {
-        for (int i = 0; i < 16; ++i) Note(c, i * 0.09, 0.06, 900, 900 + (i % 2) * 200, 0.35, 5);
-    }));
+            for (int i = 0; i < 16; ++i)
+                Note(c, i * 0.09, 0.06, 900, 900 + (i % 2) * 200, 0.35, 5);
+        }));
     put("luck", Make(r, [](Clip& c) {
-        for (int i = 0; i < 8; ++i) Note(c, i * 0.12, 0.2, Midi(67 + (i % 4) * 3), Midi(67 + (i % 4) * 3), 0.4);
-    }));
+            for (int i = 0; i < 8; ++i)
+                Note(c, i * 0.12, 0.2, Midi(67 + (i % 4) * 3), Midi(67 + (i % 4) * 3), 0.4);
+        }));
     put("slotMachine", Make(r, [](Clip& c) {
-        for (int i = 0; i < 24; ++i) Note(c, i * 0.1, 0.08, 500 + 40 * (i % 6), 520 + 40 * (i % 6), 0.35, 4);
-    }));
+            for (int i = 0; i < 24; ++i)
+                Note(c, i * 0.1, 0.08, 500 + 40 * (i % 6), 520 + 40 * (i % 6), 0.35, 4);
+        }));
     // One result jingle per slot reward id; higher ids climb a little higher.
     for (int id = 1; id <= 12; ++id)
         put("reward_" + std::to_string(id), Make(r, [id](Clip& c) {
@@ -126,12 +133,12 @@ int main(int argc, char** argv) {
                     Note(c, i * 0.1, 0.3, Midi(64 + id + 3 * i), Midi(64 + id + 3 * i), 0.35);
             }));
 
-    put("bgm_0", Tune({72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 76, 0},
-                      {48, 53, 48, 55}, 0.25, 3));
-    put("bgm_1", Tune({67, 69, 71, 74, 72, 71, 69, 67, 64, 67, 69, 71, 69, 67, 64, 0},
-                      {43, 45, 40, 43}, 0.3, 3));
-    put("bgm_2", Tune({76, 0, 76, 79, 81, 79, 76, 74, 72, 0, 72, 76, 77, 76, 74, 0},
-                      {45, 41, 48, 43}, 0.22, 3));
+    put("bgm_0",
+        Tune({72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 76, 0}, {48, 53, 48, 55}, 0.25, 3));
+    put("bgm_1",
+        Tune({67, 69, 71, 74, 72, 71, 69, 67, 64, 67, 69, 71, 69, 67, 64, 0}, {43, 45, 40, 43}, 0.3, 3));
+    put("bgm_2",
+        Tune({76, 0, 76, 79, 81, 79, 76, 74, 72, 0, 72, 76, 77, 76, 74, 0}, {45, 41, 48, 43}, 0.22, 3));
     put("bgm_fever", Tune({84, 88, 91, 88, 86, 89, 93, 89}, {48, 50}, 0.12, 6));
     return 0;
 }

@@ -21,9 +21,11 @@ namespace {
 void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_option("--seed", o.seed, "random seed of the session");
     cmd->add_option("--fps", o.fps, "frames per second")->check(CLI::Range(1, 1000));
-    cmd->add_option("--data-dir", o.dataDir, "persistent data directory (default ~/.local/share/quokka-spinner)");
+    cmd->add_option("--data-dir", o.dataDir,
+                    "persistent data directory (default ~/.local/share/quokka-spinner)");
     cmd->add_option("--install", o.install, "\"organic\" or \"campaign:<file>\" (attribution data)");
-    cmd->add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")->check(CLI::Range(0.0, 1.0));
+    cmd->add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")
+        ->check(CLI::Range(0.0, 1.0));
     cmd->add_flag("!--offline", o.reachable, "take the network away (the game sees no reachability)");
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
 }
@@ -63,7 +65,8 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
         int percent = static_cast<int>(100 * session.Elapsed() / o.gameSeconds);
         if (bar && percent != lastPercent) {
             lastPercent = percent;
-            std::fprintf(stderr, "\r[%-50s] %3d%%", std::string(static_cast<size_t>(percent / 2), '#').c_str(), percent);
+            std::fprintf(stderr, "\r[%-50s] %3d%%",
+                         std::string(static_cast<size_t>(percent / 2), '#').c_str(), percent);
         }
     }
     if (bar) std::fprintf(stderr, "\n");
@@ -125,7 +128,8 @@ int main(int argc, char** argv) {
     }
     if (reset->parsed()) {
         if (!yes) {
-            std::cout << "Clear all progress (balls, wallet, counters, statistics queue)? [y/N] " << std::flush;
+            std::cout << "Clear all progress (balls, wallet, counters, statistics queue)? [y/N] "
+                      << std::flush;
             std::string answer;
             std::getline(std::cin, answer);
             if (answer != "y" && answer != "Y" && answer != "yes") {

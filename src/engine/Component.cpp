@@ -36,6 +36,7 @@ TaskHandle Component::StartTask(Task task) {
     }
     auto h = task.Release();
     if (!h) return {};
+    detail::DeferDestroys defer;
     auto r = std::make_shared<detail::TaskRunner>();
     r->owner = this;
     r->root = h;
@@ -59,11 +60,13 @@ void Component::StopAllTasks() {
 }
 
 void Component::Invoke(const std::string& name, float delay, std::function<void()> fn) {
+    if (mDestroyed) return;
     auto& s = detail::S();
     s.invokes.push_back({this, name, s.time + std::max(0.0f, delay), 0, false, s.frame, std::move(fn)});
 }
 
 void Component::InvokeRepeating(const std::string& name, float delay, float rate, std::function<void()> fn) {
+    if (mDestroyed) return;
     auto& s = detail::S();
     s.invokes.push_back({this, name, s.time + std::max(0.0f, delay), rate, true, s.frame, std::move(fn)});
 }

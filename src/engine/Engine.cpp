@@ -20,6 +20,13 @@ EngineState& S() {
     return s;
 }
 thread_local CloneContext* tCloneContext = nullptr;
+
+DeferDestroys::~DeferDestroys() {
+    auto& s = S();
+    if (--s.deferDepth == 0 && mFlush && !s.inFrame &&
+        (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()))
+        Engine::ProcessDestroys();
+}
 } // namespace detail
 
 using detail::S;
@@ -104,6 +111,7 @@ void Engine::RefreshActive(SceneObject* o, bool parentActive) {
     bool active = parentActive && o->mActiveSelf && !o->mDestroyRequested;
     if (S().buildDepth > 0) active = false; // activation waits for the end of the build
     if (active == o->mActiveInHierarchy) return;
+    detail::DeferDestroys defer;
     o->mActiveInHierarchy = active;
     if (active) {
         // Index loop: a hook may add components to this object.
@@ -118,6 +126,8 @@ void Engine::RefreshActive(SceneObject* o, bool parentActive) {
         for (size_t i = 0; i < o->mComponents.size(); ++i) {
             Component* c = o->mComponents[i].get();
             DisableComponent(c);
+            // An OnDisable that activated the object again has already brought it all back.
+            if (o->mActiveInHierarchy) return;
             c->StopAllTasks();
         }
     }
@@ -133,6 +143,8 @@ void Engine::OnHierarchyChanged(SceneObject* o, bool) {
 }
 
 SceneObject* Engine::CloneTree(const SceneObject* src, SceneObject* parent) {
+    // Taken first: the copy may be going under the original itself.
+    auto children = src->mTransform.mChildren;
     SceneObject* o = NewObject(src->name);
     o->tag = src->tag;
     o->mActiveSelf = src->mActiveSelf;
@@ -157,13 +169,14 @@ SceneObject* Engine::CloneTree(const SceneObject* src, SceneObject* parent) {
         ctx->map.emplace_back(c.get(), copy.get());
         o->mComponents.push_back(std::move(copy));
     }
-    for (Transform* t : src->mTransform.mChildren)
+    for (Transform* t : children)
         CloneTree(t->gameObject(), o);
     return o;
 }
 
 SceneObject* Engine::Instantiate(const SceneObject* original, SceneObject* parent) {
     if (!original) return nullptr;
+    detail::DeferDestroys defer(false);
     detail::CloneContext ctx;
     auto* prev = detail::tCloneContext;
     detail::tCloneContext = &ctx;
@@ -213,13 +226,13 @@ void Engine::Destroy(SceneObject* object, float delay) {
     // Its bodies leave the world now, not at the end of the frame: no more contacts.
     if (PhysicsWorld* world = PhysicsWorld::Instance()) world->RemoveTree(object);
     s.destroyQueue.push_back(object);
-    if (!s.inFrame) ProcessDestroys();
+    if (!s.inFrame && s.deferDepth == 0) ProcessDestroys();
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->mDestroyed) return;
     S().componentDestroyQueue.push_back(component);
-    if (!S().inFrame) ProcessDestroys();
+    if (!S().inFrame && S().deferDepth == 0) ProcessDestroys();
 }
 
 void Engine::DontDestroyOnLoad(SceneObject* object) {
@@ -234,6 +247,9 @@ void Engine::TearDownComponent(Component* c) {
     c->CancelInvoke();
     if (c->mAwoken) detail::Guarded("OnDestroy", c, [c] { c->OnDestroy(); });
     c->mDestroyed = true;
+    // Whatever OnDestroy started would outlive the component.
+    c->StopAllTasks();
+    c->CancelInvoke();
 }
 
 void Engine::TearDown(SceneObject* o) {
@@ -251,6 +267,8 @@ void Engine::TearDown(SceneObject* o) {
 
 void Engine::ProcessDestroys() {
     auto& s = S();
+    // Destroys asked for by OnDestroy hooks join the loop below.
+    detail::DeferDestroys defer;
     bool removedComponents = false;
     while (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()) {
         auto objects = std::move(s.destroyQueue);
@@ -330,6 +348,8 @@ void Engine::Frame(float dtIn) {
     s.time += s.dt;
     s.unscaledTime += dt;
     ++s.frame;
+    // Left over from hooks run between frames (see DeferDestroys).
+    if (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()) ProcessDestroys();
 
     RunStarts();
 
@@ -441,6 +461,7 @@ void Engine::PostToMainThread(std::function<void()> fn) {
 
 void Engine::SetApplicationFocus(bool focused) {
     Application::SetFocused(focused);
+    detail::DeferDestroys defer;
     for (SceneObject* o : AllObjects()) {
         if (!o->mActiveInHierarchy) continue;
         for (size_t i = 0; i < o->mComponents.size(); ++i) {
@@ -458,6 +479,7 @@ void Engine::SetFixedStepHook(std::function<void(float)> hook) {
 
 void Engine::SendTrigger(SceneObject* target, Collider* other, int kind) {
     if (!target || target->mDestroyRequested || !target->mActiveInHierarchy) return;
+    detail::DeferDestroys defer;
     for (size_t i = 0; i < target->mComponents.size(); ++i) {
         Component* c = target->mComponents[i].get();
         if (!c->mAwoken || !c->isActiveAndEnabled()) continue;

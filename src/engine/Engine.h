@@ -9,6 +9,9 @@
 namespace quokka::engine {
 
 class Collider;
+namespace detail {
+struct DeferDestroys;
+}
 
 // The frame loop and the owner of every scene object.
 class Engine {
@@ -67,6 +70,7 @@ private:
     friend class SceneObject;
     friend class Component;
     friend class SceneManager;
+    friend struct detail::DeferDestroys;
     static void LoadSceneNow(const std::string& name);
     static SceneObject* NewObject(std::string name);
     static void AwakenComponent(Component* c);

@@ -59,6 +59,7 @@ struct EngineState {
     std::vector<Ref<SceneObject>> built;
 
     bool inFrame = false;
+    int deferDepth = 0;
     std::function<void(float)> fixedHook;
 
     double time = 0, unscaledTime = 0, fixedAccumulator = 0;
@@ -72,8 +73,24 @@ struct EngineState {
 
 EngineState& S();
 
+// Outside a frame, a Destroy asked for while engine code that runs hooks is on the
+// stack waits for the outermost such call to end: the code below it still walks the
+// objects and components that would go. A call that hands back what it made
+// (Instantiate, AddComponent) leaves the destruction to the next frame, so the
+// caller's pointer stays valid meanwhile.
+struct DeferDestroys {
+    explicit DeferDestroys(bool flush = true) : mFlush(flush) { ++S().deferDepth; }
+    ~DeferDestroys();
+    DeferDestroys(const DeferDestroys&) = delete;
+    DeferDestroys& operator=(const DeferDestroys&) = delete;
+
+private:
+    bool mFlush;
+};
+
 // Runs a hook, turning an exception into a logged, counted report.
 template <class F> void Guarded(const char* hook, const Component* c, F&& f) {
+    DeferDestroys defer;
     try {
         f();
     } catch (const std::exception& e) {

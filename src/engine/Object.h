@@ -45,7 +45,10 @@ public:
     RefBase(const RefBase& o) : mToken(o.mToken) {
         if (detail::tCloneContext) detail::tCloneContext->refs.push_back(this);
     }
-    RefBase(RefBase&& o) noexcept : mToken(std::move(o.mToken)) {}
+    // A Ref moved while a tree is copied (a list growing in a copy constructor) is part of the copy.
+    RefBase(RefBase&& o) noexcept : mToken(std::move(o.mToken)) {
+        if (detail::tCloneContext) detail::tCloneContext->refs.push_back(this);
+    }
     RefBase& operator=(const RefBase& o) {
         mToken = o.mToken;
         return *this;

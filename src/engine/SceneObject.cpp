@@ -52,6 +52,7 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
+    detail::DeferDestroys defer(false);
     raw->mObject = this;
     mComponents.push_back(std::move(c));
     if (mActiveInHierarchy && !mDestroyRequested) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/Application.h"
+#include "engine/EngineState.h"
 
 #include "engine/SceneObject.h"
 
@@ -52,6 +53,7 @@ bool Selectable::IsClickable() const {
 
 bool Button::Click() {
     if (!IsClickable()) return false;
+    detail::DeferDestroys defer;
     onClick.Invoke();
     return true;
 }
@@ -59,6 +61,7 @@ bool Button::Click() {
 void Toggle::SetIsOn(bool on) {
     if (isOn == on) return;
     isOn = on;
+    detail::DeferDestroys defer;
     onValueChanged.Invoke(on);
 }
 
@@ -73,6 +76,7 @@ void InputField::Type(const std::string& value) {
     text = characterLimit > 0 && static_cast<int>(value.size()) > characterLimit
                ? value.substr(0, static_cast<size_t>(characterLimit))
                : value;
+    detail::DeferDestroys defer;
     onValueChanged.Invoke(text);
     onEndEdit.Invoke(text);
 }

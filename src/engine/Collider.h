@@ -91,28 +91,27 @@ protected:
     Params ShapeParams() const override { return {size.x, size.y, size.z, 0}; }
 };
 
-// Round-ended along one local axis (direction 0: x, 1: y, 2: z); height is end to end.
-class CapsuleCollider : public Collider {
+// A shape along one local axis (direction 0: x, 1: y, 2: z); height is end to end.
+class AxialCollider : public Collider {
 public:
     float radius = 0.5f;
     float height = 2.0f;
     int direction = 1;
 
 protected:
-    std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale, bool forDynamicBody) override;
     Params ShapeParams() const override { return {radius, height, static_cast<float>(direction), 0}; }
 };
 
-// Flat-ended along one local axis (direction 0: x, 1: y, 2: z).
-class CylinderCollider : public Collider {
-public:
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1;
-
+// Round-ended along its axis.
+class CapsuleCollider : public AxialCollider {
 protected:
     std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale, bool forDynamicBody) override;
-    Params ShapeParams() const override { return {radius, height, static_cast<float>(direction), 0}; }
+};
+
+// Flat-ended along its axis.
+class CylinderCollider : public AxialCollider {
+protected:
+    std::unique_ptr<btCollisionShape> CreateShape(Vec3 scale, bool forDynamicBody) override;
 };
 
 // Triangles, for static and kinematic bodies such as a disc with holes. On a dynamic

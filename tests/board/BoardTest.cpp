@@ -403,6 +403,38 @@ TEST_F(BoardTest, CashLabelsShowOnlyVisibleChanges) {
     EXPECT_EQ(RewardCollect::GetCashStr(0.125f), "0.13");
 }
 
+// Values that are not exact in binary read as the wallet reads them: halves up.
+TEST_F(BoardTest, CashLabelsRoundAsTheWalletShows) {
+    struct Case {
+        float value;
+        const char* label;
+    };
+    for (Case c : {Case{0.015f, "0.02"}, Case{2.675f, "2.68"}, Case{1.005f, "1.01"}, Case{0.014f, "0.01"}})
+        EXPECT_EQ(RewardCollect::GetCashStr(c.value), c.label) << c.value;
+
+    // 1.004 + 0.001 reads 1.005 and shows 1.01: a visible change.
+    PlayerPrefs::SetString(wallet::LocalWindfall::LocalCash, "1.004");
+    EXPECT_TRUE(RewardCollect::IsHasCashEffect(0.001f));
+
+    // A 0.015 cash ball in a ratio-1 hole flies what the balance moves by.
+    PlayerPrefs::SetString(wallet::LocalWindfall::LocalCash, "0");
+    SetCashTable({{1.0f, 0.015f}});
+    SceneObject* canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    canvas->AddComponent<Canvas>();
+    auto* money = app::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
+    Frames(1);
+    MakeHole(1)->CollectReward(1);
+    ASSERT_FALSE(money->cachePool1.empty());
+    EXPECT_EQ(money->cachePool1.back()
+                  ->GetComponent<core::GameObjContainer>()
+                  ->GetGameObj(0)
+                  ->GetComponent<Text>()
+                  ->text,
+              "+0.02");
+    EXPECT_EQ(wallet::MoneyPanel::GetMoneyStr(Wallet().GetCash()), "0.02");
+}
+
 TEST_F(BoardTest, EachBallIsPaidOnceWhateverItTouches) {
     gameCtrl->DoDropBall();
     BallObj* ball = LastBall();

@@ -79,9 +79,11 @@ void GameSdkManagerBase::SetAdIdRequester(AdIdRequester requester) {
 }
 
 std::string GameSdkManagerBase::Loggable(std::string text) const {
+    // Only the token's own path segment: a short token also occurs in other words of the address.
     if (mToken.empty()) return text;
-    for (size_t p = text.find(mToken); p != std::string::npos; p = text.find(mToken, p + 3))
-        text.replace(p, mToken.size(), "***");
+    for (size_t p = text.find(mServerPath); p != std::string::npos;
+         p = text.find(mServerPath, p + mMaskedServerPath.size()))
+        text.replace(p, mServerPath.size(), mMaskedServerPath);
     return text;
 }
 
@@ -178,6 +180,7 @@ void GameSdkManagerBase::GetConfig() {
     mServer = str("server");
     mToken = str("token");
     mServerPath = mServer + "/" + str("project") + "/" + mToken + "/";
+    mMaskedServerPath = mServer + "/" + str("project") + "/***/";
     mDesKey = str("key");
     mPostDataTimeoutSeconds = num("postTimeout", 10);
     mGoogleAdIdTimeoutSeconds = num("googleAdIdTimeout", 5);

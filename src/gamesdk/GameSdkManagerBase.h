@@ -89,6 +89,7 @@ protected:
 
 private:
     std::string mToken;
+    std::string mMaskedServerPath;
 };
 
 } // namespace quokka::gamesdk

@@ -146,6 +146,14 @@ TEST_F(ManagerTest, DeploymentSecretsComeFromSettingsAndEnvironmentAndStayOutOfT
     EXPECT_FALSE(Logged("EnvKey12"));
 }
 
+TEST_F(ManagerTest, AShortTokenIsMaskedInItsOwnSegmentOnly) {
+    WriteSettings({{"server", "http://127.0.0.1:1/e"}, {"token", "e"}});
+    GameSdkManager* m = GameSdkManager::Instance();
+    m->LogCurlCommand(Json{{"pn", 4}});
+    EXPECT_TRUE(Logged("curl 'http://127.0.0.1:1/e/quokka-spinner/***/"));
+    EXPECT_FALSE(Logged("spinn***r"));
+}
+
 TEST_F(ManagerTest, BodiesAreEncipheredOnlyForAnEncipheringServer) {
     GameSdkManager* m = GameSdkManager::Instance();
     Json rec{{"pn", 4}, {"op", "x"}};

@@ -273,7 +273,7 @@ std::string GameSdkManagerBase::EncryptData(const std::string& data) {
 }
 
 std::string GameSdkManagerBase::JsonToData(const Json& json) {
-    return EncryptData("[" + json.dump() + "]");
+    return EncryptData("[" + StringUtils::Dump(json) + "]");
 }
 
 std::string GameSdkManagerBase::JsonToData(const std::vector<Json>& jsons) {
@@ -283,7 +283,7 @@ std::string GameSdkManagerBase::JsonToData(const std::vector<Json>& jsons) {
     std::string text = "[";
     for (size_t i = 0; i < jsons.size(); ++i) {
         if (i > 0) text += ",\n";
-        text += jsons[i].dump();
+        text += StringUtils::Dump(jsons[i]);
     }
     return EncryptData(text + "]");
 }
@@ -329,7 +329,7 @@ engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callb
 }
 
 void GameSdkManagerBase::LogCurlCommand(const Json& json) {
-    std::string body = EncryptData("[" + json.dump() + "]");
+    std::string body = EncryptData("[" + StringUtils::Dump(json) + "]");
     int64_t t = TimeUtils::GetTimestamp();
     std::string command = StringUtils::ReplaceByDict(
         "curl '{server}{timestamp}' -X POST -H 'Content-Type:application/json' -d '{data}' -v",

@@ -56,13 +56,17 @@ std::string StringUtils::Combine(bool quotation, std::string_view separator, std
 std::string StringUtils::ToJson(const std::string& key, const std::string& value) {
     nlohmann::ordered_json j;
     j[key] = value;
-    return j.dump();
+    return Dump(j);
 }
 
 std::string StringUtils::ToJson(const std::string& key, int64_t value) {
     nlohmann::ordered_json j;
     j[key] = value;
-    return j.dump();
+    return Dump(j);
+}
+
+std::string StringUtils::Dump(const nlohmann::ordered_json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool StringUtils::IsEmail(std::string_view s) {

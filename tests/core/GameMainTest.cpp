@@ -197,6 +197,7 @@ TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
 
     engine::SceneManager::LoadScene(app::StartScene::kName);
     EXPECT_TRUE(GameMain::StartupFailed());
+    EXPECT_TRUE(GameMain::StartupStoppedByPackagedData());
     EXPECT_EQ(GameMain::StartupSteps(), (std::vector<std::string>{"LanguageCtrl.Init", "LogicCtrl.Init",
                                                                   "ProductRewardCtrl.Init failed"}));
     EXPECT_EQ(productreward::ProductRewardCtrl::sInstance, nullptr);

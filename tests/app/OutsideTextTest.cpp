@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/PlayerPrefs.h"
+
+namespace fs = std::filesystem;
+using quokka::engine::PlayerPrefs;
+
+namespace {
+
+// The real program's start-up on a prepared data directory: bytes that are not UTF-8 in
+// stored or outside text never stop the game.
+class OutsideTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quokka-outside-text-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // Nothing listens on port 1: records stay queued and can be read back.
+        settings = (dir.parent_path() / (dir.filename().string() + "-settings.json")).string();
+        std::ofstream(settings)
+            << R"({"server": "http://127.0.0.1:1", "abtestServer": "http://127.0.0.1:1"})";
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        fs::remove(settings);
+    }
+
+    struct Result {
+        int code = -1;
+        std::string output;
+    };
+    // Runs `quokka ARGS` with the extra environment, stdout and stderr together.
+    Result Quokka(const std::string& args, const std::string& env = "") {
+        std::string cmd =
+            "env QUOKKA_GAMESDK_SETTINGS='" + settings + "' " + env + " " QUOKKA_BINARY " " + args + " 2>&1";
+        Result r;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            std::array<char, 4096> buf;
+            size_t n;
+            while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+                r.output.append(buf.data(), n);
+            int status = pclose(p);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return r;
+    }
+    Result Run(const std::string& env = "") { return Quokka("run --time 5 --data-dir " + dir.string(), env); }
+
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::string ReadFile(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static bool IsHexId(const std::string& text) {
+        std::string id = text.substr(0, text.find('\n'));
+        return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+    }
+    // Stored values as an earlier run (or a damaged disk) left them.
+    void Store(const std::function<void()>& write) {
+        ASSERT_TRUE(PlayerPrefs::Open((dir / "prefs.sqlite").string()));
+        write();
+        PlayerPrefs::Save();
+        PlayerPrefs::Close();
+    }
+
+    fs::path dir;
+    std::string settings;
+};
+
+const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+TEST_F(OutsideTextTest, ADeviceIdThatIsNotHexIsMadeAgain) {
+    WriteFile("device_id", std::string(32, '\xFF'));
+    Result r = Run();
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(IsHexId(ReadFile("device_id")));
+    std::string queue = ReadFile("post_datas.txt");
+    EXPECT_NE(queue.find("\"ui\":\"" + ReadFile("device_id").substr(0, 32) + "\""), std::string::npos)
+        << queue;
+
+    // A reset keeps the id; kept or not, the next start plays.
+    WriteFile("device_id", std::string(32, '\xFF'));
+    Result reset = Quokka("reset --yes --data-dir " + dir.string());
+    EXPECT_EQ(reset.code, 0) << reset.output;
+    r = Run();
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(IsHexId(ReadFile("device_id")));
+}
+
+TEST_F(OutsideTextTest, StoredTextThatIsNotUtf8IsSentWithTheBadBytesReplaced) {
+    Store([] {
+        PlayerPrefs::SetString("appsflyer_data", "{\xCF}");
+        PlayerPrefs::SetInt("need_upload_45", 1);
+        PlayerPrefs::SetString("protocol104_abtestId", "ab\xFF");
+    });
+    Result r = Run("LANG=$(printf 'xx_\\377\\376.UTF-8') LC_ALL=");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("packaged data"), std::string::npos);
+    std::string queue = ReadFile("post_datas.txt");
+    EXPECT_NE(queue.find("\"af\":\"{" + kReplacement + "}\""), std::string::npos) << queue;
+    EXPECT_NE(queue.find("\"at\":\"ab" + kReplacement + "\""), std::string::npos) << queue;
+    EXPECT_EQ(queue.find('\xFF'), std::string::npos);
+}
+
+TEST_F(OutsideTextTest, OnlyBrokenPackagedDataIsBlamedOnThePackagedData) {
+    fs::path data = dir.parent_path() / (dir.filename().string() + "-data");
+    fs::remove_all(data);
+    fs::copy(QUOKKA_DATA_DIR, data, fs::copy_options::recursive);
+    std::ofstream(data / "JsonFile" / "Quokka_Level.json", std::ios::trunc) << "[{\"id\": ";
+    Result r = Run("QUOKKA_DATA='" + data.string() + "'");
+    fs::remove_all(data);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.output.find("start-up stopped at LogicCtrl.Init"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(packaged data in " + data.string() + ")"), std::string::npos) << r.output;
+}
+
+} // namespace

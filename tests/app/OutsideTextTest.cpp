@@ -89,6 +89,10 @@ TEST_F(OutsideTextTest, ADeviceIdThatIsNotHexIsMadeAgain) {
     std::string queue = ReadFile("post_datas.txt");
     EXPECT_NE(queue.find("\"ui\":\"" + ReadFile("device_id").substr(0, 32) + "\""), std::string::npos)
         << queue;
+    // A good id is kept from run to run.
+    std::string made = ReadFile("device_id");
+    EXPECT_EQ(Run().code, 0);
+    EXPECT_EQ(ReadFile("device_id"), made);
 
     // A reset keeps the id; kept or not, the next start plays.
     WriteFile("device_id", std::string(32, '\xFF'));

@@ -183,6 +183,7 @@ TEST_F(GameMainTest, SecondGameMainDestroysItselfAndRunsNothing) {
     EXPECT_EQ(CountObjects("GameMain"), 1);
     EXPECT_EQ(GameMain::StartupSteps(), kAllSteps);
     EXPECT_EQ(CountObjects("adctrl"), 1);
+    EXPECT_EQ(CountObjects("FrameworkMain"), 1);
     EXPECT_EQ(OpCodes().size(), 1u);
 }
 

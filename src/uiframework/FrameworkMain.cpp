@@ -12,6 +12,11 @@ namespace quokka::uiframework {
 using foundation::EventDispatcher;
 
 void FrameworkMain::Awake() {
+    if (sInstance && sInstance != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    sInstance = this;
     engine::DontDestroyOnLoad(gameObject());
     // A launch after an earlier one ended in this process (a relaunched session) has a
     // scheduler again.
@@ -20,6 +25,7 @@ void FrameworkMain::Awake() {
 }
 
 void FrameworkMain::OnApplicationFocus(bool focus) {
+    if (sInstance != this) return;
     if (!focus) {
         if (mPaused) return;
         mPaused = true;
@@ -35,6 +41,8 @@ void FrameworkMain::OnApplicationFocus(bool focus) {
 }
 
 void FrameworkMain::OnDestroy() {
+    if (sInstance != this) return;
+    sInstance = nullptr;
     // The end of the run: the clear hook's listeners write what they hold (record files,
     // the network clock's latest time in the store, committed when the store closes).
     try {

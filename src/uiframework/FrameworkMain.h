@@ -13,6 +13,8 @@ public:
     static constexpr const char* kAppPause = "app_pause";
     static constexpr const char* kAppResume = "app_resume";
 
+    // The one main component; a second one destroys itself.
+    static FrameworkMain* Instance() { return sInstance; }
     bool IsPaused() const { return mPaused; }
 
 protected:
@@ -21,6 +23,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    static inline FrameworkMain* sInstance = nullptr;
     bool mPaused = false;
     double mPauseStart = 0;
 };

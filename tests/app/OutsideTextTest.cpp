@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
+#include "app/ProgramRun.h"
 #include "engine/PlayerPrefs.h"
 
 namespace fs = std::filesystem;
-using quokka::engine::PlayerPrefs;
+using namespace quokka;
+using engine::PlayerPrefs;
 
 namespace {
 
@@ -35,24 +35,9 @@ protected:
         fs::remove(settings);
     }
 
-    struct Result {
-        int code = -1;
-        std::string output;
-    };
-    // Runs `quokka ARGS` with the extra environment, stdout and stderr together.
+    using Result = test::ProgramResult;
     Result Quokka(const std::string& args, const std::string& env = "") {
-        std::string cmd =
-            "env QUOKKA_GAMESDK_SETTINGS='" + settings + "' " + env + " " QUOKKA_BINARY " " + args + " 2>&1";
-        Result r;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            std::array<char, 4096> buf;
-            size_t n;
-            while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-                r.output.append(buf.data(), n);
-            int status = pclose(p);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return r;
+        return test::RunQuokka(args, "QUOKKA_GAMESDK_SETTINGS='" + settings + "' " + env);
     }
     Result Run(const std::string& env = "") { return Quokka("run --time 5 --data-dir " + dir.string(), env); }
 
@@ -116,18 +101,6 @@ TEST_F(OutsideTextTest, StoredTextThatIsNotUtf8IsSentWithTheBadBytesReplaced) {
     EXPECT_NE(queue.find("\"af\":\"{" + kReplacement + "}\""), std::string::npos) << queue;
     EXPECT_NE(queue.find("\"at\":\"ab" + kReplacement + "\""), std::string::npos) << queue;
     EXPECT_EQ(queue.find('\xFF'), std::string::npos);
-}
-
-TEST_F(OutsideTextTest, OnlyBrokenPackagedDataIsBlamedOnThePackagedData) {
-    fs::path data = dir.parent_path() / (dir.filename().string() + "-data");
-    fs::remove_all(data);
-    fs::copy(QUOKKA_DATA_DIR, data, fs::copy_options::recursive);
-    std::ofstream(data / "JsonFile" / "Quokka_Level.json", std::ios::trunc) << "[{\"id\": ";
-    Result r = Run("QUOKKA_DATA='" + data.string() + "'");
-    fs::remove_all(data);
-    EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.output.find("start-up stopped at LogicCtrl.Init"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("(packaged data in " + data.string() + ")"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include "board/GameCtrl.h"
 #include "board/MotorCtrl.h"
 #include "board/NormalResCtrl.h"
+#include "board/PanelAdapt.h"
 #include "board/RewardCollect.h"
 #include "board/RubbishCollect.h"
 #include "board/SaveManager.h"
 #include "board/ShootArea.h"
+#include "board/UIAdapt.h"
 #include "board/UIEffectCtrl.h"
 #include "core/GameObjContainer.h"
 #include "engine/Collider.h"
@@ -506,6 +508,71 @@ TEST_F(BoardTest, SlotEffectFlashesAnExtraCopyWhileShowing) {
     Engine::Advance(3.1);
     EXPECT_EQ(effects->transform().childCount(), 2);
     EXPECT_FALSE(effects->slotEffectObj->activeSelf());
+}
+
+// Scales for the 1080 x 1920 design, worked by hand from the screen shapes.
+TEST_F(BoardTest, PanelsScaleTheirDesignToTheScreenShape) {
+    struct Case {
+        int w, h;
+        bool bestWidth;
+        float expected; // 2: left as the scene set it
+    } cases[] = {
+        {1080, 2340, false, 1920.0f / 2340.0f}, // design width 886 < 1080
+        {1200, 1600, false, 2},                 // 1440 x 1920 fits
+        {1200, 1600, true, 0.75f},              // design height 1440 < 1920
+        {1080, 2340, true, 2},                  // 1080 x 2340 fits
+    };
+    for (const Case& c : cases) {
+        Screen::SetSize(c.w, c.h);
+        SceneObject* o = SceneObject::Create("panel");
+        o->transform().SetLocalScale({2, 2, 2});
+        o->SetActive(false);
+        auto* fit = o->AddComponent<PanelAdapt>();
+        fit->isBestWidth = c.bestWidth;
+        o->SetActive(true);
+        Frames(1);
+        EXPECT_NEAR(o->transform().localScale().x, c.expected, 1e-4)
+            << c.w << "x" << c.h << " " << c.bestWidth;
+        EXPECT_FLOAT_EQ(o->transform().localScale().z, o->transform().localScale().x);
+    }
+    Screen::SetSize(1080, 1920);
+}
+
+TEST_F(BoardTest, WidgetsFitTheirGrandparentsBox) {
+    auto make = [](int adaptType, Vec2 box, bool withGrandparent = true) {
+        SceneObject* grand = SceneObject::Create("box");
+        grand->AddComponent<RectTransform>()->sizeDelta = box;
+        SceneObject* parent = SceneObject::Create("group", withGrandparent ? grand : nullptr);
+        SceneObject* o = SceneObject::Create("widget", parent);
+        o->AddComponent<RectTransform>()->sizeDelta = {300, 400};
+        o->SetActive(false);
+        o->AddComponent<UIAdapt>()->adaptType = adaptType;
+        o->SetActive(true);
+        return o;
+    };
+    SceneObject* byScale = make(1, {900, 1600});
+    SceneObject* byRect = make(3, {1080, 1500});
+    SceneObject* cover = make(2, {900, 1600});
+    SceneObject* alone = make(1, {900, 1600}, false);
+    Frames(1);
+    EXPECT_NEAR(byScale->transform().localScale().x, 900.0f / 1080.0f, 1e-5);
+    EXPECT_NEAR(byRect->transform().localScale().y, 1500.0f / 1920.0f, 1e-5);
+    // Enlarged by the larger factor (1600 / 400 = 4 over 900 / 300 = 3), its scale kept.
+    EXPECT_EQ(cover->GetComponent<RectTransform>()->sizeDelta.x, 1200);
+    EXPECT_EQ(cover->GetComponent<RectTransform>()->sizeDelta.y, 1600);
+    EXPECT_EQ(cover->transform().localScale().x, 1);
+    EXPECT_EQ(alone->transform().localScale().x, 1) << "no grandparent: nothing happens";
+}
+
+TEST_F(BoardTest, ANotchComesFromTheSafeAreaOrTheModelList) {
+    Screen::SetSafeArea({0, 80, 1080, 1760});
+    SystemInfo::SetDeviceModel("Pixel 8");
+    EXPECT_TRUE(CameraAdapt::IsLiuHai());
+    Screen::SetSafeArea({0, 0, 1080, 1920});
+    EXPECT_FALSE(CameraAdapt::IsLiuHai());
+    SystemInfo::SetDeviceModel("samsung SM-A105M");
+    EXPECT_TRUE(CameraAdapt::IsLiuHai());
+    SystemInfo::SetDeviceModel("Linux desktop");
 }
 
 TEST(CameraAdapt, FieldOfViewFollowsTheScreenShape) {

@@ -49,8 +49,6 @@ const char* SlotOutcomeName(int id) {
 
 RunObserver::RunObserver() {
     mRegeneratedStart = ui::MainMenu::sRegeneratedBalls;
-    mVideosBase = platform::AdNetwork::Instance().RewardedShown();
-    mInterstitialsBase = platform::AdNetwork::Instance().InterstitialShown();
     board::BallObj::sOnEnd = [this](const SceneObject* ball, int type, board::BallObj::End end, int ratio) {
         if (!mEndedBalls.insert(ball->GetInstanceID()).second) return;
         (board::BallObj::IsCoinBall(type) ? mSummary.coinBalls : mSummary.cashBalls) += 1;
@@ -90,6 +88,14 @@ bool RunObserver::ReadState(GameState& s) {
 
 void RunObserver::Frame(double seconds) {
     Capture();
+    // The ad network starts again with each launch; its counts are this launch's beyond the base.
+    auto& ads = platform::AdNetwork::Instance();
+    if (mVideosBase < 0) {
+        mVideosBase = ads.RewardedShown();
+        mInterstitialsBase = ads.InterstitialShown();
+    }
+    mVideosNow = ads.RewardedShown();
+    mInterstitialsNow = ads.InterstitialShown();
     if (auto* sdk = gamesdk::GameSdkManager::Existing()) {
         // Counted since install: this run's share is the difference.
         mQueuedNow = sdk->QueuedCount();
@@ -148,6 +154,11 @@ void RunObserver::EndSession(const ScriptedPlayer& player) {
     mEndedBalls.clear();
     mThrowCount = -1;
     mSpinning = mFever = false;
+    if (mVideosBase >= 0) {
+        mSummary.videosWatched += mVideosNow - mVideosBase;
+        mSummary.interstitials += mInterstitialsNow - mInterstitialsBase;
+    }
+    mVideosBase = mInterstitialsBase = -1;
     ++mSummary.sessions;
     int onBoard = 0;
     for (SceneObject* o : Engine::AllObjects())
@@ -170,8 +181,6 @@ RunSummary RunObserver::Finish(double gameSeconds, int64_t frames, double wall) 
     s.cashEarned = mNow.cash - mStart.cash;
     s.gameDays = mNow.loginDays - mStart.loginDays;
     s.regeneratedBalls = ui::MainMenu::sRegeneratedBalls - mRegeneratedStart;
-    s.videosWatched = platform::AdNetwork::Instance().RewardedShown() - mVideosBase;
-    s.interstitials = platform::AdNetwork::Instance().InterstitialShown() - mInterstitialsBase;
     // The queue sends in order: records left from before the run go first, so this run's
     // own delivered records are those beyond them.
     int64_t before = mQueuedStart - mDeliveredStart;

@@ -69,6 +69,7 @@ public:
     // Call after each frame with the frame's game seconds.
     void Frame(double seconds = 0);
     // The session is quitting: its player's taps and the ad network's counts are added up.
+    // Call it before Finish, also for a single session.
     void EndSession(const ScriptedPlayer& player);
     RunSummary Finish(double gameSeconds, int64_t frames, double wallSeconds);
     // Records this run queued that have not reached the statistics server yet.
@@ -94,7 +95,7 @@ private:
     bool mSpinning = false;
     bool mFever = false;
     int64_t mRegeneratedStart = 0;
-    int64_t mVideosBase = 0, mInterstitialsBase = 0;
+    int64_t mVideosBase = -1, mInterstitialsBase = -1, mVideosNow = 0, mInterstitialsNow = 0;
     RunSummary mSummary;
 };
 

@@ -2,7 +2,7 @@
 # Frame-rate check: the same players at --fps 30, 60 and 240 should agree within the
 # spread between seeds. Prints, per frame rate, the mean and the seed-to-seed standard
 # deviation of a few summary figures, and the largest gap between frame rates in units
-# of that spread.
+# of that spread. Exits 1 when a gap is larger than the spread.
 #   tools/fps-check.sh [seconds of game time, default 600] [seeds, default 6]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,9 +28,15 @@ for fps in (30, 60, 240):
 print(f"{'fps':>5} " + " ".join(f"{k:>22}" for k in keys))
 for fps, r in rows.items():
     print(f"{fps:>5} " + " ".join(f"{m:>13.1f} ± {sd:>6.1f}" for m, sd in (r[k] for k in keys)))
-print("largest gap between frame rates, in seed spreads (standard deviations of the mean at 60 fps):")
+print("largest gap between the frame rates' means, in seed spreads (standard deviation between seeds at 60 fps),")
+print("and in standard errors of the mean (the spread divided by the root of the number of seeds):")
+worst = 0
 for k in keys:
     means = [rows[f][k][0] for f in rows]
-    sd = max(rows[60][k][1], 1e-9) / seeds ** 0.5
-    print(f"  {k:>18}: {(max(means) - min(means)) / sd:5.2f}")
+    sd = max(rows[60][k][1], 1e-9)
+    gap = (max(means) - min(means)) / sd
+    worst = max(worst, gap)
+    print(f"  {k:>18}: {gap:5.2f} spreads, {gap * seeds ** 0.5:5.2f} standard errors")
+print("agree within the seed spread" if worst <= 1 else "DIFFER by more than the seed spread")
+sys.exit(0 if worst <= 1 else 1)
 PY

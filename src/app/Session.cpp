@@ -79,7 +79,7 @@ bool Session::Open(std::string& error) {
     }
     Application::SetPersistentDataPath(dir);
     if (mOptions.realtime) {
-        SessionClock::Uninstall();
+        // After a reboot the tamper-resistant clock asks the time services, when configured.
         SecureClock::SetNetworkSource(FetchNetworkTime);
     } else {
         mClock = std::make_unique<SessionClock>();

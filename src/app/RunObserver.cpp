@@ -233,7 +233,9 @@ nlohmann::ordered_json StateJson(const GameState& g) {
 std::string RunSummary::Json() const {
     using nlohmann::ordered_json;
     ordered_json j;
-    j["options"] = options.empty() ? ordered_json::object() : ordered_json::parse(options);
+    ordered_json echoed = options.empty() ? ordered_json::object() : ordered_json::parse(options);
+    j["seed"] = echoed.contains("seed") ? echoed["seed"] : ordered_json();
+    j["options"] = echoed;
     j["game_seconds"] = std::round(gameSeconds * 10) / 10;
     j["sessions"] = sessions;
     j["frames"] = frames;

@@ -65,6 +65,8 @@ private:
     std::unique_ptr<btCollisionObject> mStandalone;
     Rigidbody* mBody = nullptr;
     Rigidbody* mWant = nullptr;
+    // attachedRigidbody() as of the world's last rebuild, for the per-pair filter.
+    Rigidbody* mAttached = nullptr;
     Params mBuiltParams{};
     Vec3 mBuiltScale, mBuiltCenter;
     bool mBuiltTrigger = false;

@@ -319,20 +319,20 @@ std::vector<SceneObject*> Engine::AllObjects() {
 // ---- the frame ----
 void Engine::RunStarts() {
     auto& s = S();
+    // Compacted in place: components of inactive objects wait here for many frames.
+    // Indexed, as a Start may add components (and so move the queue).
     size_t n = s.startQueue.size();
-    std::vector<Component*> keep;
+    bool taken = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = s.startQueue[i];
+        if (c && !c->mDestroyed && !c->mStarted && !c->isActiveAndEnabled()) continue;
+        s.startQueue[i] = nullptr;
+        taken = true;
         if (!c || c->mDestroyed || c->mStarted) continue;
-        if (!c->isActiveAndEnabled()) {
-            keep.push_back(c);
-            continue;
-        }
         c->mStarted = true;
         detail::Guarded("Start", c, [c] { c->Start(); });
     }
-    keep.insert(keep.end(), s.startQueue.begin() + static_cast<long>(n), s.startQueue.end());
-    s.startQueue = std::move(keep);
+    if (taken) std::erase(s.startQueue, nullptr);
 }
 
 void Engine::Frame(float dtIn) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/Collider.h"
+#include "engine/DiscCollision.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rigidbody.h"
@@ -87,6 +88,7 @@ float Damping(float drag, float dt) {
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+    DiscCollision disc{dispatcher, config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};

@@ -81,8 +81,11 @@ void StartGame(unsigned seed) {
 
 struct Tracked {
     Ref<SceneObject> ball;
+    int index = 0;
+    Vec3 from;
     double since = 0;
     Vec3 last;
+    float crossedAt = -1; // distance from the axis where the centre went below the disc
 };
 
 } // namespace
@@ -91,8 +94,14 @@ int main(int argc, char** argv) {
     int drops = 1000;
     unsigned seed = 1;
     double interval = 0.25;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--drops"))
+    bool trace = false;
+    for (int i = 1; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--trace")) {
+            trace = true;
+            --i;
+        } else if (i + 1 >= argc)
+            i = argc;
+        else if (!std::strcmp(argv[i], "--drops"))
             drops = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed"))
             seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
@@ -115,7 +124,7 @@ int main(int argc, char** argv) {
     if (!std::freopen("/dev/null", "w", stderr)) return 1;
 
     int dropped = 0, holes = 0, basket = 0, gone = 0, throughDisc = 0, over6 = 0;
-    double longest = 0;
+    double longest = 0, totalSeconds = 0;
     Vec3 longestAt;
     // The balls dropped here (slot wins pop more, which are not counted).
     std::vector<Tracked> mine;
@@ -126,7 +135,8 @@ int main(int argc, char** argv) {
             core::LogicCtrl::sInstance->curStepCount = 50;
             game->DoDropBall();
             SceneObject* b = game->ballList.back().get();
-            mine.push_back({b, now, disc->transform().InverseTransformPoint(b->transform().position())});
+            Vec3 at = disc->transform().InverseTransformPoint(b->transform().position());
+            mine.push_back({b, dropped, at, now, at});
             ++dropped;
             next += interval;
             if (dropped == drops) end = now + 8.0;
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
                     float f = (it->last.y - mid) / (it->last.y - local.y);
                     Vec3 at = it->last + (local - it->last) * f;
                     if (SolidDepth(at.x, at.z) > kBallRadius * 0.5f) ++throughDisc;
+                    if (it->crossedAt < 0) it->crossedAt = std::hypot(at.x, at.z);
                 }
                 it->last = local;
                 ++it;
@@ -155,17 +166,20 @@ int main(int argc, char** argv) {
             // Collected: the basket destroys at once, a hole marks the ball and keeps it
             // for two seconds, the catch-all neither marks it nor destroys it at once.
             auto* obj = b ? b->GetComponent<board::BallObj>() : nullptr;
+            char outcome;
             if (!b || (obj && obj->IsGetBallReward() && std::hypot(it->last.x, it->last.z) < 1.0f))
-                ++basket;
+                ++basket, outcome = 'b';
             else if (obj && obj->IsGetBallReward())
-                ++holes;
+                ++holes, outcome = 'h';
             else
-                ++gone;
+                ++gone, outcome = 'c';
+            if (trace) std::printf("%d %c %.2f %.2f\n", it->index, outcome, it->crossedAt, now - it->since);
             if (now - it->since > longest) {
                 longest = now - it->since;
                 longestAt = it->last;
             }
             if (now - it->since > 6.0) ++over6;
+            totalSeconds += now - it->since;
             it = mine.erase(it);
         }
     }
@@ -173,11 +187,11 @@ int main(int argc, char** argv) {
     for (auto& t : mine)
         longest = std::max(longest, Time::SinceStart() - t.since);
     auto pct = [&](int n) { return dropped ? 100.0 * n / dropped : 0.0; };
-    std::printf(
-        "{\"drops\":%d,\"seed\":%u,\"holes\":%.1f,\"basket\":%.1f,\"catchAll\":%.1f,\"left\":%d,"
-        "\"longestSeconds\":%.2f,\"longestLastAt\":[%.2f,%.2f,%.2f],\"over6s\":%d,\"throughDisc\":%d}\n",
-        dropped, seed, pct(holes), pct(basket), pct(gone), left, longest, longestAt.x, longestAt.y,
-        longestAt.z, over6, throughDisc);
+    std::printf("{\"drops\":%d,\"seed\":%u,\"holes\":%.1f,\"basket\":%.1f,\"catchAll\":%.1f,\"left\":%d,"
+                "\"longestSeconds\":%.2f,\"longestLastAt\":[%.2f,%.2f,%.2f],\"over6s\":%d,\"meanSeconds\":%."
+                "2f,\"throughDisc\":%d}\n",
+                dropped, seed, pct(holes), pct(basket), pct(gone), left, longest, longestAt.x, longestAt.y,
+                longestAt.z, over6, dropped ? totalSeconds / dropped : 0.0, throughDisc);
     Engine::Reset();
     return 0;
 }

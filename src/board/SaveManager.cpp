@@ -2,6 +2,7 @@
 
 #include "board/GameCtrl.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "platform/Base64.h"
@@ -101,6 +102,7 @@ void SaveManager::OnDestroy() {
 }
 
 void SaveManager::LoadSavedBoxData() {
+    if (mWritePending) SaveBoxData();
     if (!PlayerPrefs::HasKey(SAVE_NAME)) return;
     std::string error;
     BoxDictionary read;
@@ -122,8 +124,17 @@ void SaveManager::LoadSavedBoxData() {
 }
 
 void SaveManager::SaveBoxData() {
+    mWritePending = false;
     if (isStop) return;
     PlayerPrefs::SetString(SAVE_NAME, Encode(savedBoxDict));
+}
+
+void SaveManager::WriteBeforeCommit() {
+    if (mWritePending) return;
+    mWritePending = true;
+    Engine::BeforeCommit([self = Ref<SaveManager>(this)] {
+        if (self && self->mWritePending) self->SaveBoxData();
+    });
 }
 
 void SaveManager::AddBox(const std::shared_ptr<BallData>& data) {
@@ -136,7 +147,7 @@ void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
 
 void SaveManager::Remove(const std::shared_ptr<BallData>& data) {
     // Collectors report a ball on every step it stays; only a real removal is worth a write.
-    if (data && savedBoxDict.Remove(data->id)) SaveBoxData();
+    if (data && savedBoxDict.Remove(data->id)) WriteBeforeCommit();
 }
 
 void SaveManager::ClearAll() {

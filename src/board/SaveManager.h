@@ -27,7 +27,8 @@ public:
     // Adds only a new key; replaces only a present key.
     void AddBox(const std::shared_ptr<BallData>& data);
     void UpdateBox(const std::shared_ptr<BallData>& data);
-    // Deletes the entry and writes the set at once.
+    // Deletes the entry; the set is written at the end of the frame, before its commit,
+    // so several removals in a frame encode it once.
     void Remove(const std::shared_ptr<BallData>& data);
     void ClearAll();
 
@@ -43,6 +44,10 @@ protected:
     // so balls registered since the last periodic write are not lost.
     void OnApplicationFocus(bool focused) override;
     void OnDestroy() override;
+
+private:
+    void WriteBeforeCommit();
+    bool mWritePending = false;
 };
 
 } // namespace quokka::board

@@ -435,6 +435,13 @@ void Engine::Frame(float dtIn) {
         if (SceneObject* o = ref.get(); o && s.time >= due - 1e-9) Destroy(o);
     std::erase_if(s.delayedDestroys, [&](auto& e) { return !e.first.get() || e.first->IsDestroyed(); });
     ProcessDestroys();
+    // Taken one batch at a time: a function may ask for another.
+    while (!s.beforeCommit.empty()) {
+        auto batch = std::move(s.beforeCommit);
+        s.beforeCommit.clear();
+        for (auto& fn : batch)
+            detail::Guarded("before commit", nullptr, fn);
+    }
     PlayerPrefs::CommitFrame();
     s.inFrame = false;
     if (s.hasPendingScene) {
@@ -471,6 +478,14 @@ void Engine::SetApplicationFocus(bool focused) {
         }
     }
     if (!focused) SecureClock::Persist();
+}
+
+void Engine::BeforeCommit(std::function<void()> fn) {
+    auto& s = S();
+    if (s.inFrame)
+        s.beforeCommit.push_back(std::move(fn));
+    else
+        detail::Guarded("before commit", nullptr, fn);
 }
 
 void Engine::SetFixedStepHook(std::function<void(float)> hook) {
@@ -526,6 +541,7 @@ void Engine::Reset() {
     s.startQueue.clear();
     s.invokes.clear();
     s.delayedDestroys.clear();
+    s.beforeCommit.clear();
     {
         std::lock_guard lock(s.queueMutex);
         s.mainQueue.clear();

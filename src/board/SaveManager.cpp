@@ -111,9 +111,11 @@ void SaveManager::LoadSavedBoxData() {
         foundation::Log::W("SaveManager", "stored ball set unreadable (", error, "); the board starts empty");
         PlayerPrefs::DeleteKey(SAVE_NAME);
         savedBoxDict = BoxDictionary();
+        mStored.clear();
         return;
     }
     savedBoxDict = std::move(read);
+    RememberStored();
     GameCtrl* game = GameCtrl::sInstance;
     if (!game) return;
     std::vector<std::shared_ptr<BallData>> records;
@@ -127,6 +129,13 @@ void SaveManager::SaveBoxData() {
     mWritePending = false;
     if (isStop) return;
     PlayerPrefs::SetString(SAVE_NAME, Encode(savedBoxDict));
+    RememberStored();
+}
+
+void SaveManager::RememberStored() {
+    mStored.clear();
+    savedBoxDict.ForEach(
+        [&](const std::string&, const std::shared_ptr<BallData>& d) { mStored.insert(d.get()); });
 }
 
 void SaveManager::WriteBeforeCommit() {
@@ -147,7 +156,7 @@ void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
 
 void SaveManager::Remove(const std::shared_ptr<BallData>& data) {
     // Collectors report a ball on every step it stays; only a real removal is worth a write.
-    if (data && savedBoxDict.Remove(data->id)) WriteBeforeCommit();
+    if (data && savedBoxDict.Remove(data->id) && mStored.erase(data.get())) WriteBeforeCommit();
 }
 
 void SaveManager::ClearAll() {

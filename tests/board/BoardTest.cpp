@@ -292,6 +292,15 @@ TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileWhenTheFrameEnds) {
     ASSERT_TRUE(SaveManager::Decode(StoredBallSet(dir / "prefs.sqlite"), stored, error)) << error;
     EXPECT_EQ(stored.Count(), 1);
     EXPECT_TRUE(stored.ContainsKey(keptId));
+
+    // A ball registered since the last write is not in the file: taking it writes nothing.
+    gameCtrl->DoDropBall();
+    Engine::Advance(0.5);
+    std::string last = StoredBallSet(dir / "prefs.sqlite");
+    ASSERT_EQ(gameCtrl->saveManager->savedBoxDict.Count(), 2);
+    gameCtrl->RemoveBall(LastBall()->gameObject());
+    Frames(1);
+    EXPECT_EQ(StoredBallSet(dir / "prefs.sqlite"), last);
 }
 
 TEST_F(BoardTest, LeavingTheBoardKeepsFreshBallsAndForgetsCollectedOnes) {

@@ -132,7 +132,7 @@ private:
         btVector3 v = ball->getLinearVelocity();
         if (const btRigidBody* d = btRigidBody::upcast(disc->getCollisionObject()))
             v -= d->getVelocityInLocalPoint(sphere->getWorldTransform().getOrigin() -
-                                            disc->getWorldTransform().getOrigin());
+                                            d->getCenterOfMassPosition());
         return v.length2() > kSlidingSpeed * kSlidingSpeed;
     }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "app/PanelScenes.h"
 
@@ -244,6 +247,62 @@ TEST_F(BoardTest, BallRecordsAreSavedEverySecondsAndRestoredWithTheirIds) {
     EXPECT_EQ(back.Count(), 1);
     gameCtrl->saveManager->ClearAll();
     EXPECT_FALSE(PlayerPrefs::HasKey(SaveManager::SAVE_NAME));
+}
+
+// What the store's file holds for the ball set, as a crash would leave it.
+std::string StoredBallSet(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT svalue FROM prefs WHERE key = 'save_all_box_data'", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Collectors take balls during a frame; the set is encoded once, at the frame's end,
+// and the file holds it without them as soon as that frame is over.
+struct CollectTwo : Component {
+    std::string seenDuringFrame;
+    bool done = false;
+    void Update() override {
+        if (done) return;
+        done = true;
+        auto* game = GameCtrl::sInstance;
+        game->RemoveBall(game->ballList[0]);
+        game->RemoveBall(game->ballList[0]);
+        seenDuringFrame = PlayerPrefs::GetString(SaveManager::SAVE_NAME);
+    }
+};
+
+TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileWhenTheFrameEnds) {
+    for (int i = 0; i < 3; ++i)
+        gameCtrl->DoDropBall();
+    Engine::Advance(1.5); // registered, and the first periodic write is done
+    std::string before = PlayerPrefs::GetString(SaveManager::SAVE_NAME);
+    std::string keptId = gameCtrl->ballList[2]->GetComponent<BallObj>()->saveData->id;
+    auto* collector = SceneObject::Create("collector")->AddComponent<CollectTwo>();
+    Frames(2);
+    ASSERT_TRUE(collector->done);
+    EXPECT_EQ(collector->seenDuringFrame, before) << "encoded at every change";
+    SaveManager::BoxDictionary stored;
+    std::string error;
+    ASSERT_TRUE(SaveManager::Decode(StoredBallSet(dir / "prefs.sqlite"), stored, error)) << error;
+    EXPECT_EQ(stored.Count(), 1);
+    EXPECT_TRUE(stored.ContainsKey(keptId));
+
+    // A ball registered since the last write is not in the file: taking it writes nothing.
+    gameCtrl->DoDropBall();
+    Engine::Advance(0.5);
+    std::string last = StoredBallSet(dir / "prefs.sqlite");
+    ASSERT_EQ(gameCtrl->saveManager->savedBoxDict.Count(), 2);
+    gameCtrl->RemoveBall(LastBall()->gameObject());
+    Frames(1);
+    EXPECT_EQ(StoredBallSet(dir / "prefs.sqlite"), last);
 }
 
 TEST_F(BoardTest, LeavingTheBoardKeepsFreshBallsAndForgetsCollectedOnes) {

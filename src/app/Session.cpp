@@ -58,7 +58,7 @@ bool Session::Open(std::string& error) {
     }
     Application::SetPersistentDataPath(dir);
     if (!PlayerPrefs::Open(dir + "/prefs.sqlite")) {
-        error = "cannot open the preference store in " + dir;
+        error = "cannot open the preference store in " + dir + ": " + PlayerPrefs::OpenError();
         return false;
     }
     Application::SetInternetReachability(mOptions.reachable ? NetworkReachability::ReachableViaLocalArea

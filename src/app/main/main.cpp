@@ -14,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
 
 using namespace quokka;
 
@@ -28,6 +29,16 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
         ->check(CLI::Range(0.0, 1.0));
     cmd->add_flag("!--offline", o.reachable, "take the network away (the game sees no reachability)");
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
+}
+
+// Progress that cannot be stored ends the run (exit 4) instead of playing on as if saved.
+bool StoreFailed(app::Session& session) {
+    std::string failure = engine::PlayerPrefs::Failure();
+    if (failure.empty()) return false;
+    session.Close();
+    engine::Debug::SetSink({});
+    std::fprintf(stderr, "quokka: %s\n", engine::PlayerPrefs::Failure().c_str());
+    return true;
 }
 
 int Run(app::SessionOptions o, bool json, bool quiet) {
@@ -55,6 +66,7 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
             std::fprintf(stderr, "quokka: %s\n", failure.c_str());
             return 3;
         }
+        if (StoreFailed(session)) return 4;
         player.Frame(session.Elapsed());
         observer.Frame();
         ++frames;
@@ -82,6 +94,7 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
     app::RunSummary summary = observer.Finish(player, played, frames, wall);
     session.Close();
     engine::Debug::SetSink({});
+    if (StoreFailed(session)) return 4;
     std::cout << (json ? summary.Json() + "\n" : summary.Text());
     return 0;
 }
@@ -124,7 +137,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quokka: %s\n", error.c_str());
             return 2;
         }
-        return app::RunTerminal(session);
+        int code = app::RunTerminal(session);
+        return StoreFailed(session) ? 4 : code;
     }
     if (reset->parsed()) {
         if (!yes) {

@@ -48,7 +48,7 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
         std::fprintf(stderr, "quokka: %s\n", error.c_str());
         return 2;
     }
-    if (quiet) engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
+    if (quiet) engine::Debug::SetSink(engine::Debug::Discard);
     session.Start();
     app::ScriptedPlayer player;
     app::RunObserver observer;

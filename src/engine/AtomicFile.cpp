@@ -15,7 +15,7 @@ bool Fail(std::string* error, const std::string& what, const std::string& path) 
 }
 } // namespace
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error, bool durable) {
     const std::string temp = path + ".new";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(error, "cannot create", temp);
@@ -33,7 +33,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (durable && ::fsync(fd) != 0) {
         Fail(error, "cannot flush", temp);
         ::close(fd);
         ::unlink(temp.c_str());
@@ -45,6 +45,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
         ::unlink(temp.c_str());
         return false;
     }
+    if (!durable) return true;
     std::string dir = std::filesystem::path(path).parent_path().string();
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

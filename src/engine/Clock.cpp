@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 
 namespace quokka::engine {
 namespace {
@@ -32,8 +33,8 @@ DateTime SystemLocalNow() {
 }
 
 void StoreLocked(int64_t ticks) {
-    std::ofstream out(SecureFile(), std::ios::trunc);
-    if (out) out << ticks;
+    // Replaced whole, never truncated first: a kill in between would forget the clock.
+    WriteFileAtomic(SecureFile(), std::to_string(ticks), nullptr, false);
     gSecure.lastStored = ticks;
 }
 } // namespace

@@ -152,6 +152,12 @@ TEST_F(StoreFaultTest, KilledAtRandomMomentsNothingCommittedIsLost) {
         ::kill(pid, SIGKILL);
         ASSERT_EQ(Wait(pid), 128 + SIGKILL) << "the run ended before the kill";
 
+        // Files replaced whole are never found half written.
+        if (fs::exists(dir / "secure_clock")) {
+            std::string clock = Slurp(dir / "secure_clock");
+            EXPECT_TRUE(!clock.empty() && clock.find_first_not_of("0123456789") == std::string::npos)
+                << clock;
+        }
         if (!fs::exists(dir / "prefs.sqlite")) continue; // killed before the store existed
         Stored s = ReadStore(dir / "prefs.sqlite");
         ASSERT_TRUE(s.sound);

@@ -233,7 +233,7 @@ int RunCommand::Execute() {
 
     const bool quiet = !mVerbose;
     const bool bar = !mJson && isatty(STDERR_FILENO) && *time * mSessions >= 30;
-    if (quiet) Debug::SetSink([](Debug::Level, std::string_view) {});
+    if (quiet) Debug::SetSink(Debug::Discard);
     struct RestoreSink {
         ~RestoreSink() { Debug::SetSink({}); }
     } restoreSink;
@@ -271,6 +271,12 @@ int RunCommand::Execute() {
                 session.Close();
                 std::fprintf(stderr, "quokka: %s\n", failure.c_str());
                 return 3;
+            }
+            // Progress that cannot be stored ends the run instead of playing on as if saved.
+            if (std::string failure = PlayerPrefs::Failure(); !failure.empty()) {
+                session.Close();
+                std::fprintf(stderr, "quokka: %s\n", PlayerPrefs::Failure().c_str());
+                return 4;
             }
             return 0;
         };
@@ -314,6 +320,11 @@ int RunCommand::Execute() {
         observer.EndSession(player);
         const int64_t closedAt = session.DeviceTicks();
         session.Close();
+        // The last save at closing failed: what this launch played is not stored.
+        if (std::string failure = PlayerPrefs::Failure(); !failure.empty()) {
+            std::fprintf(stderr, "quokka: %s\n", failure.c_str());
+            return 4;
+        }
         if (Application::QuitRequested()) break;
         o.startTicks = closedAt + static_cast<int64_t>(*gap * static_cast<double>(kTicksPerSecond));
     }

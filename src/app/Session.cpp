@@ -93,7 +93,7 @@ bool Session::Open(std::string& error) {
         mClock->Install();
     }
     if (!PlayerPrefs::Open(dir + "/prefs.sqlite")) {
-        error = "cannot open the preference store in " + dir;
+        error = "cannot open the preference store in " + dir + ": " + PlayerPrefs::OpenError();
         Release();
         return false;
     }

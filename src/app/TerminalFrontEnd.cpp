@@ -11,6 +11,7 @@
 #include "app/WidgetView.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
 
@@ -172,7 +173,7 @@ int RunTerminal(Session& session) {
     std::vector<std::string> recentSounds;
     while (!quit && !Application::QuitRequested()) {
         session.Frame();
-        if (!session.Failure().empty()) break;
+        if (!session.Failure().empty() || !PlayerPrefs::Failure().empty()) break;
         WidgetView view = WidgetView::Capture();
         Screenful sf = Draw(view, session.Elapsed(), recentSounds);
         for (int ch = getch(); ch != ERR; ch = getch()) {

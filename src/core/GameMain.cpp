@@ -65,6 +65,8 @@ void GameMain::Awake() {
     Log::printc("GameMain Init");
     engine::DontDestroyOnLoad(gameObject());
     Debug::SetEnabled(false);
+    // The store's errors are the game's: they reach its log even with the engine console off.
+    engine::PlayerPrefs::SetErrorListener([](const std::string& line) { Log::E(line); });
 
     // Later steps rely on earlier ones: the day check inside PropCtrl.InitData calls
     // into LogicCtrl, ProductRewardCtrl, the daily tasks and this component.

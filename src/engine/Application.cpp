@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/AtomicFile.h"
 #include "engine/Debug.h"
 
 extern char** environ;
@@ -231,8 +232,7 @@ const std::string& SystemInfo::DeviceUniqueIdentifier() {
             id += hex[c >> 4];
             id += hex[c & 15];
         }
-        std::ofstream out(file, std::ios::trunc);
-        out << id << "\n";
+        WriteFileAtomic(file, id + "\n");
     }
     s.deviceId = id;
     return s.deviceId;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 
 namespace quokka::engine {
 namespace {
@@ -80,18 +81,12 @@ Stored ReadStored() {
 
 // Written whole to a side file and renamed, so a crash leaves the old state or the new.
 void StoreLocked() {
-    std::string file = SecureClock::StateFile();
-    std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out) return;
-        out << gSecure.lastGiven << ' ' << gSecure.lastGivenBoot << ' '
-            << (gSecure.bootId.empty() ? "-" : gSecure.bootId) << '\n';
-        if (!out.flush()) return;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (!ec) gSecure.lastStored = gSecure.lastGiven;
+    std::ostringstream out;
+    out << gSecure.lastGiven << ' ' << gSecure.lastGivenBoot << ' '
+        << (gSecure.bootId.empty() ? "-" : gSecure.bootId) << '\n';
+    // Written often: whole after a kill of the program is enough, no flush to disk.
+    if (WriteFileAtomic(SecureClock::StateFile(), out.str(), nullptr, false))
+        gSecure.lastStored = gSecure.lastGiven;
 }
 
 template <class F> F Copy(const F& f) {

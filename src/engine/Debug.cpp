@@ -13,6 +13,7 @@ namespace {
 std::atomic<bool> gEnabled{true};
 std::mutex gMutex;
 Debug::Sink gSink;
+std::atomic<bool> gDiscarding{false};
 
 // Rich-text colour tags ("<color=#0C7325>...</color>") become terminal colours, or go.
 std::string Render(std::string_view text, bool colour) {
@@ -39,6 +40,7 @@ std::string Render(std::string_view text, bool colour) {
 
 void Write(Debug::Level level, std::string_view text, bool always = false) {
     if (!always && !gEnabled.load(std::memory_order_relaxed)) return;
+    if (gDiscarding.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(gMutex);
     if (gSink) {
         gSink(level, text);
@@ -73,7 +75,12 @@ bool Debug::IsEnabled() {
 }
 void Debug::SetSink(Sink sink) {
     std::lock_guard lock(gMutex);
+    auto* fn = sink.target<void (*)(Level, std::string_view)>();
+    gDiscarding = fn && *fn == &Debug::Discard;
     gSink = std::move(sink);
+}
+bool Debug::Listening() {
+    return !gDiscarding.load(std::memory_order_relaxed);
 }
 
 } // namespace quokka::engine

@@ -27,6 +27,10 @@ public:
     static bool IsEnabled();
     // Replaces the output (stderr by default); an empty sink restores stderr.
     static void SetSink(Sink sink);
+    // A sink that drops every line; with it installed nobody listens.
+    static void Discard(Level, std::string_view) {}
+    // False while lines would be thrown away, so callers need not format them.
+    static bool Listening();
 };
 
 } // namespace quokka::engine

@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <variant>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -14,6 +18,18 @@ namespace quokka::engine {
 namespace {
 using Value = std::variant<int, float, std::string>;
 
+// Statements prepared once per open store: a commit reuses them.
+struct Statements {
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* del = nullptr;
+    sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* syncFull = nullptr;
+    sqlite3_stmt* syncNormal = nullptr;
+};
+
 struct Store {
     std::string path;
     sqlite3* db = nullptr;
@@ -21,72 +37,262 @@ struct Store {
     std::map<std::string, Value> values;
     std::set<std::string> dirty;
     bool clearAll = false;
+    Statements st;
+    int failures = 0;
 };
 Store gStore;
 std::recursive_mutex gMutex;
 
-bool Exec(const char* sql) {
+// Survive Close, so the program can say why after the store is gone.
+std::string gFailure;
+std::string gOpenError;
+std::function<void(const std::string&)> gListener;
+std::vector<std::string> gUnheard;
+std::string gLastReported;
+
+void Report(const std::string& text, bool toStderr) {
+    std::string line = "preference store: " + text;
+    for (char& c : line)
+        if (c == '\n') c = ' '; // one line each
+    if (toStderr) std::fprintf(stderr, "quokka: %s\n", line.c_str());
+    if (line == gLastReported) return; // a write failing every frame is said once
+    gLastReported = line;
+    if (gListener)
+        gListener(line);
+    else
+        gUnheard.push_back(line);
+}
+
+std::string DbError(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* error = nullptr) {
     char* err = nullptr;
-    if (sqlite3_exec(gStore.db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        Debug::LogError(std::string("preference store: ") + (err ? err : "error") + " in " + sql);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        if (error) *error = err ? err : DbError(db);
         sqlite3_free(err);
         return false;
     }
     return true;
 }
 
+bool Step(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+void FinalizeAll(Statements& st) {
+    for (sqlite3_stmt* s :
+         {st.begin, st.commit, st.rollback, st.put, st.del, st.clear, st.syncFull, st.syncNormal})
+        sqlite3_finalize(s);
+    st = Statements{};
+}
+
+bool PrepareAll(sqlite3* db, Statements& st) {
+    auto prep = [db](const char* sql, sqlite3_stmt** out) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+    };
+    return prep("BEGIN IMMEDIATE", &st.begin) && prep("COMMIT", &st.commit) &&
+           prep("ROLLBACK", &st.rollback) &&
+           prep("INSERT OR REPLACE INTO prefs(key, type, ivalue, fvalue, svalue) VALUES(?,?,?,?,?)",
+                &st.put) &&
+           prep("DELETE FROM prefs WHERE key = ?", &st.del) && prep("DELETE FROM prefs", &st.clear) &&
+           prep("PRAGMA synchronous=FULL", &st.syncFull) && prep("PRAGMA synchronous=NORMAL", &st.syncNormal);
+}
+
 void EnsureOpen() {
     if (!gStore.opened) PlayerPrefs::Open(Application::PersistentDataPath() + "/prefs.sqlite");
 }
 
-bool Commit(bool durable) {
+void NoteFailure(const std::string& why, bool final) {
+    ++gStore.failures;
+    Report("write failed: " + why + " (" + gStore.path + "); retried at the next commit", false);
+    if (final || gStore.failures >= PlayerPrefs::kFailuresToGiveUp)
+        gFailure = "progress could not be stored: " + why + " (" + gStore.path + ")";
+}
+
+bool Commit(bool durable, bool final = false) {
     if (!gStore.db || (gStore.dirty.empty() && !gStore.clearAll)) return true;
-    if (durable) Exec("PRAGMA synchronous=FULL");
-    bool ok = Exec("BEGIN IMMEDIATE");
-    if (ok && gStore.clearAll) ok = Exec("DELETE FROM prefs");
-    sqlite3_stmt* put = nullptr;
-    sqlite3_stmt* del = nullptr;
-    if (ok) {
-        ok = sqlite3_prepare_v2(
-                 gStore.db,
-                 "INSERT OR REPLACE INTO prefs(key, type, ivalue, fvalue, svalue) VALUES(?,?,?,?,?)", -1,
-                 &put, nullptr) == SQLITE_OK &&
-             sqlite3_prepare_v2(gStore.db, "DELETE FROM prefs WHERE key = ?", -1, &del, nullptr) == SQLITE_OK;
-    }
+    Statements& st = gStore.st;
+    if (durable) Step(st.syncFull);
+    bool ok = Step(st.begin);
+    if (ok && gStore.clearAll) ok = Step(st.clear);
     for (auto it = gStore.dirty.begin(); ok && it != gStore.dirty.end(); ++it) {
         auto v = gStore.values.find(*it);
-        sqlite3_stmt* st = v == gStore.values.end() ? del : put;
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        sqlite3_bind_text(st, 1, it->data(), static_cast<int>(it->size()), SQLITE_TRANSIENT);
-        if (st == put) {
+        sqlite3_stmt* s = v == gStore.values.end() ? st.del : st.put;
+        sqlite3_clear_bindings(s);
+        sqlite3_bind_text(s, 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC);
+        if (s == st.put) {
             const Value& val = v->second;
-            sqlite3_bind_int(st, 2, static_cast<int>(val.index()));
-            if (auto* i = std::get_if<int>(&val)) sqlite3_bind_int(st, 3, *i);
-            if (auto* f = std::get_if<float>(&val)) sqlite3_bind_double(st, 4, *f);
-            if (auto* s = std::get_if<std::string>(&val))
-                sqlite3_bind_text(st, 5, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(s, 2, static_cast<int>(val.index()));
+            if (auto* i = std::get_if<int>(&val)) sqlite3_bind_int(s, 3, *i);
+            if (auto* f = std::get_if<float>(&val)) sqlite3_bind_double(s, 4, *f);
+            if (auto* t = std::get_if<std::string>(&val))
+                sqlite3_bind_text(s, 5, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);
         }
-        ok = sqlite3_step(st) == SQLITE_DONE;
+        ok = Step(s);
     }
-    sqlite3_finalize(put);
-    sqlite3_finalize(del);
-    if (ok) {
-        ok = Exec("COMMIT");
-    } else {
-        Debug::LogError(std::string("preference store: write failed: ") + sqlite3_errmsg(gStore.db));
-        Exec("ROLLBACK");
+    if (ok) ok = Step(st.commit);
+    std::string why;
+    if (!ok) {
+        why = DbError(gStore.db);
+        if (!sqlite3_get_autocommit(gStore.db)) Step(st.rollback);
     }
-    if (durable) Exec("PRAGMA synchronous=NORMAL");
-    if (ok) {
-        gStore.dirty.clear();
-        gStore.clearAll = false;
+    if (durable) Step(st.syncNormal);
+    if (!ok) {
+        NoteFailure(why, final);
+        return false;
     }
-    return ok;
+    gStore.dirty.clear();
+    gStore.clearAll = false;
+    gStore.failures = 0;
+    if (!final) gFailure.clear();
+    return true;
 }
 
 void Touch(const std::string& key) {
     gStore.dirty.insert(key);
+}
+
+// Reads every row into values; false with the reason when the store cannot be read whole.
+bool LoadAll(sqlite3* db, std::map<std::string, Value>& values, std::string& why) {
+    sqlite3_stmt* check = nullptr;
+    std::string verdict;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(check) == SQLITE_ROW) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            if (t && std::string(t) != "ok") verdict += (verdict.empty() ? "" : "; ") + std::string(t);
+        }
+    } else {
+        verdict = DbError(db);
+    }
+    sqlite3_finalize(check);
+
+    bool whole = verdict.empty();
+    // Both directions, so rows on either side of a damaged page are kept.
+    for (const char* sql : {"SELECT key, type, ivalue, fvalue, svalue FROM prefs ORDER BY rowid",
+                            "SELECT key, type, ivalue, fvalue, svalue FROM prefs ORDER BY rowid DESC"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            if (verdict.empty()) verdict = DbError(db);
+            sqlite3_finalize(st);
+            whole = false;
+            break;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (!k) continue;
+            std::string key(k, static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+            if (values.count(key)) continue;
+            switch (sqlite3_column_int(st, 1)) {
+            case 0:
+                values[key] = sqlite3_column_int(st, 2);
+                break;
+            case 1:
+                values[key] = static_cast<float>(sqlite3_column_double(st, 3));
+                break;
+            default: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                values[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, 4)));
+            }
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            if (verdict.empty()) verdict = DbError(db);
+            whole = false;
+        }
+        sqlite3_finalize(st);
+        if (whole) break; // one pass is enough for a sound store
+    }
+    why = verdict;
+    return whole && verdict.empty();
+}
+
+std::string AsideName(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string base = path + ".damaged-" + stamp;
+    std::string name = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name, ec) || std::filesystem::exists(name + "-wal", ec); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// Moves the store (and its write-ahead log, which belongs to it) out of the way.
+bool SetAside(const std::string& path, std::string& aside, std::string& why) {
+    aside = AsideName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        why = "cannot set " + path + " aside: " + ec.message();
+        return false;
+    }
+    if (std::filesystem::exists(path + "-wal", ec))
+        std::filesystem::rename(path + "-wal", aside + "-wal", ec);
+    std::filesystem::remove(path + "-shm", ec);
+    return true;
+}
+
+sqlite3* OpenFile(const std::string& path, std::string& why) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        why = DbError(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    return db;
+}
+
+// The store's settings and table; false with the reason.
+bool Prepare(sqlite3* db, std::string& why) {
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        why = "the file is read-only";
+        return false;
+    }
+    return Exec(db, "PRAGMA journal_mode=WAL", &why) && Exec(db, "PRAGMA synchronous=NORMAL", &why) &&
+           Exec(db,
+                "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ivalue "
+                "INTEGER, "
+                "fvalue REAL, svalue TEXT)",
+                &why);
+}
+
+// Reads the store before anything is written to it; false when it cannot be read whole
+// (damaged, not a database, or another program's tables).
+bool Inspect(sqlite3* db, std::map<std::string, Value>& values, std::string& why) {
+    sqlite3_stmt* st = nullptr;
+    int tables = 0;
+    bool hasPrefs = false;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        why = DbError(db);
+        sqlite3_finalize(st);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++tables;
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (name && std::string(name) == "prefs") hasPrefs = true;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        why = DbError(db);
+        return false;
+    }
+    if (tables == 0) return true; // a new store
+    if (!hasPrefs) {
+        why = "it holds other tables than the preferences";
+        return false;
+    }
+    return LoadAll(db, values, why);
 }
 } // namespace
 
@@ -95,47 +301,64 @@ bool PlayerPrefs::Open(const std::string& path) {
     Close();
     gStore.opened = true;
     gStore.path = path;
-    if (sqlite3_open_v2(path.c_str(), &gStore.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        Debug::LogError("preference store cannot be opened: " + path);
-        sqlite3_close(gStore.db);
-        gStore.db = nullptr;
+    gFailure.clear();
+    gOpenError.clear();
+    gStore.failures = 0;
+    auto fail = [&](const std::string& why, sqlite3* db) {
+        gOpenError = why + " (" + path + ")";
+        Report("cannot be opened: " + gOpenError, false);
+        sqlite3_close(db);
+        return false;
+    };
+
+    std::string why;
+    sqlite3* db = OpenFile(path, why);
+    if (!db) return fail(why, nullptr);
+    if (sqlite3_db_readonly(db, "main") == 1) return fail("the file is read-only", db);
+    std::map<std::string, Value> values;
+    if (!Inspect(db, values, why)) {
+        int code = sqlite3_errcode(db);
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_CANTOPEN || code == SQLITE_IOERR ||
+            code == SQLITE_NOMEM)
+            return fail(why, db); // the file may be sound: leave it alone
+        sqlite3_close(db);
+        std::string aside, moveWhy;
+        if (!SetAside(path, aside, moveWhy)) {
+            gOpenError = "the store cannot be read whole (" + why + ") and " + moveWhy;
+            Report(gOpenError, true);
+            return false;
+        }
+        Report(path + " cannot be read whole (" + why + "); it is kept as " + aside + " and the " +
+                   std::to_string(values.size()) + " values read from it start a new store",
+               true);
+        db = OpenFile(path, why);
+        if (!db) return fail(why, nullptr);
+        for (auto& [key, value] : values)
+            gStore.dirty.insert(key);
+    }
+    if (!Prepare(db, why)) return fail(why, db);
+    if (!PrepareAll(db, gStore.st)) {
+        FinalizeAll(gStore.st);
+        return fail(DbError(db), db);
+    }
+    gStore.db = db;
+    gStore.values = std::move(values);
+    if (!gStore.dirty.empty() && !Commit(true)) {
+        gOpenError = "the values read from the damaged store cannot be written (" + path + ")";
         return false;
     }
-    sqlite3_busy_timeout(gStore.db, 2000);
-    if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
-        !Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ivalue INTEGER, "
-              "fvalue REAL, svalue TEXT)")) {
-        sqlite3_close(gStore.db);
-        gStore.db = nullptr;
-        return false;
-    }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(gStore.db, "SELECT key, type, ivalue, fvalue, svalue FROM prefs", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                        sqlite3_column_bytes(st, 0));
-        switch (sqlite3_column_int(st, 1)) {
-        case 0:
-            gStore.values[key] = sqlite3_column_int(st, 2);
-            break;
-        case 1:
-            gStore.values[key] = static_cast<float>(sqlite3_column_double(st, 3));
-            break;
-        default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-            gStore.values[key] = std::string(text ? text : "", sqlite3_column_bytes(st, 4));
-        }
-        }
-    }
-    sqlite3_finalize(st);
     return true;
+}
+
+const std::string& PlayerPrefs::OpenError() {
+    return gOpenError;
 }
 
 void PlayerPrefs::Close() {
     std::lock_guard lock(gMutex);
     if (gStore.db) {
-        Commit(true);
+        Commit(true, true);
+        FinalizeAll(gStore.st);
         sqlite3_close(gStore.db);
     }
     gStore = Store{};
@@ -225,6 +448,21 @@ void PlayerPrefs::Save() {
 void PlayerPrefs::CommitFrame() {
     std::lock_guard lock(gMutex);
     if (gStore.db) Commit(false);
+}
+
+std::string PlayerPrefs::Failure() {
+    std::lock_guard lock(gMutex);
+    return gFailure;
+}
+
+void PlayerPrefs::SetErrorListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard lock(gMutex);
+    gListener = std::move(listener);
+    if (!gListener) return;
+    auto unheard = std::move(gUnheard);
+    gUnheard.clear();
+    for (const auto& line : unheard)
+        gListener(line);
 }
 
 } // namespace quokka::engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace quokka::engine {
@@ -22,12 +23,25 @@ public:
     static void Save();
 
     // Opens the store file (default: "prefs.sqlite" in the persistent data directory);
-    // pending writes of a previously open store are committed first.
+    // pending writes of a previously open store are committed first. A store that cannot
+    // be read whole is set aside under a new name, never written again, and a new store
+    // starts with what could be read from it (the player is told on stderr). False, with
+    // the reason in OpenError(), when no store can be written (read-only, unopenable).
     static bool Open(const std::string& path);
+    static const std::string& OpenError();
     static void Close();
     static const std::string& Path();
     // Called by the engine at the end of each frame.
     static void CommitFrame();
+
+    // Why progress cannot be stored (writes kept failing, or the last save failed), or
+    // empty. A failed write is retried at the next commit; the text stays after Close.
+    static std::string Failure();
+    // Where the store's errors go besides stderr (the game's log); errors raised
+    // before a listener is set are handed to it when it is set.
+    static void SetErrorListener(std::function<void(const std::string&)> listener);
+    // Consecutive failed commits that make a Failure().
+    static constexpr int kFailuresToGiveUp = 10;
 };
 
 } // namespace quokka::engine

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Debug.h"
 #include "foundation/LogText.h"
 #include "foundation/RecyclerFile.h"
 
@@ -36,7 +37,7 @@ public:
 
     // Console only: each argument followed by one blank.
     template <class... A> static void print(const A&... a) {
-        if (!LOG_ENABLED) return;
+        if (!LOG_ENABLED || !engine::Debug::Listening()) return;
         std::string& sb = QuickBuilder();
         sb.clear();
         ((AppendText(sb, a), sb += ' '), ...);
@@ -44,7 +45,7 @@ public:
     }
     // Console only, in the log colour: each argument followed by one blank.
     template <class... A> static void printc(const A&... a) {
-        if (!LOG_COLOR_ENABLED) return;
+        if (!LOG_COLOR_ENABLED || !engine::Debug::Listening()) return;
         std::string& sb = QuickBuilder();
         sb = LOG_COLOR_TAG_START;
         ((AppendText(sb, a), sb += ' '), ...);
@@ -53,7 +54,7 @@ public:
     }
     // Console only, in the log colour: each element followed by ",".
     template <class List> static void printlist(const List& list) {
-        if (!LOG_COLOR_ENABLED) return;
+        if (!LOG_COLOR_ENABLED || !engine::Debug::Listening()) return;
         std::string& sb = QuickBuilder();
         sb = LOG_COLOR_TAG_START;
         for (const auto& element : list) {
@@ -89,7 +90,9 @@ public:
     template <class... A> void LogInternal(int level, const A&... a) {
         if (level < logLevelMin) return;
         bool toFile = outputOption == FileAndConsole || outputOption == File;
-        bool toConsole = outputOption == FileAndConsole || outputOption == Console;
+        // Console lines are formatted only when someone listens.
+        bool toConsole =
+            (outputOption == FileAndConsole || outputOption == Console) && engine::Debug::Listening();
         if (toFile) {
             BeginFileLine(level);
             AppendJoined(mSB, a...);

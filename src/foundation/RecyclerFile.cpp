@@ -18,20 +18,11 @@
 namespace quokka::foundation {
 namespace {
 
-constexpr size_t kCharChunk = RecyclerFile::BUFFER_SIZE / 2 - 8; // 504 characters
-constexpr size_t kLargeBufferSize = 65536;
+constexpr int64_t kLargeBufferSize = 65536;
 
 std::vector<char>& LargeBuffer() {
-    static std::vector<char> buffer(kLargeBufferSize);
+    static std::vector<char> buffer(static_cast<size_t>(kLargeBufferSize));
     return buffer;
-}
-
-// Length of the UTF-8 sequence that starts with this byte (1 for stray bytes).
-size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead < 0xF8) return 4;
-    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
 }
 
 std::string Trim(std::string_view s) {
@@ -133,7 +124,22 @@ bool RecyclerFile::OpenFileStream() {
     }
     mFd = fd;
     mFileSize = st.st_size;
-    mPosition = std::max<int64_t>(0, FindBytes(LOG_END_PATTERN, 0, true));
+    mAheadAt = -1;
+    // A ring never grows much past its capacity; a file far larger is someone else's or
+    // damaged, and is cut back (at an item end where there is one) to keep opening cheap.
+    const int64_t far = 2 * static_cast<int64_t>(mCapacity) + static_cast<int64_t>(LOG_END.size());
+    if (mFileSize > far) {
+        int64_t cut = FindItemEndAhead(mCapacity, far - static_cast<int64_t>(ITEM_END.size()));
+        cut = cut < 0 ? mCapacity : cut + static_cast<int64_t>(ITEM_END.size());
+        if (::ftruncate(fd, cut) == 0) {
+            Warn(path + " is far larger than its capacity (" + std::to_string(mFileSize) +
+                 " bytes); cut back to " + std::to_string(cut));
+            mFileSize = cut;
+        }
+        mAheadAt = -1;
+    }
+    int64_t marker = FindBytes(LOG_END_PATTERN, 0, true);
+    mPosition = marker < 0 ? 0 : std::min(marker, mFileSize);
     if (mLogWhenOpen && !mRunStarted) {
         mRunStarted = true;
         WriteInternal(RunStartItem());
@@ -163,51 +169,76 @@ bool RecyclerFile::WriteAt(int64_t at, const void* data, size_t size) {
     return true;
 }
 
-// Chunks of at most 504 characters that also fit the byte buffer, so text of
-// three- and four-byte characters is written whole without overrunning it.
-void RecyclerFile::WriteChunked(std::string_view text) {
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t bytes = 0, chars = 0;
-        while (at + bytes < text.size() && chars < kCharChunk) {
-            size_t len =
-                std::min(Utf8Length(static_cast<unsigned char>(text[at + bytes])), text.size() - at - bytes);
-            if (bytes + len > mBuffer.size()) break;
-            bytes += len;
-            ++chars;
-        }
-        std::memcpy(mBuffer.data(), text.data() + at, bytes);
-        if (!WriteAt(mPosition, mBuffer.data(), bytes)) return;
-        mPosition += static_cast<int64_t>(bytes);
-        at += bytes;
-    }
-}
-
 void RecyclerFile::WriteInternal(std::string_view text) {
     if (mClosed) return;
     if (mFd < 0 && !OpenFileStream()) return;
-    WriteChunked(text);
-    WriteAt(mPosition, ITEM_END.data(), ITEM_END.size());
-    mPosition += static_cast<int64_t>(ITEM_END.size());
-    int64_t p = mPosition;
-    if (p + static_cast<int64_t>(LOG_END.size()) < mFileSize) {
-        WriteAt(p, LOG_END.data(), LOG_END.size());
-        p += static_cast<int64_t>(LOG_END.size());
-    }
-    if (p < mFileSize) {
-        int64_t end = FindBytes(ITEM_END, p, false);
-        if (end > p) {
-            std::vector<char> spaces(static_cast<size_t>(std::min<int64_t>(end - p, BUFFER_SIZE)), ' ');
-            while (p < end) {
-                size_t n = static_cast<size_t>(std::min<int64_t>(end - p, BUFFER_SIZE));
-                if (!WriteAt(p, spaces.data(), n)) break;
-                p += static_cast<int64_t>(n);
-            }
-        }
+    // An item never carries the marker's words, so only the real marker reads as one.
+    mOut.assign(text);
+    for (size_t at = mOut.find(LOG_END_SHORT); at != std::string::npos; at = mOut.find(LOG_END_SHORT, at))
+        mOut[at + 8] = '_';
+    mOut.append(ITEM_END);
+    const int64_t start = mPosition;
+    const int64_t next = start + static_cast<int64_t>(mOut.size());
+    if (next + static_cast<int64_t>(LOG_END.size()) < mFileSize) {
+        // Inside older data: the marker follows the newest item, then the rest of the
+        // older item it cut into is blanked.
+        mOut.append(LOG_END);
+        const int64_t p = next + static_cast<int64_t>(LOG_END.size());
+        const int64_t limit = std::min(mFileSize, p + BLANK_WINDOW);
+        int64_t end = FindItemEndAhead(p, limit);
+        const bool found = end >= 0;
+        if (!found) end = limit;
+        mOut.append(static_cast<size_t>(end - p), ' ');
+        // No item end within reach: one is made, and the older data from there on reads
+        // as items of its own.
+        if (!found && end < mFileSize && end - p >= static_cast<int64_t>(ITEM_END.size()))
+            mOut.replace(mOut.size() - ITEM_END.size(), ITEM_END.size(), ITEM_END);
+        mPosition = next;
+    } else if (next < mFileSize) {
+        // Too near the end for the marker: the few oldest bytes left are blanked, so the
+        // file reads newest last without one, and writing goes on as after an append.
+        mOut.append(static_cast<size_t>(mFileSize - next), ' ');
+        mPosition = next >= mCapacity ? 0 : next;
     } else {
-        mFileSize = p;
-        if (p >= mCapacity) mPosition = 0;
+        mFileSize = next;
+        mPosition = next >= mCapacity ? 0 : next;
     }
+    if (!WriteAt(start, mOut.data(), mOut.size())) return;
+    // Keep the read-ahead in step with what is now on disk.
+    if (mAheadAt >= 0) {
+        int64_t lo = std::max(start, mAheadAt);
+        int64_t hi = std::min(start + static_cast<int64_t>(mOut.size()),
+                              mAheadAt + static_cast<int64_t>(mAhead.size()));
+        if (lo < hi)
+            std::memcpy(mAhead.data() + (lo - mAheadAt), mOut.data() + (lo - start),
+                        static_cast<size_t>(hi - lo));
+    }
+}
+
+int64_t RecyclerFile::FindItemEndAhead(int64_t from, int64_t limit) {
+    const int64_t plen = static_cast<int64_t>(ITEM_END.size());
+    limit = std::min(limit, mFileSize);
+    if (from >= limit) return -1;
+    const int64_t need = std::min(mFileSize, limit + plen - 1);
+    if (mAheadAt < 0 || from < mAheadAt || need > mAheadAt + static_cast<int64_t>(mAhead.size())) {
+        mAhead.resize(static_cast<size_t>(std::max<int64_t>(need - from, kLargeBufferSize)));
+        int64_t got = 0;
+        while (got < static_cast<int64_t>(mAhead.size())) {
+            ssize_t n =
+                ::pread(mFd, mAhead.data() + got, mAhead.size() - static_cast<size_t>(got), from + got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        mAhead.resize(static_cast<size_t>(got));
+        mAheadAt = from;
+    }
+    const char* base = mAhead.data() + (from - mAheadAt);
+    const int64_t span = std::min<int64_t>(need, mAheadAt + static_cast<int64_t>(mAhead.size())) - from;
+    std::string_view window(base, static_cast<size_t>(std::max<int64_t>(0, span)));
+    size_t hit = window.find(ITEM_END);
+    if (hit == std::string_view::npos || from + static_cast<int64_t>(hit) >= limit) return -1;
+    return from + static_cast<int64_t>(hit);
 }
 
 int64_t RecyclerFile::FindBytes(std::string_view pattern, int64_t from, bool useLargeBuffer) {
@@ -256,7 +287,9 @@ std::vector<std::string> RecyclerFile::ReadAllItems() {
             std::string_view(all).substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string item = Trim(piece);
         if (!item.empty()) {
-            if (item.find(LOG_END_SHORT) != std::string::npos) {
+            // Only the marker itself: an old item may hold its words.
+            if (item.compare(0, LOG_END_PATTERN.size() - 1, LOG_END_PATTERN, 0, LOG_END_PATTERN.size() - 1) ==
+                0) {
                 boundary = items.size();
                 sawBoundary = true;
             } else {

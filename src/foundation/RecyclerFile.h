@@ -67,12 +67,18 @@ protected:
     bool mLogWhenOpen = false;
     std::string mSB;
 
+public:
+    // Blanking looks this far for the end of the old item it overwrites; past it an item
+    // end is written, so a file without item ends costs no more than any other.
+    static constexpr int64_t BLANK_WINDOW = 16 * 1024;
+
 private:
     bool OpenFileStream();
     void CloseStream();
-    void WriteChunked(std::string_view text);
     bool WriteAt(int64_t at, const void* data, size_t size);
     int64_t FindBytes(std::string_view pattern, int64_t from, bool useLargeBuffer);
+    // The first item end in [from, limit) of the file, read through mAhead; -1 when none.
+    int64_t FindItemEndAhead(int64_t from, int64_t limit);
     std::string RunStartItem() const;
 
     int mFd = -1;
@@ -80,6 +86,11 @@ private:
     int64_t mPosition = 0;
     int64_t mFileSize = 0;
     std::vector<char> mBuffer;
+    // The item, its end, the marker and the blanking, written at once.
+    std::string mOut;
+    // File bytes from mAheadAt, kept in step with this file's own writes.
+    std::vector<char> mAhead;
+    int64_t mAheadAt = -1;
 };
 
 } // namespace quokka::foundation

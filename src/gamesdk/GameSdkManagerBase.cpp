@@ -1,6 +1,10 @@
 #include "gamesdk/GameSdkManagerBase.h"
 
 #include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -296,12 +300,28 @@ void GameSdkManagerBase::PostData(const std::string& data, PostCallback callback
     StartTask(DoPostData(data, std::move(callback)));
 }
 
+struct GameSdkManagerBase::InFlightPost {
+    std::shared_ptr<engine::WebRequest> request;
+    std::string data;
+    PostCallback callback; // empty once the post has been settled
+};
+
+bool GameSdkManagerBase::PostConfirmed(const engine::WebRequest& request) {
+    if (request.responseCode != 200 || request.downloadedText.empty()) return false;
+    Json answer = Json::parse(request.downloadedText, nullptr, false);
+    return answer.is_object() && answer.contains(Key::ResponseResult) &&
+           answer[Key::ResponseResult] == Key::ResponseResultSuccess;
+}
+
 engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callback) {
     std::string url = mServerPath + std::to_string(TimeUtils::GetTimestamp());
     auto request = engine::WebRequest::Post(url, data, "application/json");
     request->timeoutSeconds = mPostDataTimeoutSeconds;
+    auto post = std::make_shared<InFlightPost>(InFlightPost{request, data, std::move(callback)});
+    mInFlight = post;
     foundation::Log::I("GameSdkManagerBase.DoPostData start... url=" + Loggable(url) + " data=" + data);
     co_await request->Send();
+    if (!post->callback) co_return; // settled at quit
     if (request->IsHttpError() || request->IsNetworkError()) {
         std::string err = request->error;
         if (err.empty())
@@ -309,19 +329,37 @@ engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callb
                   " NetworkError=" + TrueFalse(request->IsNetworkError());
         foundation::Log::W("GameSdkManagerBase.DoPostData: error, " + Loggable(err));
         co_await engine::WaitSecondsRealtime(10);
-        if (callback) callback(std::nullopt);
+        if (mInFlight == post) mInFlight.reset();
+        if (auto cb = std::exchange(post->callback, nullptr)) cb(std::nullopt);
         co_return;
     }
     const std::string& text = request->downloadedText;
-    bool success = false;
-    if (request->responseCode == 200 && !text.empty()) {
-        Json answer = Json::parse(text, nullptr, false);
-        success = answer.is_object() && answer.contains(Key::ResponseResult) &&
-                  answer[Key::ResponseResult] == Key::ResponseResultSuccess;
-    }
+    bool success = PostConfirmed(*request);
     foundation::Log::I(fmt::format("GameSdkManagerBase.DoPostData: responseCode={} text={} success={}",
                                    request->responseCode, text, TrueFalse(success)));
-    if (callback) callback(success ? std::optional<std::string>(data) : std::nullopt);
+    if (mInFlight == post) mInFlight.reset();
+    if (auto cb = std::exchange(post->callback, nullptr))
+        cb(success ? std::optional<std::string>(data) : std::nullopt);
+}
+
+void GameSdkManagerBase::FinishPostInFlight(double wallSeconds) {
+    std::shared_ptr<InFlightPost> post = std::exchange(mInFlight, nullptr);
+    if (!post || !post->callback) return;
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!post->request->IsDone() && std::chrono::steady_clock::now() < end) {
+        engine::WebRequest::PollAll();
+        if (!post->request->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!post->request->IsDone()) {
+        foundation::Log::W(
+            "GameSdkManagerBase: a post was still in flight at quit; it is sent again next time");
+        return;
+    }
+    bool success = PostConfirmed(*post->request);
+    foundation::Log::I(std::string("GameSdkManagerBase.DoPostData: settled at quit, success=") +
+                       TrueFalse(success));
+    if (auto cb = std::exchange(post->callback, nullptr))
+        cb(success ? std::optional<std::string>(post->data) : std::nullopt);
 }
 
 void GameSdkManagerBase::LogCurlCommand(const Json& json) {
@@ -348,6 +386,7 @@ void GameSdkManagerBase::Update() {
 }
 
 void GameSdkManagerBase::OnDestroy() {
+    FinishPostInFlight(2.0);
     if (mScheduler) mScheduler->CloseFileStream();
 }
 

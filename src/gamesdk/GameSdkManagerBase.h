@@ -11,6 +11,7 @@
 #include "engine/Component.h"
 #include "engine/Task.h"
 #include "platform/HostBridge.h"
+#include "engine/WebRequest.h"
 
 namespace quokka::gamesdk {
 
@@ -71,6 +72,9 @@ public:
     void CheckSpecialProtocols();
     void PostData(const std::string& data, PostCallback callback);
     engine::Task DoPostData(std::string data, PostCallback callback);
+    // At quit: waits (at most that long) for the post in flight and settles it, so a
+    // body the server has confirmed is not sent again at the next launch.
+    void FinishPostInFlight(double wallSeconds);
     void LogCurlCommand(const Json& json);
 
     void AddUserOpenCount(int32_t addCount);
@@ -93,8 +97,12 @@ protected:
     void OnDestroy() override;
 
 private:
+    struct InFlightPost;
+    static bool PostConfirmed(const engine::WebRequest& request);
+
     std::string mToken;
     std::string mMaskedServerPath;
+    std::shared_ptr<InFlightPost> mInFlight;
 };
 
 } // namespace quokka::gamesdk

@@ -1,11 +1,17 @@
 #include "gamesdk/PostScheduler.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
@@ -35,6 +41,8 @@ PostScheduler::PostScheduler(GameSdkManager* manager) : mManager(manager) {
     mPostedCount = PlayerPrefs::GetInt(Key::PrefPostedCount, 0);
     foundation::Log::I("PostScheduler.Init: mUploaded19=False mScheduleCount=" +
                        std::to_string(mScheduleCount) + " mPostedCount=" + std::to_string(mPostedCount));
+    // A confirmed number is never given out again, whatever the stored counter says.
+    mScheduleCount = std::max(mScheduleCount, mPostedCount);
     mFilePath =
         (std::filesystem::path(engine::Application::PersistentDataPath()) / "post_datas.txt").string();
     if (mManager) {
@@ -42,12 +50,30 @@ PostScheduler::PostScheduler(GameSdkManager* manager) : mManager(manager) {
             manager->PostData(data, std::move(callback));
         };
     }
-    mReadThread = std::thread([this] { ReadFile(); });
+    mWorker = std::thread([this] { Worker(); });
 }
 
 PostScheduler::~PostScheduler() {
-    if (mReadThread.joinable()) mReadThread.join();
     CloseFileStream();
+}
+
+void PostScheduler::Worker() {
+    ReadFile();
+    for (;;) {
+        std::unique_lock lock(mJobMutex);
+        mJobReady.wait(lock, [this] { return mStop || mJob != Job::None; });
+        if (mJob == Job::None) break;
+        Job job = mJob;
+        std::string lines = std::move(mSavingLines);
+        lock.unlock();
+        std::string error = SaveFile(job, lines);
+        lock.lock();
+        mJob = Job::None;
+        mWriteError = std::move(error);
+        mSaving.store(false, std::memory_order_release);
+    }
+    if (mFd >= 0) ::close(mFd);
+    mFd = -1;
 }
 
 void PostScheduler::ReadFile() {
@@ -95,6 +121,14 @@ std::optional<std::string> PostScheduler::HandleDataLine(const std::string& line
         long v = std::stol(head, &used);
         bool whole = head.find_first_not_of(" \t", used) == std::string::npos;
         if (whole && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
+        if (whole && v > kMaxLineNumber) {
+            foundation::Log::W("PostScheduler.HandleDataLine: broken line: " + line);
+            number = 0;
+            return std::nullopt;
+        }
+    } catch (const std::out_of_range&) {
+        foundation::Log::W("PostScheduler.HandleDataLine: broken line: " + line);
+        return std::nullopt;
     } catch (const std::exception&) {
     }
     if (number <= mPostedCount) return std::nullopt;
@@ -112,11 +146,11 @@ void PostScheduler::SchedulePostData(std::string data) {
 
 void PostScheduler::DoSchedule() {
     if (!mRead.load(std::memory_order_acquire)) return;
+    if (!mSaving.load(std::memory_order_acquire)) SettleWrite();
 
     // One hand-over to the writing thread a frame, whether or not the last one has finished yet.
     bool handedOver = false;
     if (mReadLines) {
-        if (mReadThread.joinable()) mReadThread.join();
         mReadLineCount += static_cast<int32_t>(mReadLines->size());
         std::string kept;
         int32_t highest = 0;
@@ -135,14 +169,14 @@ void PostScheduler::DoSchedule() {
             mScheduleCount = highest;
             PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
         }
-        WriteLines(std::move(kept));
+        WriteLines(std::move(kept), Job::Rewrite);
         handedOver = true;
     }
 
     if (!handedOver && !mSaving.load(std::memory_order_acquire) && !mWriteQueue.empty()) {
         std::string block;
         size_t n = std::min(kBodiesPerFrame, mWriteQueue.size());
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && mScheduleCount < INT32_MAX; ++i) {
             std::string body = std::move(mWriteQueue.front());
             mWriteQueue.pop_front();
             ++mScheduleCount;
@@ -150,8 +184,15 @@ void PostScheduler::DoSchedule() {
             mPostQueue.push_back(std::move(body));
             mPostNumbers.push_back(mScheduleCount);
         }
-        PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
-        WriteLines(std::move(block));
+        if (mScheduleCount == INT32_MAX && !mWriteQueue.empty() && !mCounterFull) {
+            mCounterFull = true;
+            foundation::Log::E(
+                "PostScheduler: the scheduled counter is at its limit; new records stay unsent");
+        }
+        if (!block.empty()) {
+            mCountToStore = mScheduleCount;
+            WriteLines(std::move(block), Job::Append);
+        }
     }
 
     if (!mPosting && !mPostQueue.empty() && mPoster) {
@@ -162,7 +203,7 @@ void PostScheduler::DoSchedule() {
             if (posted && !mPostQueue.empty() && *posted == mPostQueue.front()) {
                 // The counter is the number of the body just confirmed: a line dropped at
                 // reload leaves a gap, and counting past it would send a delivered line again.
-                int32_t number = mPostedCount + 1;
+                int32_t number = mPostedCount < INT32_MAX ? mPostedCount + 1 : INT32_MAX;
                 if (mPostNumbers.size() == mPostQueue.size()) {
                     number = std::max(number, mPostNumbers.front());
                     mPostNumbers.pop_front();
@@ -176,37 +217,66 @@ void PostScheduler::DoSchedule() {
     }
 }
 
-void PostScheduler::WriteLines(std::string lines) {
-    if (!mFileStream) {
-        std::error_code ec;
-        if (!std::filesystem::exists(mFilePath, ec)) std::ofstream(mFilePath, std::ios::binary).close();
-        auto stream = std::make_unique<std::ofstream>(mFilePath, std::ios::binary | std::ios::trunc);
-        if (!*stream) {
-            foundation::Log::W("PostScheduler.WriteLines: cannot open " + mFilePath + ": " +
-                               std::strerror(errno));
-            return;
-        }
-        mFileStream = std::move(stream);
+void PostScheduler::SettleWrite() {
+    std::string error;
+    {
+        std::lock_guard lock(mJobMutex);
+        error = std::move(mWriteError);
+        mWriteError.clear();
     }
-    if (mSaveThread.joinable()) mSaveThread.join();
-    mSavingLines = std::move(lines);
-    mSaving.store(true, std::memory_order_release);
-    mSaveThread = std::thread([this] { SaveFile(); });
+    if (!error.empty()) foundation::Log::W(error);
+    // Stored even when the write failed: the numbers are spent, and a confirmed number
+    // must never be above the stored counter.
+    if (mCountToStore >= 0) {
+        PlayerPrefs::SetInt(Key::PrefScheduledCount, mCountToStore);
+        mCountToStore = -1;
+    }
 }
 
-void PostScheduler::SaveFile() {
-    if (mFileStream) {
-        mFileStream->seekp(0, std::ios::end);
-        mFileStream->write(mSavingLines.data(), static_cast<std::streamsize>(mSavingLines.size()));
-        mFileStream->flush();
-        if (!*mFileStream) {
-            std::string why = "PostScheduler.SaveFile: cannot write " + mFilePath;
-            engine::Engine::PostToMainThread([why] { foundation::Log::W(why); });
-            mFileStream->clear();
-        }
+void PostScheduler::WriteLines(std::string lines, Job job) {
+    std::lock_guard lock(mJobMutex);
+    if (!mWorker.joinable() || mStop) return;
+    mSavingLines = std::move(lines);
+    mJob = job;
+    mSaving.store(true, std::memory_order_release);
+    mJobReady.notify_one();
+}
+
+std::string PostScheduler::SaveFile(Job job, const std::string& lines) {
+    if (job == Job::Rewrite) {
+        if (mFd >= 0) ::close(mFd);
+        mFd = -1;
+        std::string error;
+        // Written beside the old queue and renamed over it: a crash leaves the old or the new file.
+        if (!engine::WriteFileAtomic(mFilePath, lines, &error))
+            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + error;
+        mFd = ::open(mFilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (mFd < 0)
+            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno);
+        return {};
     }
-    mSavingLines.clear();
-    mSaving.store(false, std::memory_order_release);
+    if (mFd < 0) {
+        mFd = ::open(mFilePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (mFd < 0)
+            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno);
+    }
+    const char* p = lines.data();
+    size_t left = lines.size();
+    while (left > 0) {
+        ssize_t n = ::write(mFd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why =
+                "PostScheduler.SaveFile: cannot write " + mFilePath + ": " + std::strerror(errno);
+            // Reopened at the next write, which appends after whatever reached the file.
+            ::close(mFd);
+            mFd = -1;
+            return why;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return {};
 }
 
 void PostScheduler::CheckSpecialProtocols() {
@@ -231,12 +301,14 @@ void PostScheduler::CheckSpecialProtocols() {
 }
 
 void PostScheduler::CloseFileStream() {
-    if (mSaveThread.joinable()) mSaveThread.join();
-    if (mFileStream) {
-        mFileStream->flush();
-        mFileStream->close();
-        mFileStream.reset();
+    {
+        std::lock_guard lock(mJobMutex);
+        mStop = true;
+        mJobReady.notify_one();
     }
+    // The worker finishes the write in hand (and the first read) before it stops.
+    if (mWorker.joinable()) mWorker.join();
+    if (mRead.load(std::memory_order_acquire)) SettleWrite();
 }
 
 } // namespace quokka::gamesdk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/AtomicFile.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
@@ -147,13 +148,12 @@ void ServerConfigManager::FetchConfig(const std::string& configName, OnFetched o
             if (value) {
                 std::error_code ec;
                 fs::create_directories(sSaveDirectory(), ec);
-                std::ofstream out(savePath, std::ios::binary | std::ios::trunc);
-                out << *text;
-                out.close();
-                if (out)
+                std::string why;
+                if (engine::WriteFileAtomic(savePath, *text, &why))
                     engine::PlayerPrefs::SetString(key, std::to_string(now.Ticks()));
                 else
-                    Log::E("ServerConfigManager: cannot write " + savePath + "; the copy is not updated");
+                    Log::E("ServerConfigManager: cannot write " + savePath + "; the copy is not updated (" +
+                           why + ")");
             } else {
                 if (!answer) Log::W("ServerConfigManager: fetching " + configName + " failed");
                 std::error_code ec;

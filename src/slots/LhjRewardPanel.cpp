@@ -2,8 +2,10 @@
 
 #include "ads/AdCtrl.h"
 #include "core/LogicCtrl.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "foundation/Log.h"
+#include "slots/MainSlotMachine.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
@@ -81,6 +83,8 @@ void LhjRewardPanel::OnVideoShow() {
 
 void LhjRewardPanel::OnClosePanel() {
     gameObject()->SetActive(false);
+    if (PlayerPrefs::GetInt(MainSlotMachine::kPendingRewardKey, 0) == 9)
+        MainSlotMachine::ClearPendingReward();
     ui::MainMenu* menu = ui::MainMenu::sInstance;
     if (bWatchAd) {
         if (menu)

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "board/CameraAdapt.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
+#include "foundation/Log.h"
 #include "slots/MainColumn.h"
 #include "ui/MainMenu.h"
 
@@ -16,6 +18,16 @@ using ui::MainMenu;
 
 void MainSlotMachine::Awake() {
     instance = this;
+    // Before anything can start a new spin: the last one's reward is still owed.
+    if (int pending = PlayerPrefs::GetInt(kPendingRewardKey, 0); pending > 0) {
+        rewardID = pending;
+        canSpin = false;
+        mRestoring = true;
+    }
+}
+
+void MainSlotMachine::ClearPendingReward() {
+    PlayerPrefs::DeleteKey(kPendingRewardKey);
 }
 
 void MainSlotMachine::OnDestroy() {
@@ -27,6 +39,12 @@ void MainSlotMachine::Start() {
         if (c) c->StartGame();
     PlayIdle();
     if (canvasScaler) canvasScaler->matchWidthOrHeight = board::CameraAdapt::IsPad() ? 0.8f : 0.5f;
+    if (mRestoring) {
+        mRestoring = false;
+        foundation::Log::I("MainSlotMachine: the reward " + std::to_string(rewardID) +
+                           " of the last run was not paid; it is shown again");
+        StartTask(IResult());
+    }
 }
 
 std::vector<int> MainSlotMachine::GetRewardIconList(int rewardID) {
@@ -41,6 +59,8 @@ std::vector<int> MainSlotMachine::GetRewardIconList(int rewardID) {
 void MainSlotMachine::Spin(int id) {
     if (!canSpin) return;
     rewardID = id;
+    // Stored in the same commit as the spent chance.
+    PlayerPrefs::SetInt(kPendingRewardKey, id);
     resultIconList = GetRewardIconList(id);
     for (size_t i = 0; i < columns.size(); ++i) {
         if (!columns[i]) continue;

@@ -26,6 +26,11 @@ public:
     std::vector<int> resultIconList;
     int rewardID = 0;
 
+    // The reward of the spin in progress or shown in its panel, kept until it is paid (or
+    // its panel closed), so a quit or a crash in between shows it again at the next launch.
+    static constexpr const char* kPendingRewardKey = "lhj_pending_reward";
+    static void ClearPendingReward();
+
     static constexpr const char* kIdle = "slot machines_idle";
     static constexpr const char* kPrize = "slot machines_prize";
     static constexpr const char* kJackpot = "slot machines_jackpot";
@@ -43,6 +48,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    bool mRestoring = false;
     engine::Task IResult();
     void PlayAnimation(const char* state);
     void PlayIdle() { PlayAnimation(kIdle); }

@@ -1,6 +1,7 @@
 #include "slots/ShowRewardPanel.h"
 
 #include "core/LogicCtrl.h"
+#include "slots/MainSlotMachine.h"
 
 namespace quokka::slots {
 
@@ -55,8 +56,11 @@ void ShowRewardPanel::UpdateReward4(int amount) {
 
 void ShowRewardPanel::OnClickBtn() {
     gameObject()->SetActive(false);
+    if (rewardID <= 0) return;
+    // Cleared in the same commit as the payout: paid exactly once.
+    MainSlotMachine::ClearPendingReward();
     // Paying resumes the game: the pops, then the next slot game.
-    if (rewardID > 0 && core::LogicCtrl::sInstance) core::LogicCtrl::sInstance->GetLHJReward(rewardID);
+    if (core::LogicCtrl::sInstance) core::LogicCtrl::sInstance->GetLHJReward(rewardID);
 }
 
 } // namespace quokka::slots

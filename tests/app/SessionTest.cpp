@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "app/RunObserver.h"
@@ -10,11 +11,15 @@
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
 #include "board/SaveManager.h"
+#include "core/LogicCtrl.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
+#include "slots/MainSlotMachine.h"
+#include "slots/ShowRewardPanel.h"
+#include "ui/MainMenu.h"
 
 using namespace quokka;
 using namespace quokka::engine;
@@ -129,3 +134,54 @@ TEST_F(SessionTest, ABrokenTableStopsWithOneClearLine) {
 }
 
 } // namespace
+
+// A quit while the slot reward panel is open: the next launch shows the same reward
+// again, and the tap that closes it pays it, once.
+TEST_F(SessionTest, SlotRewardShownAtQuitIsShownAgainAndPaidOnce) {
+    auto panelShown = [] {
+        auto* menu = ui::MainMenu::sInstance;
+        return menu && menu->showRewardPanel && menu->showRewardPanel->activeSelf();
+    };
+    auto run = [&](app::Session& s, double seconds, const std::function<bool()>& until) {
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            s.Frame();
+            if (until && until()) return true;
+        }
+        return false;
+    };
+    std::string error;
+    {
+        app::Session session(options);
+        ASSERT_TRUE(session.Open(error)) << error;
+        session.Start();
+        run(session, 1, nullptr);
+        // A spin whose chance is spent (as the menu does), paying 50 coins when tapped.
+        slots::MainSlotMachine::instance->Spin(5);
+        ASSERT_TRUE(run(session, 30, panelShown));
+        session.Close();
+    }
+    int popsBefore = 0;
+    {
+        app::Session session(options);
+        ASSERT_TRUE(session.Open(error)) << error;
+        popsBefore = PlayerPrefs::GetInt("lhj_pop_coin_amount", 0);
+        session.Start();
+        ASSERT_TRUE(run(session, 30, panelShown)) << "the reward shown at quit is shown again";
+        auto* panel = ui::MainMenu::sInstance->showRewardPanel->GetComponent<slots::ShowRewardPanel>();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->rewardID, 5);
+        session.Frame(); // the panel binds its button when it first runs
+        panel->clickBtn->Click();
+        // 50 coins owed, the first popped at once.
+        EXPECT_GE(core::LogicCtrl::sInstance->lhjPopCoinAmount, popsBefore + 45);
+        session.Frame();
+        session.Close();
+    }
+    app::Session session(options);
+    ASSERT_TRUE(session.Open(error)) << error;
+    EXPECT_FALSE(PlayerPrefs::HasKey(slots::MainSlotMachine::kPendingRewardKey));
+    PlayerPrefs::SetInt("lhj_can_play_count", 0); // no new spin either
+    session.Start();
+    EXPECT_FALSE(run(session, 2.5, panelShown)) << "paid once: nothing is shown again";
+    session.Close();
+}

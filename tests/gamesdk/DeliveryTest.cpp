@@ -266,3 +266,37 @@ TEST_F(DeliveryTest, AbTestIsSignedAndItsEncipheredAnswerStored) {
         EXPECT_EQ(PlayerPrefs::GetString("protocol104_abtestId"), "keep") << variant;
     }
 }
+
+TEST_F(DeliveryTest, QuitWaitsForThePostInFlightAndRecordsItsConfirmation) {
+    test::LoopbackServer server;
+    std::atomic<int> answered{0};
+    server.SetHandler([&](const httplib::Request&, httplib::Response& res, int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.set_content(R"({"sc":"SUCCESS"})", "application/json");
+        ++answered;
+    });
+    UseServer(server.Url());
+    GameSdkManager::Instance();
+    ASSERT_TRUE(PumpUntil([&] { return server.Count() >= 1; }));
+    ASSERT_EQ(answered, 0);
+    engine::Engine::Reset(); // the normal quit
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_posted_count"), 1);
+}
+
+TEST_F(DeliveryTest, QuitWaitsNoLongerThanItsBound) {
+    test::LoopbackServer server;
+    server.SetHandler([&](const httplib::Request&, httplib::Response& res, int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+        res.set_content(R"({"sc":"SUCCESS"})", "application/json");
+    });
+    UseServer(server.Url());
+    GameSdkManager::Instance();
+    ASSERT_TRUE(PumpUntil([&] { return server.Count() >= 1; }));
+    auto start = std::chrono::steady_clock::now();
+    engine::Engine::Reset();
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 1.5);
+    EXPECT_LT(waited, 3.5);
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_posted_count"), 0);
+}

@@ -183,3 +183,53 @@ TEST_F(QueueTest, UnopenableFileStillPostsFromMemory) {
     EXPECT_EQ(posted, std::vector<std::string>{Body(1)});
     EXPECT_TRUE(Logged("PostScheduler.WriteLines: cannot open"));
 }
+
+TEST_F(QueueTest, LineNumbersBeyondTheCountersRangeAreDamagedLines) {
+    // Adopting any of these would leave the counter no room: it would overflow and
+    // later lines would read as delivered.
+    for (std::string number : {"2147483647", "2147483648", "99999999999999999999999"}) {
+        SCOPED_TRACE(number);
+        WriteQueueFile(number + ">" + Body(1) + "\n2>" + Body(2) + "\n");
+        PlayerPrefs::SetInt("game_sdk_posted_count", 1);
+        PlayerPrefs::SetInt("game_sdk_scheduled_count", 2);
+        posted.clear();
+        auto s = Make();
+        WaitRead(*s);
+        s->SchedulePostData(Body(3));
+        Pass(*s, 4);
+        EXPECT_TRUE(Logged("PostScheduler.HandleDataLine: broken line: " + number + ">"));
+        EXPECT_EQ(s->mScheduleCount, 3);
+        EXPECT_EQ(posted, (std::vector<std::string>{Body(2), Body(3)}));
+        EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_posted_count"), 3);
+    }
+}
+
+TEST_F(QueueTest, CounterIsStoredOnlyOnceItsLinesAreInTheFile) {
+    auto s = Make();
+    WaitRead(*s);
+    holdAnswers = true;
+    Pass(*s); // the reload
+    s->SchedulePostData(Body(1));
+    s->DoSchedule();
+    // A kill now must not leave a counted line missing from the file.
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 0);
+    for (int n = 0; n < 5000 && s->IsWriting(); ++n)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    s->DoSchedule();
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 1);
+    EXPECT_EQ(ReadQueueFile(), "1>" + Body(1) + "\n");
+}
+
+TEST_F(QueueTest, ClosingStoresTheCounterOfTheLastWrite) {
+    {
+        auto s = Make();
+        WaitRead(*s);
+        holdAnswers = true;
+        Pass(*s);
+        s->SchedulePostData(Body(1));
+        s->DoSchedule();
+        s->CloseFileStream();
+    }
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 1);
+    EXPECT_EQ(ReadQueueFile(), "1>" + Body(1) + "\n");
+}

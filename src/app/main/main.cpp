@@ -13,6 +13,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
 
 using namespace quokka;
 
@@ -29,6 +30,15 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
 }
 
+// Progress that cannot be stored ends the run (exit 4) instead of playing on as if saved.
+bool StoreFailed(app::Session& session) {
+    std::string failure = engine::PlayerPrefs::Failure();
+    if (failure.empty()) return false;
+    session.Close();
+    engine::Debug::SetSink({});
+    std::fprintf(stderr, "quokka: %s\n", engine::PlayerPrefs::Failure().c_str());
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +68,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quokka: %s\n", error.c_str());
             return 2;
         }
-        return app::RunTerminal(session);
+        int code = app::RunTerminal(session);
+        return StoreFailed(session) ? 4 : code;
     }
     if (reset->parsed()) {
         if (!yes) {

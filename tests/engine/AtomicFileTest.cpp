@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/AtomicFile.h"
+
+namespace fs = std::filesystem;
+using quokka::engine::WriteFileAtomic;
+
+TEST(AtomicFile, ReplacesWholeOrLeavesTheOldFileAndNothingBeside) {
+    fs::path dir = fs::temp_directory_path() / ("quokka-atomic-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    for (bool durable : {true, false}) {
+        SCOPED_TRACE(durable);
+        fs::path file = dir / "queue.txt";
+        std::ofstream(file) << "old";
+        ASSERT_TRUE(WriteFileAtomic(file.string(), "new text", nullptr, durable));
+        EXPECT_EQ(read(file), "new text");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+        // A directory in the way: refused with the reason, nothing left beside it.
+        fs::path blocked = dir / "blocked";
+        fs::create_directories(blocked / "inside");
+        std::string why;
+        EXPECT_FALSE(WriteFileAtomic(blocked.string(), "x", &why, durable));
+        EXPECT_NE(why.find(blocked.string()), std::string::npos) << why;
+        EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+        EXPECT_FALSE(fs::exists(blocked.string() + ".new"));
+        fs::remove_all(blocked);
+    }
+    fs::remove_all(dir);
+}

@@ -2,28 +2,94 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ScriptedPlayer.h"
+#include "board/BallObj.h"
 #include "core/LogicCtrl.h"
 #include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "gamesdk/GameSdkManager.h"
 #include "platform/AdNetwork.h"
 #include "slots/MainSlotMachine.h"
+#include "ui/MainMenu.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::app {
 using namespace quokka::engine;
 
-void RunObserver::Frame() {
-    if (auto* wallet = wallet::LocalWindfall::Instance) {
-        mCoinNow = wallet->GetCoin();
-        mCashNow = wallet->GetCash();
-        if (!mStarted) {
-            mStarted = true;
-            mCoinStart = mCoinNow;
-            mCashStart = mCashNow;
-        }
+namespace {
+// What each main slot outcome pays.
+const char* SlotOutcomeName(int id) {
+    switch (id) {
+    case 1:
+        return "never drawn";
+    case 2:
+        return "30 cash balls";
+    case 3:
+        return "20 cash balls";
+    case 4:
+        return "10 cash balls";
+    case 5:
+        return "50 coins";
+    case 6:
+        return "30 coins";
+    case 7:
+        return "20 coins";
+    case 8:
+        return "3 windfall points";
+    case 9:
+        return "extra slot chances";
+    default:
+        return "nothing";
     }
+}
+} // namespace
+
+RunObserver::RunObserver() {
+    mRegeneratedStart = ui::MainMenu::sRegeneratedBalls;
+    mVideosBase = platform::AdNetwork::Instance().RewardedShown();
+    mInterstitialsBase = platform::AdNetwork::Instance().InterstitialShown();
+    board::BallObj::sOnEnd = [this](const SceneObject* ball, int type, board::BallObj::End end, int ratio) {
+        if (!mEndedBalls.insert(ball->GetInstanceID()).second) return;
+        (board::BallObj::IsCoinBall(type) ? mSummary.coinBalls : mSummary.cashBalls) += 1;
+        switch (end) {
+        case board::BallObj::End::Hole:
+            ++mSummary.holesByRatio[ratio];
+            if (ratio <= 0 && board::BallObj::IsCoinBall(type)) ++mSummary.windfallHoles;
+            break;
+        case board::BallObj::End::Basket:
+            ++mSummary.basket;
+            break;
+        case board::BallObj::End::CatchAll:
+            ++mSummary.catchAll;
+            break;
+        }
+    };
+}
+
+RunObserver::~RunObserver() {
+    board::BallObj::sOnEnd = {};
+}
+
+bool RunObserver::ReadState(GameState& s) {
+    auto* wallet = wallet::LocalWindfall::Instance;
+    auto& logic = core::LogicCtrl::sInstance;
+    if (!wallet || !logic) return false;
+    s.coins = wallet->GetCoin();
+    s.cash = wallet->GetCash();
+    s.balls = logic->curStepCount;
+    s.chances = logic->lhjCanPlayCount;
+    s.gauge = logic->GetDogAmount();
+    s.level = logic->userLevel;
+    s.loginDays = PlayerPrefs::GetInt("login_days", 0);
+    s.videoGrantsLeft = PlayerPrefs::GetInt("watch_ad_add_step", 50);
+    return true;
+}
+
+void RunObserver::Frame(double seconds) {
+    Capture();
     if (auto* sdk = gamesdk::GameSdkManager::Existing()) {
         // Counted since install: this run's share is the difference.
         mQueuedNow = sdk->QueuedCount();
@@ -45,70 +111,208 @@ void RunObserver::Frame() {
         bool fever = logic->IsFreeMode();
         if (fever && !mFever) ++mSummary.feverModes;
         mFever = fever;
+        if (!fever && logic->curStepCount <= 0 && ui::MainMenu::sInstance) mSummary.noBallSeconds += seconds;
+        if (mSummary.slotWeights.empty())
+            for (auto& row : logic->lhjWeightList)
+                mSummary.slotWeights.push_back(row.weight);
     }
 }
 
-RunSummary RunObserver::Finish(const ScriptedPlayer& player, double gameSeconds, int64_t frames,
-                               double wall) {
+void RunObserver::Capture() {
+    GameState s;
+    if (!ReadState(s)) return;
+    if (!mStarted) {
+        mStarted = true;
+        mStart = s;
+    }
+    if (s.loginDays != mNow.loginDays) mVideoCapSeen = false;
+    if (s.videoGrantsLeft <= 0 && !mVideoCapSeen) {
+        mVideoCapSeen = true;
+        ++mSummary.videoCapDays;
+    }
+    // Every drop, paid or free, counts; the daily reset clears the count at start-up.
+    int thrown = PlayerPrefs::GetInt("throw_ball_count", 0);
+    if (mThrowCount >= 0 && thrown > mThrowCount) mSummary.drops += thrown - mThrowCount;
+    mThrowCount = thrown;
+    mNow = s;
+}
+
+void RunObserver::EndSession(const ScriptedPlayer& player) {
+    Capture();
+    for (auto& [kind, n] : player.Actions())
+        mSummary.actions[kind] += n;
+    mSummary.tasksClaimed += player.Count("claim task");
+    mSummary.luckySpins += player.Count("spin");
+    mSummary.ballsEntered += static_cast<int64_t>(mBalls.size());
+    mBalls.clear();
+    mEndedBalls.clear();
+    mThrowCount = -1;
+    mSpinning = mFever = false;
+    ++mSummary.sessions;
+    int onBoard = 0;
+    for (SceneObject* o : Engine::AllObjects())
+        if (o->CompareTag("Ball") && o->activeInHierarchy()) ++onBoard;
+    mSummary.ballsOnBoard = onBoard;
+}
+
+int64_t RunObserver::StatsPending() const {
+    return (mQueuedNow - mQueuedStart) - (mDeliveredNow - mDeliveredStart);
+}
+
+RunSummary RunObserver::Finish(double gameSeconds, int64_t frames, double wall) {
     RunSummary s = mSummary;
     s.gameSeconds = gameSeconds;
     s.frames = frames;
-    s.framesPerSecond = wall > 0 ? static_cast<double>(frames) / wall : 0;
-    s.ballsOnBoard = static_cast<int>(mBalls.size());
-    s.dropTaps = player.Count("drop");
-    s.coinsEarned = mCoinNow - mCoinStart;
-    s.cashEarned = mCashNow - mCashStart;
-    s.videosWatched = platform::AdNetwork::Instance().RewardedShown();
-    s.interstitials = platform::AdNetwork::Instance().InterstitialShown();
-    s.tasksClaimed = player.Count("claim task");
-    s.luckySpins = player.Count("spin");
-    s.actions = player.Actions();
+    s.wallSeconds = wall;
+    s.start = mStart;
+    s.end = mNow;
+    s.coinsEarned = mNow.coins - mStart.coins;
+    s.cashEarned = mNow.cash - mStart.cash;
+    s.gameDays = mNow.loginDays - mStart.loginDays;
+    s.regeneratedBalls = ui::MainMenu::sRegeneratedBalls - mRegeneratedStart;
+    s.videosWatched = platform::AdNetwork::Instance().RewardedShown() - mVideosBase;
+    s.interstitials = platform::AdNetwork::Instance().InterstitialShown() - mInterstitialsBase;
+    // The queue sends in order: records left from before the run go first, so this run's
+    // own delivered records are those beyond them.
+    int64_t before = mQueuedStart - mDeliveredStart;
     s.statsQueued = mQueuedNow - mQueuedStart;
-    s.statsDelivered = mDeliveredNow - mDeliveredStart;
+    s.statsDelivered = std::clamp<int64_t>(mDeliveredNow - mDeliveredStart - before, 0, s.statsQueued);
     return s;
 }
 
-std::string RunSummary::Text() const {
-    std::string out = fmt::format("Session of {:.0f} game seconds ({} frames, {:.0f} frames per second)\n",
-                                  gameSeconds, frames, framesPerSecond);
-    out += fmt::format("  balls: {} drop taps, {} balls on the board (dropped and popped)\n", dropTaps,
-                       ballsOnBoard);
-    out += fmt::format("  earned: {} coins, {:.2f} cash\n", coinsEarned, cashEarned);
-    int spins = 0;
-    std::string byOutcome;
-    for (auto& [id, n] : slotSpins) {
+namespace {
+nlohmann::ordered_json StateJson(const GameState& g) {
+    return {{"coins", g.coins},          {"cash", std::round(g.cash * 100) / 100},
+            {"balls", g.balls},          {"chances", g.chances},
+            {"gauge", g.gauge},          {"level", g.level},
+            {"login_days", g.loginDays}, {"video_step_grants_left", g.videoGrantsLeft}};
+}
+} // namespace
+
+std::string RunSummary::Json() const {
+    using nlohmann::ordered_json;
+    ordered_json j;
+    j["options"] = options.empty() ? ordered_json::object() : ordered_json::parse(options);
+    j["game_seconds"] = std::round(gameSeconds * 10) / 10;
+    j["sessions"] = sessions;
+    j["frames"] = frames;
+    j["wall_seconds"] = std::round(wallSeconds * 100) / 100;
+    j["start"] = StateJson(start);
+    j["end"] = StateJson(end);
+    int64_t spins = 0;
+    for (auto& [id, n] : slotSpins)
         spins += n;
-        byOutcome += fmt::format("{}{}x reward {}", byOutcome.empty() ? "" : ", ", n, id);
+    ordered_json totals = {{"coins", coinsEarned},
+                           {"cash", std::round(cashEarned * 100) / 100},
+                           {"spins", spins},
+                           {"fevers", feverModes},
+                           {"videos", videosWatched},
+                           {"interstitials", interstitials},
+                           {"drops", drops},
+                           {"regenerated_balls", regeneratedBalls},
+                           {"tasks_claimed", tasksClaimed},
+                           {"lucky_spins", luckySpins}};
+    j["totals"] = totals;
+    double hours = gameSeconds / 3600;
+    ordered_json perHour = ordered_json::object();
+    for (auto& [key, v] : totals.items())
+        perHour[key] = hours > 0 ? std::round(v.get<double>() / hours * 100) / 100 : 0.0;
+    j["per_hour"] = perHour;
+    ordered_json holes = ordered_json::object();
+    for (auto& [ratio, n] : holesByRatio)
+        holes[std::to_string(ratio)] = n;
+    j["balls"] = {{"entered_board", ballsEntered},
+                  {"on_board_end", ballsOnBoard},
+                  {"coin_balls", coinBalls},
+                  {"cash_balls", cashBalls},
+                  {"holes_by_ratio", holes},
+                  {"windfall_holes", windfallHoles},
+                  {"basket", basket},
+                  {"catch_all", catchAll}};
+    int64_t weightSum = 0;
+    for (int w : slotWeights)
+        weightSum += w;
+    ordered_json outcomes = ordered_json::array();
+    for (size_t i = 0; i < std::max(slotWeights.size(),
+                                    slotSpins.empty() ? 0 : static_cast<size_t>(slotSpins.rbegin()->first));
+         ++i) {
+        int id = static_cast<int>(i) + 1;
+        auto it = slotSpins.find(id);
+        int64_t n = it == slotSpins.end() ? 0 : it->second;
+        int w = i < slotWeights.size() ? slotWeights[i] : 0;
+        outcomes.push_back(
+            {{"id", id},
+             {"name", SlotOutcomeName(id)},
+             {"count", n},
+             {"share",
+              spins ? std::round(1e4 * static_cast<double>(n) / static_cast<double>(spins)) / 1e4 : 0.0},
+             {"weight", w},
+             {"weight_share", weightSum ? std::round(1e4 * w / static_cast<double>(weightSum)) / 1e4 : 0.0}});
     }
-    out += fmt::format("  slot spins: {}{}\n", spins, spins ? " (" + byOutcome + ")" : "");
-    out += fmt::format("  fever modes: {}\n", feverModes);
-    out += fmt::format("  videos watched: {} (interstitials shown: {})\n", videosWatched, interstitials);
+    j["slot_outcomes"] = outcomes;
+    j["no_ball_seconds"] = std::round(noBallSeconds * 10) / 10;
+    j["game_days_passed"] = gameDays;
+    j["daily_caps_hit"] = {{"free_step_videos", videoCapDays}};
+    j["statistics"] = {{"queued", statsQueued}, {"delivered", statsDelivered}};
+    ordered_json taps = ordered_json::object();
+    for (auto& [kind, n] : actions)
+        taps[kind] = n;
+    j["taps"] = taps;
+    return j.dump();
+}
+
+std::string RunSummary::Text() const {
+    std::string out = fmt::format("Session of {:.0f} game seconds in {} launch{} ({} frames, {:.1f} s)\n",
+                                  gameSeconds, sessions, sessions == 1 ? "" : "es", frames, wallSeconds);
+    auto state = [](const GameState& g) {
+        return fmt::format("{} coins, {:.2f} cash, {} balls, {} chances, gauge {}/10, level {}, login day {}",
+                           g.coins, g.cash, g.balls, g.chances, g.gauge, g.level, g.loginDays);
+    };
+    out += "  start: " + state(start) + "\n";
+    out += "  end:   " + state(end) + "\n";
+    double hours = gameSeconds / 3600;
+    auto rate = [&](double v) { return hours > 0 ? v / hours : 0.0; };
+    out += fmt::format("  earned: {} coins ({:.0f}/h), {:.2f} cash ({:.2f}/h)\n", coinsEarned,
+                       rate(static_cast<double>(coinsEarned)), cashEarned, rate(cashEarned));
+    out +=
+        fmt::format("  balls: {} dropped ({:.0f}/h), {} regenerated ({:.1f}/h), {} entered the board, {} on "
+                    "the board at the end\n",
+                    drops, rate(static_cast<double>(drops)), regeneratedBalls,
+                    rate(static_cast<double>(regeneratedBalls)), ballsEntered, ballsOnBoard);
+    std::string holes;
+    for (auto& [ratio, n] : holesByRatio)
+        holes += fmt::format("{}x{} {}", holes.empty() ? "" : ", ", ratio, n);
+    out += fmt::format("  where balls went: holes ({}), windfall {}, basket {}, catch-all {}; {} coin and {} "
+                       "cash balls\n",
+                       holes, windfallHoles, basket, catchAll, coinBalls, cashBalls);
+    int64_t spins = 0, weightSum = 0;
+    for (auto& [id, n] : slotSpins)
+        spins += n;
+    for (int w : slotWeights)
+        weightSum += w;
+    out += fmt::format("  slot spins: {} ({:.1f}/h)\n", spins, rate(static_cast<double>(spins)));
+    for (auto& [id, n] : slotSpins) {
+        int w = id >= 1 && static_cast<size_t>(id) <= slotWeights.size()
+                    ? slotWeights[static_cast<size_t>(id - 1)]
+                    : 0;
+        out +=
+            fmt::format("    {:>2} {:<20} {:>5} {:5.1f}%  (weight {} = {:.1f}%)\n", id, SlotOutcomeName(id),
+                        n, spins ? 100.0 * static_cast<double>(n) / static_cast<double>(spins) : 0.0, w,
+                        weightSum ? 100.0 * w / static_cast<double>(weightSum) : 0.0);
+    }
+    out += fmt::format("  fever modes: {}, videos: {} ({:.1f}/h), interstitials: {}\n", feverModes,
+                       videosWatched, rate(static_cast<double>(videosWatched)), interstitials);
     out += fmt::format("  tasks claimed: {}, lucky spins: {}\n", tasksClaimed, luckySpins);
-    out += fmt::format("  statistics records: {} queued, {} delivered\n", statsQueued, statsDelivered);
+    out += fmt::format(
+        "  no ball to drop: {:.0f} s; game days passed: {}; days the free-step videos ran out: {}\n",
+        noBallSeconds, gameDays, videoCapDays);
+    out += fmt::format("  statistics records of this run: {} queued, {} of them delivered\n", statsQueued,
+                       statsDelivered);
     out += "  taps:";
     for (auto& [kind, n] : actions)
         out += fmt::format(" {} {},", kind, n);
     if (!actions.empty()) out.pop_back();
     return out + "\n";
-}
-
-std::string RunSummary::Json() const {
-    std::string spins;
-    for (auto& [id, n] : slotSpins)
-        spins += fmt::format("{}\"{}\":{}", spins.empty() ? "" : ",", id, n);
-    std::string taps;
-    for (auto& [kind, n] : actions)
-        taps += fmt::format("{}\"{}\":{}", taps.empty() ? "" : ",", kind, n);
-    return fmt::format(
-        "{{\"gameSeconds\":{:.1f},\"frames\":{},\"framesPerSecond\":{:.0f},\"dropTaps\":{},\"ballsOnBoard\":{"
-        "},"
-        "\"coinsEarned\":{},\"cashEarned\":{:.2f},\"slotSpins\":{{{}}},\"feverModes\":{},\"videosWatched\":{}"
-        ","
-        "\"interstitials\":{},\"tasksClaimed\":{},\"luckySpins\":{},\"statsQueued\":{},\"statsDelivered\":{},"
-        "\"taps\":{{{}}}}}",
-        gameSeconds, frames, framesPerSecond, dropTaps, ballsOnBoard, coinsEarned, cashEarned, spins,
-        feverModes, videosWatched, interstitials, tasksClaimed, luckySpins, statsQueued, statsDelivered,
-        taps);
 }
 
 } // namespace quokka::app

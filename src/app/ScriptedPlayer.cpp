@@ -1,8 +1,11 @@
 #include "app/ScriptedPlayer.h"
 
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
 #include "app/WidgetView.h"
 #include "engine/Engine.h"
-#include "engine/Random.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
 #include "platform/AdNetwork.h"
@@ -31,6 +34,103 @@ std::string FrontPanel(const WidgetView& v) {
 }
 } // namespace
 
+bool PlayerProfile::Parse(const std::string& text, PlayerProfile& out, std::string& error) {
+    using nlohmann::json;
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = "the player file is not a JSON object";
+        return false;
+    }
+    if (doc.contains("player")) doc = doc["player"];
+    if (!doc.is_object()) {
+        error = "\"player\" is not a JSON object";
+        return false;
+    }
+    PlayerProfile p;
+    auto range = [&](const json& v, const char* name, double& lo, double& hi) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+            v[0].get<double>() < 0 || v[1].get<double>() < v[0].get<double>()) {
+            error =
+                fmt::format("player field \"{}\" must be [low, high] seconds with 0 <= low <= high", name);
+            return false;
+        }
+        lo = v[0].get<double>();
+        hi = v[1].get<double>();
+        return true;
+    };
+    auto chance = [&](const json& v, const char* name, double& to) {
+        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1) {
+            error = fmt::format("player field \"{}\" must be a number from 0 to 1", name);
+            return false;
+        }
+        to = v.get<double>();
+        return true;
+    };
+    auto flag = [&](const json& v, const char* name, bool& to) {
+        if (!v.is_boolean()) {
+            error = fmt::format("player field \"{}\" must be true or false", name);
+            return false;
+        }
+        to = v.get<bool>();
+        return true;
+    };
+    for (auto& [key, v] : doc.items()) {
+        bool ok;
+        if (key == "tapInterval") {
+            ok = range(v, "tapInterval", p.tapMin, p.tapMax);
+            // A tap per frame at most anyway; a zero pause would still spin the loop.
+            if (ok && p.tapMax <= 0) {
+                error = "player field \"tapInterval\" must allow some time between taps";
+                ok = false;
+            }
+        } else if (key == "errandInterval") {
+            ok = range(v, "errandInterval", p.errandMin, p.errandMax);
+        } else if (key == "errands") {
+            ok = v.is_array();
+            p.errands.clear();
+            for (auto& e : v)
+                if (e.is_string())
+                    p.errands.push_back(e.get<std::string>());
+                else
+                    ok = false;
+            if (!ok) error = "player field \"errands\" must be a list of button names";
+        } else if (key == "watchFreeStepVideo") {
+            ok = chance(v, "watchFreeStepVideo", p.watchFreeStepVideo);
+        } else if (key == "watchChanceVideo") {
+            ok = chance(v, "watchChanceVideo", p.watchChanceVideo);
+        } else if (key == "claimTasks") {
+            ok = flag(v, "claimTasks", p.claimTasks);
+        } else if (key == "rate") {
+            ok = flag(v, "rate", p.rate);
+        } else if (key == "luckySpinsPerVisit") {
+            ok = v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 1000;
+            if (ok)
+                p.luckySpinsPerVisit = v.get<int>();
+            else
+                error = "player field \"luckySpinsPerVisit\" must be a whole number from 0 to 1000";
+        } else {
+            error = "unknown player field \"" + key + "\"";
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    out = p;
+    return true;
+}
+
+ScriptedPlayer::ScriptedPlayer(uint64_t seed, PlayerProfile profile)
+    : mProfile(std::move(profile)), mRng(seed ^ 0x5eed'9a7e'0f1a'7e25ULL) {}
+
+double ScriptedPlayer::Uniform(double lo, double hi) {
+    return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(mRng);
+}
+
+bool ScriptedPlayer::Chance(double p) {
+    // Always drawn, so the player's later draws do not depend on the chance's value.
+    double r = std::uniform_real_distribution<double>(0, 1)(mRng);
+    return r < p;
+}
+
 bool ScriptedPlayer::Tap(const WidgetView& v, const std::string& panel, const std::string& name,
                          const std::string& kind) {
     for (auto& b : v.buttons) {
@@ -49,7 +149,7 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
     // The lucky-spin screen is a scene of its own: spin a few times, then go back.
     if (PanelOpen(v, "ProductRewardPanel") || SceneManager::ActiveSceneName() == "ProductReward") {
         if (Tap(v, "", "CloseRewardBtn", "collect")) return true;
-        if (mSpinsThisVisit < 3 && Tap(v, "", "SpinBtn", "spin")) {
+        if (mSpinsThisVisit < mProfile.luckySpinsPerVisit && Tap(v, "", "SpinBtn", "spin")) {
             ++mSpinsThisVisit;
             return true;
         }
@@ -57,10 +157,13 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
         return Tap(v, "", "CloseBtn", "leave lucky spin");
     }
     if (!front.empty()) {
-        if (front == "TaskPanel" && Tap(v, front, "ClaimBtn", "claim task")) return true;
-        if (front == "FreeStepPanel" && Tap(v, front, "AdBtn", "video")) return true;
-        // Half the time a slot-chance video, else take the reward as it is.
-        if ((front == "LhjRewardPanel" || front == "ShowRewardPanel") && Random::Value() < 0.5f &&
+        if (front == "TaskPanel" && mProfile.claimTasks && Tap(v, front, "ClaimBtn", "claim task"))
+            return true;
+        if (front == "FreeStepPanel" && Chance(mProfile.watchFreeStepVideo) &&
+            Tap(v, front, "AdBtn", "video"))
+            return true;
+        // Now and then a slot-chance video, else take the reward as it is.
+        if ((front == "LhjRewardPanel" || front == "ShowRewardPanel") && Chance(mProfile.watchChanceVideo) &&
             Tap(v, front, "VideoBtn", "video"))
             return true;
         if (front == "SettingPanel" && !mLanguageChanged && Tap(v, front, "LanguageBtn", "settings")) {
@@ -82,7 +185,7 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
             }
         }
         // A rating: the stars first, then OK.
-        if (front == "RatingPanel") {
+        if (front == "RatingPanel" && mProfile.rate) {
             if (!mStarGiven && Tap(v, front, "Star5Btn", "rate")) return mStarGiven = true;
             mStarGiven = false;
             if (Tap(v, front, "OKBtn", "rate ok")) return true;
@@ -98,12 +201,11 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
     }
     // The main screen: now and then an errand, otherwise drop.
     if (now >= mNextErrand) {
-        mNextErrand = now + 40 + 40 * Random::Value();
-        static const char* kErrands[] = {"TaskBtn", "SettingBtn", "LuckySpinBtn", "CoinBtn", "CashOutBtn"};
-        constexpr int n = sizeof kErrands / sizeof *kErrands;
+        mNextErrand = now + Uniform(mProfile.errandMin, mProfile.errandMax);
+        const int n = static_cast<int>(mProfile.errands.size());
         for (int i = 0; i < n; ++i) {
-            const char* name = kErrands[(mErrand + i) % n];
-            if (Tap(v, "", name, std::string("open ") + name)) {
+            const std::string& name = mProfile.errands[static_cast<size_t>((mErrand + i) % n)];
+            if (Tap(v, "", name, "open " + name)) {
                 mErrand = (mErrand + i + 1) % n;
                 return true;
             }
@@ -118,8 +220,7 @@ void ScriptedPlayer::Frame(double now) {
     if (platform::AdNetwork::Instance().IsFullScreenShowing()) return;
     WidgetView v = WidgetView::Capture();
     Decide(v, now);
-    // Half a second between taps, give or take.
-    mNextTap = now + 0.4 + 0.2 * Random::Value();
+    mNextTap = now + Uniform(mProfile.tapMin, mProfile.tapMax);
 }
 
 } // namespace quokka::app

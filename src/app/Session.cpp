@@ -3,10 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/DataDirLock.h"
+#include "app/NetworkTime.h"
 #include "app/Scenes.h"
+#include "app/SessionClock.h"
 #include "core/GameMain.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
@@ -37,6 +41,8 @@ bool Writable(const std::string& dir, std::string& error) {
 }
 } // namespace
 
+Session::Session(SessionOptions options) : mOptions(std::move(options)) {}
+
 Session::~Session() {
     Close();
 }
@@ -44,6 +50,12 @@ Session::~Session() {
 bool Session::Open(std::string& error) {
     std::string dir = mOptions.dataDir.empty() ? Application::PersistentDataPath() : mOptions.dataDir;
     if (!Writable(dir, error)) return false;
+    mLock = std::make_unique<DataDirLock>();
+    if (!mLock->Acquire(dir, error)) {
+        mLock.reset();
+        return false;
+    }
+    mDir = dir;
     if (mOptions.install != "organic") {
         std::string file = mOptions.CampaignFile();
         std::error_code ec;
@@ -57,8 +69,18 @@ bool Session::Open(std::string& error) {
         }
     }
     Application::SetPersistentDataPath(dir);
+    if (mOptions.realtime) {
+        SessionClock::Uninstall();
+        SecureClock::SetNetworkSource(FetchNetworkTime);
+    } else {
+        mClock = std::make_unique<SessionClock>();
+        DateTime start(mOptions.startTicks, DateTime::Kind::Local);
+        mClock->Open(dir, mOptions.startTicks > 0 ? start : Clock::LocalNow());
+        mClock->Install();
+    }
     if (!PlayerPrefs::Open(dir + "/prefs.sqlite")) {
         error = "cannot open the preference store in " + dir;
+        Release();
         return false;
     }
     Application::SetInternetReachability(mOptions.reachable ? NetworkReachability::ReachableViaLocalArea
@@ -79,6 +101,8 @@ void Session::Start() {
 
 void Session::Frame() {
     float dt = 1.0f / static_cast<float>(mOptions.fps > 0 ? mOptions.fps : 60);
+    // The clocks stand at the frame's end time while the frame runs, as the engine's own time does.
+    if (mClock) mClock->Advance(dt);
     Engine::Frame(dt);
     AdvancePlatformClocks(mOptions, dt);
     mElapsed += dt;
@@ -103,12 +127,32 @@ void Session::Close() {
     SecureClock::Persist();
     Engine::Reset();
     PlayerPrefs::Close();
+    if (mClock) {
+        std::string error;
+        if (!mClock->Save(error)) Debug::LogError(error);
+    }
+    Release();
+}
+
+int64_t Session::DeviceTicks() const {
+    return mClock ? mClock->Now().Ticks() : Clock::LocalNow().Ticks();
+}
+
+void Session::Release() {
+    if (mClock) {
+        SessionClock::Uninstall();
+        mClock.reset();
+    }
+    SecureClock::SetNetworkSource({});
+    mLock.reset();
 }
 
 bool ResetProgress(const std::string& dataDirIn, std::string& error) {
     std::string dir = dataDirIn.empty() ? Application::PersistentDataPath() : dataDirIn;
     std::error_code ec;
     if (!fs::exists(dir, ec)) return true;
+    DataDirLock lock;
+    if (!lock.Acquire(dir, error)) return false;
     for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm", "post_datas.txt"}) {
         fs::remove(fs::path(dir) / name, ec);
         if (ec) {

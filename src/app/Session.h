@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quokka::app {
@@ -18,19 +19,26 @@ struct SessionOptions {
     }
     double adFill = 1.0;
     bool reachable = true;
+    // Every clock on the wall clock instead of the session's game time.
     bool realtime = false;
+    // Game time: the device's local time the session starts at, as ticks; 0: the real time now.
+    int64_t startTicks = 0;
     // A fresh install that counts as a player of the earlier version (the lucky spin's gifts open).
     bool veteran = false;
 };
 
 // One run of the game: the data directory, preferences and settings, the scenes,
 // and the frames. The headless runner and the terminal front end both drive it.
+class DataDirLock;
+class SessionClock;
+
 class Session {
 public:
-    explicit Session(SessionOptions options) : mOptions(std::move(options)) {}
+    explicit Session(SessionOptions options);
     ~Session();
 
-    // Prepares the data directory and the preference store; false with a one-line reason.
+    // Locks and prepares the data directory and the preference store, and sets the clocks;
+    // false with a one-line reason.
     bool Open(std::string& error);
     // Loads the start scene, which starts the game.
     void Start();
@@ -41,18 +49,27 @@ public:
     // Game seconds run so far.
     double Elapsed() const { return mElapsed; }
     const SessionOptions& Options() const { return mOptions; }
-    // Saves progress and closes the store.
+    // The game clock's device time; the wall clock in real time.
+    int64_t DeviceTicks() const;
+    // The data directory in use.
+    const std::string& DataDir() const { return mDir; }
+    // Saves progress, closes the store and gives the data directory free.
     void Close();
 
 private:
+    void Release();
+
     SessionOptions mOptions;
+    std::string mDir;
+    std::unique_ptr<DataDirLock> mLock;
+    std::unique_ptr<SessionClock> mClock;
     double mElapsed = 0;
     bool mOpen = false;
     bool mGameLoaded = false;
 };
 
 // Clears the player's progress in the data directory (preferences, ball set,
-// statistics queue, log); false with a reason.
+// statistics queue, log); false with a reason (also when another process uses it).
 bool ResetProgress(const std::string& dataDir, std::string& error);
 
 } // namespace quokka::app

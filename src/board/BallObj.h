@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "board/BallData.h"
@@ -33,6 +34,10 @@ public:
     void SetSaveData(std::shared_ptr<BallData> data) { saveData = std::move(data); }
     void OnGetBallReward() { isGetReward = true; }
     bool IsGetBallReward() const { return isGetReward; }
+
+    // Where a ball ended, told to a watcher of the game (the headless runner's summary).
+    enum class End { Hole, Basket, CatchAll };
+    static inline std::function<void(const engine::SceneObject* ball, int ballType, End end, int ratio)> sOnEnd;
 
     // The ball behind a contact: the collider's rigid body's object when it is tagged "Ball".
     static engine::SceneObject* BallOf(engine::Collider* other);

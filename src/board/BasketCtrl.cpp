@@ -21,6 +21,7 @@ void BasketCtrl::Handle(Collider* other, float destroyDelay) {
     if (b && !b->IsGetBallReward()) {
         b->OnGetBallReward();
         Collect();
+        if (BallObj::sOnEnd) BallObj::sOnEnd(ball, b->ballType, BallObj::End::Basket, 0);
         if (GameCtrl::sInstance) GameCtrl::sInstance->RemoveBall(ball);
     }
     BallObj::DestroyBall(ball, destroyDelay);

@@ -65,6 +65,7 @@ void RewardCollect::OnTriggerEnter(Collider* other) {
     if (b && !b->IsGetBallReward()) {
         b->OnGetBallReward();
         CollectReward(b->ballType);
+        if (BallObj::sOnEnd) BallObj::sOnEnd(ball, b->ballType, BallObj::End::Hole, ratio);
         if (GameCtrl::sInstance) GameCtrl::sInstance->RemoveBall(ball);
     }
     BallObj::DestroyBall(ball, 2);

@@ -1,8 +1,12 @@
 #include "engine/Clock.h"
 
+#include <time.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "engine/Application.h"
 
@@ -10,19 +14,28 @@ namespace quokka::engine {
 namespace {
 std::mutex gMutex;
 Clock::Source gLocalSource;
+Clock::TicksSource gBootTicksSource;
+Clock::IdSource gBootIdSource;
 Clock::Source gSecureSource;
+SecureClock::NetworkSource gNetworkSource;
+
+// What the clock keeps between runs: the last time given and the boot-time reading
+// and boot id it was given at.
+struct Stored {
+    int64_t ticks = 0;
+    int64_t bootTicks = 0;
+    std::string bootId;
+};
 
 struct SecureState {
     bool started = false;
-    int64_t baseTicks = 0;
-    std::chrono::steady_clock::time_point baseSteady;
+    int64_t baseTicks = 0; // the time given at baseBoot
+    int64_t baseBoot = 0;
+    std::string bootId;
     int64_t lastGiven = 0;
+    int64_t lastGivenBoot = 0;
     int64_t lastStored = 0;
 } gSecure;
-
-std::string SecureFile() {
-    return Application::PersistentDataPath() + "/secure_clock";
-}
 
 DateTime SystemLocalNow() {
     auto now = std::chrono::system_clock::now();
@@ -31,23 +44,64 @@ DateTime SystemLocalNow() {
     return utc.ToLocalTime();
 }
 
-void StoreLocked(int64_t ticks) {
-    std::ofstream out(SecureFile(), std::ios::trunc);
-    if (out) out << ticks;
-    gSecure.lastStored = ticks;
+int64_t SystemBootTicks() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec / 100;
+}
+
+std::string SystemBootId() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+// A file of an earlier version holds the ticks alone; it reads with no boot id.
+Stored ReadStored() {
+    Stored s;
+    std::ifstream in(SecureClock::StateFile());
+    if (!in) return s;
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line);
+    int64_t ticks = 0, boot = 0;
+    if (!(fields >> ticks) || ticks < 0) return s;
+    s.ticks = ticks;
+    std::string id;
+    if (fields >> boot >> id && boot >= 0) {
+        s.bootTicks = boot;
+        s.bootId = id;
+    }
+    return s;
+}
+
+// Written whole to a side file and renamed, so a crash leaves the old state or the new.
+void StoreLocked() {
+    std::string file = SecureClock::StateFile();
+    std::string tmp = file + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (!out) return;
+        out << gSecure.lastGiven << ' ' << gSecure.lastGivenBoot << ' '
+            << (gSecure.bootId.empty() ? "-" : gSecure.bootId) << '\n';
+        if (!out.flush()) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (!ec) gSecure.lastStored = gSecure.lastGiven;
+}
+
+template <class F> F Copy(const F& f) {
+    std::lock_guard lock(gMutex);
+    return f;
 }
 } // namespace
 
 DateTime Clock::LocalNow() {
-    Source s;
-    {
-        std::lock_guard lock(gMutex);
-        s = gLocalSource;
-    }
-    if (s) {
-        DateTime t = s();
-        return DateTime(t.Ticks(), DateTime::Kind::Local);
-    }
+    if (Source s = Copy(gLocalSource)) return DateTime(s().Ticks(), DateTime::Kind::Local);
     return SystemLocalNow();
 }
 
@@ -60,37 +114,76 @@ void Clock::SetLocalSource(Source source) {
     gLocalSource = std::move(source);
 }
 
+int64_t Clock::BootTicks() {
+    if (TicksSource s = Copy(gBootTicksSource)) return s();
+    return SystemBootTicks();
+}
+
+std::string Clock::BootId() {
+    if (IdSource s = Copy(gBootIdSource)) return s();
+    return SystemBootId();
+}
+
+void Clock::SetBootSource(TicksSource ticks, IdSource id) {
+    std::lock_guard lock(gMutex);
+    gBootTicksSource = std::move(ticks);
+    gBootIdSource = std::move(id);
+}
+
+std::string SecureClock::StateFile() {
+    return Application::PersistentDataPath() + "/secure_clock";
+}
+
 DateTime SecureClock::Now() {
-    Clock::Source s;
+    if (Clock::Source s = Copy(gSecureSource)) return DateTime(s().Ticks(), DateTime::Kind::Local);
+
+    // The sources are read outside the lock: they may take time (a network answer).
+    const int64_t boot = Clock::BootTicks();
+    bool started;
     {
         std::lock_guard lock(gMutex);
-        s = gSecureSource;
+        started = gSecure.started;
     }
-    if (s) return DateTime(s().Ticks(), DateTime::Kind::Local);
-
-    DateTime device = Clock::LocalNow();
+    if (!started) {
+        Stored stored = ReadStored();
+        std::string bootId = Clock::BootId();
+        int64_t base;
+        if (!bootId.empty() && bootId == stored.bootId) {
+            base = stored.ticks + std::max<int64_t>(0, boot - stored.bootTicks);
+        } else {
+            // First use or a reboot: the boot-time clock started again and tells nothing.
+            NetworkSource network = Copy(gNetworkSource);
+            std::optional<DateTime> utc = network ? network() : std::nullopt;
+            int64_t fresh = utc ? utc->ToLocalTime().Ticks() : Clock::LocalNow().Ticks();
+            base = std::max(stored.ticks, fresh);
+        }
+        std::lock_guard lock(gMutex);
+        if (!gSecure.started) {
+            gSecure.started = true;
+            gSecure.baseTicks = base;
+            gSecure.baseBoot = boot;
+            gSecure.bootId = bootId;
+            gSecure.lastStored = stored.ticks;
+        }
+    }
     std::lock_guard lock(gMutex);
-    if (!gSecure.started) {
-        int64_t stored = 0;
-        std::ifstream in(SecureFile());
-        if (in) in >> stored;
-        gSecure.started = true;
-        gSecure.baseTicks = std::max(stored, device.Ticks());
-        gSecure.baseSteady = std::chrono::steady_clock::now();
-        gSecure.lastStored = stored;
+    int64_t ticks = gSecure.baseTicks + std::max<int64_t>(0, boot - gSecure.baseBoot);
+    if (ticks > gSecure.lastGiven) {
+        gSecure.lastGiven = ticks;
+        gSecure.lastGivenBoot = boot;
     }
-    auto elapsed = std::chrono::steady_clock::now() - gSecure.baseSteady;
-    int64_t ticks =
-        gSecure.baseTicks + std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 10;
-    ticks = std::max(ticks, gSecure.lastGiven);
-    gSecure.lastGiven = ticks;
-    if (ticks - gSecure.lastStored >= 10 * kTicksPerSecond) StoreLocked(ticks);
-    return DateTime(ticks, DateTime::Kind::Local);
+    if (gSecure.lastGiven - gSecure.lastStored >= 10 * kTicksPerSecond) StoreLocked();
+    return DateTime(gSecure.lastGiven, DateTime::Kind::Local);
 }
 
 void SecureClock::SetSource(Clock::Source source) {
     std::lock_guard lock(gMutex);
     gSecureSource = std::move(source);
+}
+
+void SecureClock::SetNetworkSource(NetworkSource source) {
+    std::lock_guard lock(gMutex);
+    gNetworkSource = std::move(source);
 }
 
 void SecureClock::Reset() {
@@ -100,7 +193,7 @@ void SecureClock::Reset() {
 
 void SecureClock::Persist() {
     std::lock_guard lock(gMutex);
-    if (gSecure.started && gSecure.lastGiven > gSecure.lastStored) StoreLocked(gSecure.lastGiven);
+    if (gSecure.started && gSecure.lastGiven > gSecure.lastStored) StoreLocked();
 }
 
 } // namespace quokka::engine

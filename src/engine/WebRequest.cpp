@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "engine/Clock.h"
 #include "engine/Debug.h"
 
 namespace quokka::engine {
@@ -151,8 +152,9 @@ WaitUntil WebRequest::Send() {
     // Addresses come from settings and servers: never let one read a local file or the like.
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (timeoutSeconds > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds) * 1000L);
+    // The time-out counts on the device's monotonic clock, which a game-time session runs
+    // on game time, so a server that does not answer costs game seconds, not real ones.
+    mStartBootTicks = Clock::BootTicks();
     if (method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
@@ -254,6 +256,20 @@ void WebRequest::PollAll() {
             d.running.erase(it);
         }
         r->Finish(result);
+    }
+    const int64_t now = Clock::BootTicks();
+    for (size_t i = 0; i < d.running.size();) {
+        WebRequest* r = d.running[i].request;
+        const int64_t limit = static_cast<int64_t>(r->timeoutSeconds) * kTicksPerSecond;
+        if (r->timeoutSeconds <= 0 || now - r->mStartBootTicks < limit) {
+            ++i;
+            continue;
+        }
+        finished.push_back(std::move(d.running[i].keep));
+        d.running.erase(d.running.begin() + static_cast<std::ptrdiff_t>(i));
+        r->Release();
+        r->mDone = r->mNetworkError = true;
+        r->error = "Operation timed out after " + std::to_string(r->timeoutSeconds * 1000) + " milliseconds";
     }
     // Released after the loop: a finished request may be the last owner of itself.
     finished.clear();

@@ -34,7 +34,7 @@ public:
     std::string url;
     std::string requestBody;
     std::map<std::string, std::string> headers;
-    // Whole transfer, in seconds; 0: no limit.
+    // Whole transfer, in seconds on the device's monotonic clock; 0: no limit.
     int timeoutSeconds = 0;
 
     void SetRequestHeader(const std::string& name, const std::string& value) { headers[name] = value; }
@@ -76,6 +76,7 @@ private:
     void Release();
 
     bool mStarted = false;
+    int64_t mStartBootTicks = 0;
     bool mDone = false;
     bool mNetworkError = false;
     void* mHandle = nullptr;

@@ -296,6 +296,7 @@ void MainMenu::TryAddFreeStep() {
             add = std::max(0, std::min(add, kBallCap - logic->curStepCount));
             PlayerPrefs::SetString(kRefreshTimeKey, "");
             logic->AddStepCount(add);
+            sRegeneratedBalls += add;
             UpdateStepText();
         }
     }
@@ -329,6 +330,7 @@ Task MainMenu::StarFreeCoin() {
             int64_t add = remaining == 0 ? 1 : (-remaining) / 60 + 1;
             add = std::max<int64_t>(0, std::min<int64_t>(add, kBallCap - logic->curStepCount));
             logic->AddStepCount(static_cast<int>(add));
+            sRegeneratedBalls += add;
             GameMain::Upload103("push_coins_get", "1", "", "");
             UpdateStepText();
             PlayerPrefs::SetString(kRefreshTimeKey, std::to_string(now.Ticks()));

@@ -63,9 +63,10 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
         observer.Frame();
         ++frames;
     }
-    app::RunSummary s = observer.Finish(player, session.Elapsed(), frames, 1);
-    EXPECT_GT(s.dropTaps, 90);
-    EXPECT_GT(s.ballsOnBoard, 90);
+    observer.EndSession(player);
+    app::RunSummary s = observer.Finish(session.Elapsed(), frames, 1);
+    EXPECT_GT(s.actions["drop"], 90);
+    EXPECT_GT(s.ballsEntered, 90);
     EXPECT_GT(s.coinsEarned, 0) << "holes pay";
     int spins = 0;
     for (auto& [id, n] : s.slotSpins)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/WebRequest.h"
@@ -146,6 +147,46 @@ TEST_F(WebRequestTest, SlowServerTimesOut) {
     EXPECT_NE(req->error.find("timed out"), std::string::npos) << req->error;
     EXPECT_GE(took, 0.9);
     EXPECT_LT(took, 5.0);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+}
+
+TEST_F(WebRequestTest, TimeOutCountsOnTheDevicesMonotonicClock) {
+    // A game-time session runs the monotonic clock on game time: a minute passes in a few frames.
+    LoopbackServer s;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    s.server.Get("/never", [&](const httplib::Request&, httplib::Response& rs) {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });
+        rs.set_content("late", "text/plain");
+    });
+    s.Start();
+    int64_t boot = 0;
+    Clock::SetBootSource([&] { return boot; }, [] { return std::string("b"); });
+    auto req = WebRequest::Get(s.Url("/never"));
+    req->timeoutSeconds = 30;
+    auto* host = SceneObject::Create("host")->AddComponent<Host>();
+    Outcome out;
+    host->StartTask(Await(req, &out));
+    for (int i = 0; i < 5; ++i) {
+        Engine::Frame(1.0f / 60);
+        EXPECT_FALSE(out.done) << "29 game seconds are not enough";
+        boot += TimeSpan::FromSeconds(29.0 / 5).ticks;
+    }
+    boot += TimeSpan::FromSeconds(1.5).ticks;
+    auto start = std::chrono::steady_clock::now();
+    Engine::Frame(1.0f / 60);
+    Engine::Frame(1.0f / 60);
+    Clock::SetBootSource({}, {});
+    EXPECT_TRUE(out.done);
+    EXPECT_TRUE(req->IsNetworkError());
+    EXPECT_NE(req->error.find("timed out"), std::string::npos) << req->error;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
     {
         std::lock_guard lock(m);
         release = true;

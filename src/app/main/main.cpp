@@ -7,8 +7,7 @@
 #include <iostream>
 #include <thread>
 
-#include "app/RunObserver.h"
-#include "app/ScriptedPlayer.h"
+#include "app/RunCommand.h"
 #include "app/Session.h"
 #include "app/TerminalFrontEnd.h"
 #include "engine/Application.h"
@@ -31,75 +30,13 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
 }
 
-int Run(app::SessionOptions o, bool json, bool quiet) {
-    app::Session session(o);
-    std::string error;
-    if (!session.Open(error)) {
-        std::fprintf(stderr, "quokka: %s\n", error.c_str());
-        return 2;
-    }
-    if (quiet) engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
-    session.Start();
-    app::ScriptedPlayer player;
-    app::RunObserver observer;
-    const bool bar = !json && isatty(STDERR_FILENO) && o.gameSeconds >= 30;
-    auto wallStart = std::chrono::steady_clock::now();
-    auto next = wallStart;
-    const auto frame = std::chrono::microseconds(1'000'000 / o.fps);
-    int64_t frames = 0;
-    int lastPercent = -1;
-    while (session.Elapsed() < o.gameSeconds - 1e-9 && !engine::Application::QuitRequested()) {
-        session.Frame();
-        if (std::string failure = session.Failure(); !failure.empty()) {
-            session.Close();
-            engine::Debug::SetSink({});
-            std::fprintf(stderr, "quokka: %s\n", failure.c_str());
-            return 3;
-        }
-        player.Frame(session.Elapsed());
-        observer.Frame();
-        ++frames;
-        if (o.realtime) {
-            next += frame;
-            std::this_thread::sleep_until(next);
-        }
-        int percent = static_cast<int>(100 * session.Elapsed() / o.gameSeconds);
-        if (bar && percent != lastPercent) {
-            lastPercent = percent;
-            std::fprintf(stderr, "\r[%-50s] %3d%%",
-                         std::string(static_cast<size_t>(percent / 2), '#').c_str(), percent);
-        }
-    }
-    if (bar) std::fprintf(stderr, "\n");
-    const double played = session.Elapsed();
-    // The player stops; the game runs on a little (at most 20 game seconds) so the
-    // statistics queued near the end can reach a server that answers.
-    for (double drain = 0; drain < 20 && observer.StatsPending() > 0; drain += 1.0 / o.fps) {
-        session.Frame();
-        observer.Frame();
-        ++frames;
-    }
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    app::RunSummary summary = observer.Finish(player, played, frames, wall);
-    session.Close();
-    engine::Debug::SetSink({});
-    std::cout << (json ? summary.Json() + "\n" : summary.Text());
-    return 0;
-}
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Quokka Spinner: drop balls on the turning disc"};
     cli.require_subcommand(1);
 
-    app::SessionOptions runOpts;
-    bool json = false, realtime = false, verbose = false;
-    auto* run = cli.add_subcommand("run", "a headless session played by a scripted player");
-    AddCommonOptions(run, runOpts);
-    run->add_option("--time", runOpts.gameSeconds, "game seconds to play")->check(CLI::PositiveNumber);
-    run->add_flag("--realtime", realtime, "run in real time instead of as fast as possible");
-    run->add_flag("--json", json, "print the summary as JSON");
-    run->add_flag("--verbose", verbose, "show the game's log lines");
+    app::RunCommand run(cli, AddCommonOptions);
 
     app::SessionOptions playOpts;
     auto* play = cli.add_subcommand("play", "play in the terminal");
@@ -115,10 +52,7 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(cli, argc, argv);
 
-    if (run->parsed()) {
-        runOpts.realtime = realtime;
-        return Run(runOpts, json, !verbose);
-    }
+    if (run.Parsed()) return run.Execute();
     if (play->parsed()) {
         playOpts.realtime = true;
         app::Session session(playOpts);

@@ -111,7 +111,8 @@ template <class Map> void IdCounts(const json& obj, Map& out, const char* idKey 
 // Figures of the machine's speed differ from run to run; the stored summary leaves them out.
 void StripSpeed(json& j) {
     if (j.is_object()) {
-        for (const char* k : {"framesPerSecond", "wallSeconds", "wall", "realSeconds", "cpuSeconds"})
+        for (const char* k :
+             {"framesPerSecond", "wallSeconds", "wall_seconds", "frames_per_second", "cpu_seconds"})
             j.erase(k);
         for (auto& [k, v] : j.items())
             StripSpeed(v);
@@ -134,12 +135,11 @@ bool RunResult::ParseSummary(const std::string& text, std::string& error) {
     Take(j, {"coinsEarned", "earned.coins", "coins"}, coinsEarned);
     Take(j, {"cashEarned", "earned.cash", "cash"}, cashEarned);
     Take(j, {"feverModes", "fevers", "fever"}, fevers);
-    Take(j, {"regeneratedBalls", "regenerated", "ballsRegenerated"}, regenerated);
-    Take(j, {"tasksClaimed", "tasks"}, tasks);
+    Take(j, {"regenerated_balls", "regeneratedBalls", "regenerated"}, regenerated);
+    Take(j, {"tasks_claimed", "tasksClaimed", "tasks"}, tasks);
     Take(j, {"luckySpins", "lucky_spins"}, luckySpins);
-    Take(j, {"noBallSeconds", "secondsWithoutBalls", "secondsNoBall", "secondsWithNoBall", "noBall"},
-         noBallSeconds);
-    Take(j, {"gameDaysPassed", "gameDays", "daysPassed"}, gameDaysPassed);
+    Take(j, {"no_ball_seconds", "noBallSeconds", "secondsWithoutBalls"}, noBallSeconds);
+    Take(j, {"game_days_passed", "gameDaysPassed", "gameDays"}, gameDaysPassed);
     if (const json* v = Object(j, {"videos", "videosByKind"})) {
         videos = 0;
         for (auto it = v->begin(); it != v->end(); ++it) {
@@ -154,10 +154,16 @@ bool RunResult::ParseSummary(const std::string& text, std::string& error) {
     } else {
         Take(j, {"videosWatched", "videos", "rewardedVideos"}, videos);
     }
-    if (const json* s = Object(j, {"slotSpins", "spins", "spinsByOutcome", "slot.outcomes", "slot"}))
-        IdCounts(*s, spins);
+    if (const json* s = Object(j, {"slotSpins", "spinsByOutcome"})) IdCounts(*s, spins);
+    if (const json* s = At(j, "slot_outcomes"); s && s->is_array()) {
+        for (auto& o : *s) {
+            double id, n;
+            if (o.is_object() && o.contains("id") && AsNumber(o["id"], id) && AsNumber(o, n) && n > 0)
+                spins[static_cast<int>(id)] += static_cast<int>(n);
+        }
+    }
     if (const json* h = Object(j, {"holes", "balls", "ballsWent"})) {
-        if (const json* r = Object(*h, {"byRatio", "ratios", "ratio"})) {
+        if (const json* r = Object(*h, {"holes_by_ratio", "byRatio", "ratios"})) {
             IdCounts(*r, holeHits, "ratio");
             for (auto it = r->begin(); it != r->end(); ++it) {
                 double c;
@@ -166,15 +172,12 @@ bool RunResult::ParseSummary(const std::string& text, std::string& error) {
                     holeCoins[std::atoi(it.key().c_str())] += static_cast<int64_t>(c);
             }
         }
-        Take(*h, {"windfall", "windfallHoles"}, windfallHoles);
+        Take(*h, {"windfall_holes", "windfall", "windfallHoles"}, windfallHoles);
         Take(*h, {"basket"}, basket);
         Take(*h, {"catchAll", "catch_all", "rubbish"}, catchAll);
-    } else if (const json* r = Object(j, {"holesByRatio"})) {
+    } else if (const json* r = Object(j, {"holes_by_ratio", "holesByRatio"})) {
         IdCounts(*r, holeHits, "ratio");
     }
-    Take(j, {"windfallHoles"}, windfallHoles);
-    Take(j, {"basketHits", "basket"}, basket);
-    Take(j, {"catchAll", "catchAllHits"}, catchAll);
     for (const char* key : {"dailyCapsHit", "capsHit", "daily_caps_hit"}) {
         const json* c = At(j, key);
         if (!c) continue;
@@ -190,6 +193,8 @@ bool RunResult::ParseSummary(const std::string& text, std::string& error) {
         break;
     }
     StripSpeed(j);
+    // The options are the sitting's own columns; their paths differ from one output directory to another.
+    j.erase("options");
     summary = j.dump();
     return true;
 }

@@ -143,41 +143,73 @@ TEST_F(Study, EachGameDayResetsTheDailyState) {
     ASSERT_EQ(first.status, 0) << first.out;
     if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
     for (int player = 0; player < 4; ++player) {
-        auto rows =
-            Select(Db(), "SELECT start_offset, login_days_end, caps_hit FROM sessions WHERE player = " +
-                             std::to_string(player) + " ORDER BY start_offset");
+        auto rows = Select(Db(), "SELECT start_offset, login_days_start, login_days_end, "
+                                 "json_extract(summary, '$.start.video_step_grants_left'), "
+                                 "json_extract(summary, '$.end.video_step_grants_left') FROM sessions "
+                                 "WHERE player = " +
+                                     std::to_string(player) + " ORDER BY start_offset");
         int64_t dayBegan = -1;
         int loginDays = 0;
+        std::string grantsLeft = "50";
         for (auto& r : rows) {
             int64_t t = std::stoll(r[0]);
-            if (dayBegan < 0 || t - dayBegan >= 22 * 3600) {
+            bool newDay = dayBegan < 0 || t - dayBegan >= 22 * 3600;
+            if (newDay) {
                 dayBegan = t;
                 ++loginDays;
+                grantsLeft = "50"; // the day's free-step videos start afresh
             }
             EXPECT_EQ(r[1], std::to_string(loginDays)) << "player " << player << " at " << t;
+            EXPECT_EQ(r[2], std::to_string(loginDays)) << "player " << player << " at " << t;
+            EXPECT_EQ(r[3], grantsLeft)
+                << "player " << player << " at " << t << (newDay ? " (a new day)" : "");
+            grantsLeft = r[4];
         }
+    }
+    // A paid install claims the first daily task (always finished) once a game day: the
+    // sittings here are too short for the throw goals, so a day's claims are exactly one,
+    // from the second game day on (the install's first start learns it is paid late).
+    auto days = Select(Db(), "SELECT s.player, s.login_days_end, sum(s.tasks) FROM sessions s JOIN players p "
+                             "USING (player) WHERE p.paid GROUP BY 1, 2");
+    ASSERT_FALSE(days.empty()) << "the study has paid players";
+    for (auto& d : days) {
+        if (d[1] == "1")
+            EXPECT_LE(std::stoi(d[2]), 1) << "player " << d[0];
+        else
+            EXPECT_EQ(d[2], "1") << "player " << d[0] << " on game day " << d[1];
     }
 }
 
 // Between sittings the game is closed: at the next start it adds a ball for each full
-// minute since the last stamp, up to 50 balls. The gaps here are hours long, so a
-// player who left with fewer than 50 comes back to exactly 50.
+// minute since the last regeneration stamp, up to 50 balls. The stamp is no older than
+// the sitting that wrote it, so the elapsed time lies between the gap and the gap plus
+// that sitting (and its 20-second drain). A sitting of 30 seconds is too short for a
+// ball to regenerate while it runs, so a sitting's regenerated balls are the catch-up.
 TEST_F(Study, BallsRegenerateWhileTheGameIsClosed) {
     ASSERT_EQ(first.status, 0) << first.out;
     if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
-    auto rows = Select(Db(), "SELECT player, start_offset, seconds, balls_start, balls_end FROM sessions "
-                             "ORDER BY player, start_offset");
-    int checked = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        if (rows[i][0] != rows[i - 1][0]) continue;
-        int64_t gap = std::stoll(rows[i][1]) - std::stoll(rows[i - 1][1]) - std::stoll(rows[i - 1][2]);
-        ASSERT_GE(gap, 51 * 60);
-        int left = std::stoi(rows[i - 1][4]);
-        EXPECT_EQ(std::stoi(rows[i][3]), std::max(left, 50))
-            << "player " << rows[i][0] << " at " << rows[i][1];
-        ++checked;
+    auto rows = Select(
+        Db(), "SELECT player, start_offset, seconds, balls_start, balls_end, regenerated FROM sessions "
+              "ORDER BY player, start_offset");
+    int caughtUp = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool firstSitting = i == 0 || rows[i][0] != rows[i - 1][0];
+        const int regenerated = std::stoi(rows[i][5]);
+        if (firstSitting) {
+            EXPECT_EQ(regenerated, 0) << "a new install has nothing to catch up";
+            continue;
+        }
+        const int64_t gap = std::stoll(rows[i][1]) - std::stoll(rows[i - 1][1]) - std::stoll(rows[i - 1][2]);
+        const int left = std::stoi(rows[i - 1][4]);
+        EXPECT_EQ(std::stoi(rows[i][3]), left) << "the stored balls are the start";
+        const int room = std::max(0, 50 - left);
+        const int64_t lo = std::min<int64_t>(room, gap / 60);
+        const int64_t hi = std::min<int64_t>(room, (gap + std::stoll(rows[i - 1][2]) + 20) / 60);
+        EXPECT_GE(regenerated, lo) << "player " << rows[i][0] << " at " << rows[i][1];
+        EXPECT_LE(regenerated, hi) << "player " << rows[i][0] << " at " << rows[i][1];
+        caughtUp += regenerated > 0;
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(caughtUp, 0);
 }
 
 // The same study as four shards through GNU parallel, merged, holds what one machine wrote.

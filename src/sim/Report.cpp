@@ -189,11 +189,14 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
         while (q.Step()) {
             size_t d = static_cast<size_t>(q.I(0));
             if (d >= static_cast<size_t>(days)) continue;
+            // Only paid installs can earn cash: the cash figures are theirs alone.
+            const bool paid = q.I(12) != 0;
+            auto mine = [&](const std::string& col) { return paid || col.rfind("cash", 0) != 0; };
             for (size_t c = 0; c < stateCols.size(); ++c)
-                if (!q.Null(static_cast<int>(c) + 1))
+                if (!q.Null(static_cast<int>(c) + 1) && mine(stateCols[c]))
                     perDay[stateCols[c]][d].push_back(q.D(static_cast<int>(c) + 1));
             for (size_t c = 0; c < countCols.size(); ++c)
-                perDay[countCols[c]][d].push_back(q.D(static_cast<int>(c) + 5));
+                if (mine(countCols[c])) perDay[countCols[c]][d].push_back(q.D(static_cast<int>(c) + 5));
             if (q.D(11) > 0) perDay["fever_per_hour"][d].push_back(q.D(10) * 3600 / q.D(11));
             int g = static_cast<int>(q.I(12)) ? 1 : 0;
             groupCoins[g][d].push_back(q.D(6));

@@ -168,7 +168,14 @@ std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Prof
 int RunStudy(const StudyOptions& o, std::string& error) {
     const std::string data = DataDir(o);
     Profile profile;
-    if (!Profile::Load(o.profile, data, profile, error)) return 1;
+    // A named profile comes from the data played, else from the packaged data (a copy of
+    // the data with one table changed need not carry the profiles).
+    if (!Profile::Load(o.profile, data, profile, error)) {
+        std::string again;
+        if (data == engine::Resources::Root() ||
+            !Profile::Load(o.profile, engine::Resources::Root(), profile, again))
+            return 1;
+    }
     int64_t epoch = 0;
     if (!ParseDate(o.startDate, epoch)) {
         error = "--start-date must read YYYY-MM-DD, not \"" + o.startDate + "\"";

@@ -49,6 +49,21 @@ struct Child {
 Child Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
             const std::string& outFile, const std::string& errFile, std::atomic<pid_t>* running) {
     Child c;
+    // Everything the child needs is made before the fork: other threads may hold locks.
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        if (!env.count(kv.substr(0, kv.find('=')))) envText.push_back(kv);
+    }
+    for (auto& [k, v] : env)
+        envText.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : envText)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     auto t0 = std::chrono::steady_clock::now();
     pid_t parent = getpid();
     pid_t pid = fork();
@@ -60,13 +75,7 @@ Child Spawn(const std::vector<std::string>& args, const std::map<std::string, st
         if (out < 0 || err < 0) _exit(127);
         dup2(out, 1);
         dup2(err, 2);
-        for (auto& [k, v] : env)
-            setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (pid < 0) return c;
@@ -259,8 +268,9 @@ int RunStudy(const StudyOptions& o, std::string& error) {
             rec.days = o.days;
             rec.paid = SplitMix(rec.seed ^ 0xBA1Du).Unit() < o.paidShare;
             const fs::path dir = fs::path(o.out) / "players" / std::to_string(index);
-            fs::remove_all(dir, ec); // what a killed study left of this player is played again
-            fs::create_directories(dir, ec);
+            std::error_code fsError;
+            fs::remove_all(dir, fsError); // what a killed study left of this player is played again
+            fs::create_directories(dir, fsError);
             auto plan = profile.Schedule(rec.seed, o.days);
             int number = 0;
             for (const PlannedSession& ps : plan) {
@@ -279,7 +289,7 @@ int RunStudy(const StudyOptions& o, std::string& error) {
                 if (features.series) args.insert(args.end(), {"--series", (dir / "series.csv").string()});
                 if (rec.paid) args.insert(args.end(), {"--install", "campaign:" + campaign});
                 if (o.fps > 0) args.insert(args.end(), {"--fps", std::to_string(o.fps)});
-                fs::remove(dir / "series.csv", ec);
+                fs::remove(dir / "series.csv", fsError);
                 Child c = Spawn(args, {{"QUOKKA_DATA", data}}, (dir / "summary.json").string(),
                                 (dir / "stderr.txt").string(), &running[static_cast<size_t>(w)]);
                 if (gStop) return;
@@ -314,7 +324,7 @@ int RunStudy(const StudyOptions& o, std::string& error) {
                     return;
                 }
             }
-            if (!o.keepPlayers) fs::remove_all(dir, ec);
+            if (!o.keepPlayers) fs::remove_all(dir, fsError);
             ++playersDone;
         }
     };

@@ -13,13 +13,13 @@ days=${DAYS:-7}
 work=$(mktemp -d /tmp/quokka-sim-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-cpu() { # seconds of CPU (user + sys) and wall of a command, as "cpu wall"
-  local t0 t1
+cpu() { # CPU seconds (user + sys) and wall seconds of a command, as "cpu wall"
+  local t0 t1 u s
   t0=$(date +%s.%N)
-  local times
-  times=$( { /usr/bin/time -f "%U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  /usr/bin/time -o "$work/time.txt" -f "%U %S" "$@" >/dev/null 2>&1 || true
   t1=$(date +%s.%N)
-  awk -v u="${times% *}" -v s="${times#* }" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f %.2f", u + s, b - a }'
+  read -r u s <"$work/time.txt"
+  awk -v u="$u" -v s="$s" -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f %.2f", u + s, b - a }'
 }
 
 echo "== one sitting (median of 3; fresh installs, steady player)"

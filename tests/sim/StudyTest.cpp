@@ -266,26 +266,21 @@ TEST_F(Study, AKilledStudyContinuesWhereItStopped) {
     EXPECT_NE(other.out.find("start_date was 2027-01-04, now 2027-02-01"), std::string::npos) << other.out;
 }
 
-// The report opened in headless Chromium draws every chart.
+// The report opened in headless Chromium draws every chart (report/browser-test.sh),
+// and leaves a picture of it for a person to look at.
 TEST_F(Study, TheReportDrawsEveryChartInChromium) {
     ASSERT_EQ(first.status, 0) << first.out;
     ASSERT_EQ(Sh("command -v chromium").status, 0) << "chromium is missing (scripts/setup.sh installs it)";
-    const std::string flags =
-        std::string("--headless --disable-gpu --disable-quic --no-first-run "
-                    "--disable-background-networking --disable-component-update --disable-sync ") +
-        (geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + (root / "chromium").string();
-    const std::string page = "file://" + (root / "one" / "report.html").string();
-    Shell dom = Sh("timeout 120 chromium " + flags + " --virtual-time-budget=10000 --dump-dom " + page);
+    const fs::path shots = fs::path(QUOKKA_BINARY).parent_path() / "test-output";
+    fs::create_directories(shots);
+    Shell b = Sh(std::string(QUOKKA_SOURCE_DIR) + "/report/browser-test.sh " +
+                 (root / "one" / "report.html").string() + " " + (shots / "sim-report.png").string());
+    EXPECT_EQ(b.status, 0) << b.out;
     std::smatch m;
-    std::regex body(R"re(<body[^>]*data-charts-total="(\d+)"[^>]*data-charts-drawn="(\d+)")re");
-    ASSERT_TRUE(std::regex_search(dom.out, m, body)) << dom.out.substr(0, 2000);
-    EXPECT_EQ(m[1].str(), m[2].str()) << "charts drawn of all";
-    EXPECT_GE(std::stoi(m[1].str()), 15);
-    EXPECT_NE(dom.out.find("4 of 4 players ("), std::string::npos);
-    // A picture of it for a person to look at.
-    fs::create_directories(fs::path(QUOKKA_BINARY).parent_path() / "test-output");
-    Sh("timeout 120 chromium " + flags + " --window-size=1200,5000 --screenshot=" +
-       (fs::path(QUOKKA_BINARY).parent_path() / "test-output" / "sim-report.png").string() + " " + page);
+    ASSERT_TRUE(std::regex_search(b.out, m, std::regex(R"(charts drawn: (\d+) of (\d+))"))) << b.out;
+    EXPECT_EQ(m[1].str(), m[2].str());
+    EXPECT_GE(std::stoi(m[2].str()), 15);
+    EXPECT_TRUE(fs::exists(shots / "sim-report.png"));
 }
 
 // Two data directories, one with a slot table that never pays outcome 10: the same

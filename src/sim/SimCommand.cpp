@@ -45,12 +45,21 @@ int Merge(const std::vector<std::string>& inputs, const std::string& out, bool c
 } // namespace
 
 void RegisterSimCommand(CLI::App& cli) {
-    auto* o = new StudyOptions(); // lives as long as the command line
-    auto* compare = new std::vector<std::string>();
-    auto* shard = new std::string();
-    auto* mergeInputs = new std::vector<std::string>();
-    auto* mergeOut = new std::string("sim-merged");
-    auto* mergeCsv = new bool(false);
+    // The options live as long as the command line.
+    static struct {
+        StudyOptions study;
+        std::vector<std::string> compare;
+        std::string shard;
+        std::vector<std::string> mergeInputs;
+        std::string mergeOut = "sim-merged";
+        bool mergeCsv = false;
+    } args;
+    auto* o = &args.study;
+    auto* compare = &args.compare;
+    auto* shard = &args.shard;
+    auto* mergeInputs = &args.mergeInputs;
+    auto* mergeOut = &args.mergeOut;
+    auto* mergeCsv = &args.mergeCsv;
 
     auto* sim = cli.add_subcommand("sim", "many players over many days, each a real install, with a report");
     sim->add_option("--players", o->players, "players in the study")->check(CLI::Range(1, 10'000'000));

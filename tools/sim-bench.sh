@@ -34,9 +34,9 @@ read -r c600 w600 <<<"$(sitting 600)"
 read -r c1 w1 <<<"$(sitting 1)"
 read -r c600f30 _ <<<"$(sitting 600 --fps 30)"
 awk -v c600="$c600" -v c1="$c1" -v f30="$c600f30" 'BEGIN {
-  printf "  600 s sitting: %.2f CPU s; a 1 s sitting (start-up, drain, quitting): %.2f CPU s\n", c600, c1
-  printf "  game seconds per CPU second: %.0f (%.0f without the start-up and drain)\n", 600 / c600, 599 / (c600 - c1)
-  printf "  start-up and drain: %.0f%% of a 10-minute sitting\n", 100 * c1 / c600
+  printf "  600 s sitting: %.2f CPU s; a 1 s sitting (start-up and quitting): %.2f CPU s\n", c600, c1
+  printf "  game seconds per CPU second: %.0f (%.0f without the start-up)\n", 600 / c600, 599 / (c600 - c1)
+  printf "  start-up and quitting: %.0f%% of a 10-minute sitting (the 20 s statistics drain after play is counted in the 600 s sitting)\n", 100 * c1 / c600
   printf "  at --fps 30: %.2f CPU s, %.2fx the CPU of 60 frames a second\n", f30, f30 / c600
 }'
 

@@ -261,6 +261,7 @@ int RunCommand::Execute() {
             std::fprintf(stderr, "%s the player in %s: %s\n",
                          mKeep.empty() ? "continuing" : "playing a new install, kept", o.dataDir.c_str(),
                          Describe().c_str());
+        observer.BeforeStart();
         session.Start();
         ScriptedPlayer player(Mix(seed, static_cast<uint64_t>(launch), 1), profile);
         auto next = std::chrono::steady_clock::now();

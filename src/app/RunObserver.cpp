@@ -14,6 +14,7 @@
 #include "platform/AdNetwork.h"
 #include "slots/MainSlotMachine.h"
 #include "ui/MainMenu.h"
+#include "ui/TaskPanel.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::app {
@@ -49,8 +50,6 @@ const char* SlotOutcomeName(int id) {
 
 RunObserver::RunObserver() {
     mRegeneratedStart = ui::MainMenu::sRegeneratedBalls;
-    mVideosBase = platform::AdNetwork::Instance().RewardedShown();
-    mInterstitialsBase = platform::AdNetwork::Instance().InterstitialShown();
     board::BallObj::sOnEnd = [this](const SceneObject* ball, int type, board::BallObj::End end, int ratio) {
         if (!mEndedBalls.insert(ball->GetInstanceID()).second) return;
         (board::BallObj::IsCoinBall(type) ? mSummary.coinBalls : mSummary.cashBalls) += 1;
@@ -88,8 +87,31 @@ bool RunObserver::ReadState(GameState& s) {
     return true;
 }
 
+void RunObserver::BeforeStart() {
+    if (mStarted) return;
+    mStarted = true;
+    GameState& g = mStart;
+    g.coins = PlayerPrefs::GetInt("LocalWindfall_LocalCoin", 0);
+    g.cash = std::strtod(PlayerPrefs::GetString("LocalWindfall_LocalCash", "0").c_str(), nullptr);
+    g.balls = PlayerPrefs::GetInt("cur_step_count", 100);
+    g.chances = PlayerPrefs::GetInt("lhj_can_play_count", 0);
+    g.gauge = PlayerPrefs::GetInt("windfall_amount", 0);
+    g.level = PlayerPrefs::GetInt("user_level", 1);
+    g.loginDays = PlayerPrefs::GetInt("login_days", 0);
+    g.videoGrantsLeft = PlayerPrefs::GetInt("watch_ad_add_step", 50);
+    mNow = g;
+}
+
 void RunObserver::Frame(double seconds) {
     Capture();
+    // The ad network starts again with each launch; its counts are this launch's beyond the base.
+    auto& ads = platform::AdNetwork::Instance();
+    if (mVideosBase < 0) {
+        mVideosBase = ads.RewardedShown();
+        mInterstitialsBase = ads.InterstitialShown();
+    }
+    mVideosNow = ads.RewardedShown();
+    mInterstitialsNow = ads.InterstitialShown();
     if (auto* sdk = gamesdk::GameSdkManager::Existing()) {
         // Counted since install: this run's share is the difference.
         mQueuedNow = sdk->QueuedCount();
@@ -125,10 +147,25 @@ void RunObserver::Capture() {
         mStarted = true;
         mStart = s;
     }
-    if (s.loginDays != mNow.loginDays) mVideoCapSeen = false;
+    // Daily caps, once per game day each.
+    if (s.loginDays != mNow.loginDays) mVideoCapSeen = mTaskCapSeen = mRatingCapSeen = false;
     if (s.videoGrantsLeft <= 0 && !mVideoCapSeen) {
         mVideoCapSeen = true;
         ++mSummary.videoCapDays;
+    }
+    if (!mTaskCapSeen) {
+        bool all = true;
+        for (int id = 1; id <= ui::TaskPanel::kTaskCount && all; ++id)
+            all = ui::TaskPanel::IsGetTaskReward(id);
+        if (all) {
+            mTaskCapSeen = true;
+            ++mSummary.taskCapDays;
+        }
+    }
+    // The rating prompt repeats while at most 2 were shown today.
+    if (!mRatingCapSeen && PlayerPrefs::GetInt("rating_show_count", 0) > 2) {
+        mRatingCapSeen = true;
+        ++mSummary.ratingCapDays;
     }
     // Every drop, paid or free, counts; the daily reset clears the count at start-up.
     int thrown = PlayerPrefs::GetInt("throw_ball_count", 0);
@@ -148,6 +185,11 @@ void RunObserver::EndSession(const ScriptedPlayer& player) {
     mEndedBalls.clear();
     mThrowCount = -1;
     mSpinning = mFever = false;
+    if (mVideosBase >= 0) {
+        mSummary.videosWatched += mVideosNow - mVideosBase;
+        mSummary.interstitials += mInterstitialsNow - mInterstitialsBase;
+    }
+    mVideosBase = mInterstitialsBase = -1;
     ++mSummary.sessions;
     int onBoard = 0;
     for (SceneObject* o : Engine::AllObjects())
@@ -168,10 +210,9 @@ RunSummary RunObserver::Finish(double gameSeconds, int64_t frames, double wall) 
     s.end = mNow;
     s.coinsEarned = mNow.coins - mStart.coins;
     s.cashEarned = mNow.cash - mStart.cash;
-    s.gameDays = mNow.loginDays - mStart.loginDays;
+    // A new install's first day is not a day passed.
+    s.gameDays = mNow.loginDays - std::max(mStart.loginDays, 1);
     s.regeneratedBalls = ui::MainMenu::sRegeneratedBalls - mRegeneratedStart;
-    s.videosWatched = platform::AdNetwork::Instance().RewardedShown() - mVideosBase;
-    s.interstitials = platform::AdNetwork::Instance().InterstitialShown() - mInterstitialsBase;
     // The queue sends in order: records left from before the run go first, so this run's
     // own delivered records are those beyond them.
     int64_t before = mQueuedStart - mDeliveredStart;
@@ -192,7 +233,9 @@ nlohmann::ordered_json StateJson(const GameState& g) {
 std::string RunSummary::Json() const {
     using nlohmann::ordered_json;
     ordered_json j;
-    j["options"] = options.empty() ? ordered_json::object() : ordered_json::parse(options);
+    ordered_json echoed = options.empty() ? ordered_json::object() : ordered_json::parse(options);
+    j["seed"] = echoed.contains("seed") ? echoed["seed"] : ordered_json();
+    j["options"] = echoed;
     j["game_seconds"] = std::round(gameSeconds * 10) / 10;
     j["sessions"] = sessions;
     j["frames"] = frames;
@@ -252,7 +295,8 @@ std::string RunSummary::Json() const {
     j["slot_outcomes"] = outcomes;
     j["no_ball_seconds"] = std::round(noBallSeconds * 10) / 10;
     j["game_days_passed"] = gameDays;
-    j["daily_caps_hit"] = {{"free_step_videos", videoCapDays}};
+    j["daily_caps_hit"] = {
+        {"free_step_videos", videoCapDays}, {"tasks", taskCapDays}, {"rating_prompts", ratingCapDays}};
     j["statistics"] = {{"queued", statsQueued}, {"delivered", statsDelivered}};
     ordered_json taps = ordered_json::object();
     for (auto& [kind, n] : actions)

@@ -47,7 +47,9 @@ struct RunSummary {
     int64_t luckySpins = 0;
     double noBallSeconds = 0;
     int gameDays = 0;
-    int videoCapDays = 0; // game days on which the free-step videos ran out
+    int videoCapDays = 0;  // game days on which the free-step videos ran out
+    int taskCapDays = 0;   // ... on which every daily task was claimed
+    int ratingCapDays = 0; // ... on which the rating prompt reached its daily limit
     int64_t statsQueued = 0;
     int64_t statsDelivered = 0;
     std::map<std::string, int64_t> actions;
@@ -66,9 +68,14 @@ public:
     RunObserver(const RunObserver&) = delete;
     RunObserver& operator=(const RunObserver&) = delete;
 
+    // Reads the stored player as the run's start, before the first start-up changes it
+    // (a new game day); call once the first session is open. Without it the start is the
+    // state first seen in the game.
+    void BeforeStart();
     // Call after each frame with the frame's game seconds.
     void Frame(double seconds = 0);
     // The session is quitting: its player's taps and the ad network's counts are added up.
+    // Call it before Finish, also for a single session.
     void EndSession(const ScriptedPlayer& player);
     RunSummary Finish(double gameSeconds, int64_t frames, double wallSeconds);
     // Records this run queued that have not reached the statistics server yet.
@@ -90,11 +97,11 @@ private:
     std::set<int> mBalls;      // this session's
     std::set<int> mEndedBalls; // this session's
     int mThrowCount = -1;
-    bool mVideoCapSeen = false;
+    bool mVideoCapSeen = false, mTaskCapSeen = false, mRatingCapSeen = false;
     bool mSpinning = false;
     bool mFever = false;
     int64_t mRegeneratedStart = 0;
-    int64_t mVideosBase = 0, mInterstitialsBase = 0;
+    int64_t mVideosBase = -1, mInterstitialsBase = -1, mVideosNow = 0, mInterstitialsNow = 0;
     RunSummary mSummary;
 };
 

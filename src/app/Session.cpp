@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ads/AdCtrl.h"
 #include "app/DataDirLock.h"
 #include "app/NetworkTime.h"
 #include "app/Scenes.h"
 #include "app/SessionClock.h"
 #include "core/GameMain.h"
+#include "core/LogicCtrl.h"
+#include "core/PropCtrl.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Debug.h"
@@ -15,6 +18,12 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "platform/AdNetwork.h"
+#include "productreward/ProductRewardCtrl.h"
+#include "ui/LanguageCtrl.h"
+#include "ui/MainMenu.h"
+#include "wallet/LocalWindfall.h"
+#include "wallet/WindfallHelper.h"
 
 namespace quokka::app {
 namespace fs = std::filesystem;
@@ -70,12 +79,17 @@ bool Session::Open(std::string& error) {
     }
     Application::SetPersistentDataPath(dir);
     if (mOptions.realtime) {
-        SessionClock::Uninstall();
+        // After a reboot the tamper-resistant clock asks the time services, when configured.
         SecureClock::SetNetworkSource(FetchNetworkTime);
     } else {
         mClock = std::make_unique<SessionClock>();
         DateTime start(mOptions.startTicks, DateTime::Kind::Local);
-        mClock->Open(dir, mOptions.startTicks > 0 ? start : Clock::LocalNow());
+        // Without a start the simulated device goes on from now, or from where its last run
+        // ended when that is later (game time runs ahead of the wall clock).
+        if (mOptions.startTicks <= 0)
+            start = DateTime(std::max(Clock::LocalNow().Ticks(), SessionClock::StoredEnd(dir)),
+                             DateTime::Kind::Local);
+        mClock->Open(dir, start);
         mClock->Install();
     }
     if (!PlayerPrefs::Open(dir + "/prefs.sqlite")) {
@@ -87,8 +101,18 @@ bool Session::Open(std::string& error) {
                                                             : NetworkReachability::NotReachable);
     if (mOptions.veteran && !PlayerPrefs::HasKey("game_version")) PlayerPrefs::SetInt("game_version", 1);
     Random::InitState(mOptions.seed);
-    // A session is a run of the program: start-up runs afresh.
+    // A session is a run of the program: start-up runs afresh, with the state a new process has.
     core::GameMain::ResetStatics();
+    ads::AdCtrl::ResetStatics();
+    ui::MainMenu::ResetStatics();
+    core::LogicCtrl::ResetForTests();
+    core::PropCtrl::Reset();
+    ui::LanguageCtrl::Reset();
+    productreward::ProductRewardCtrl::Reset();
+    wallet::LocalWindfall::Reset();
+    wallet::WindfallHelper::Reset();
+    // The ad network's SDK starts again with the program, on this session's clock.
+    platform::AdNetwork::Reset();
     ApplySessionSettings(mOptions);
     mOpen = true;
     return true;

@@ -18,6 +18,14 @@ std::string SessionClock::FileIn(const std::string& dir) {
     return (std::filesystem::path(dir) / "session_clock").string();
 }
 
+int64_t SessionClock::StoredEnd(const std::string& dir) {
+    std::ifstream in(FileIn(dir));
+    std::string id;
+    int64_t endTicks = 0;
+    if (!(in >> id >> endTicks) || endTicks < 0) return 0;
+    return endTicks;
+}
+
 void SessionClock::Open(const std::string& dir, DateTime start) {
     mDir = dir;
     mNow = DateTime(start.Ticks(), DateTime::Kind::Local);

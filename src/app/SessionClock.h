@@ -28,6 +28,8 @@ public:
     int64_t BootTicks() const { return mBootTicks; }
     const std::string& BootId() const { return mBootId; }
     static std::string FileIn(const std::string& dir);
+    // The device time the last run on `dir` ended at; 0 when none is stored.
+    static int64_t StoredEnd(const std::string& dir);
 
 private:
     std::string mDir;

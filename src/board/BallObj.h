@@ -37,7 +37,8 @@ public:
 
     // Where a ball ended, told to a watcher of the game (the headless runner's summary).
     enum class End { Hole, Basket, CatchAll };
-    static inline std::function<void(const engine::SceneObject* ball, int ballType, End end, int ratio)> sOnEnd;
+    static inline std::function<void(const engine::SceneObject* ball, int ballType, End end, int ratio)>
+        sOnEnd;
 
     // The ball behind a contact: the collider's rigid body's object when it is tagged "Ball".
     static engine::SceneObject* BallOf(engine::Collider* other);

@@ -13,7 +13,8 @@ void RubbishCollect::Handle(Collider* other) {
     if (!ball) return;
     Debug::LogError("RubbishCollect");
     if (BallObj::sOnEnd)
-        if (auto* b = ball->GetComponent<BallObj>()) BallObj::sOnEnd(ball, b->ballType, BallObj::End::CatchAll, 0);
+        if (auto* b = ball->GetComponent<BallObj>())
+            BallObj::sOnEnd(ball, b->ballType, BallObj::End::CatchAll, 0);
     if (GameCtrl::sInstance) GameCtrl::sInstance->RemoveBall(ball);
     BallObj::DestroyBall(ball, 5);
 }

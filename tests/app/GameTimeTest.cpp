@@ -122,6 +122,39 @@ TEST_F(GameTimeTest, TheSameSeedTwiceOnFreshPlayersGivesTheSameSummary) {
     EXPECT_EQ(withoutWall(a), withoutWall(b));
 }
 
+TEST_F(GameTimeTest, RelaunchesAfterAGapAndALaterRunOnTheDirectoryContinueTheSamePlayer) {
+    int code = -1;
+    // Two launches 23 hours apart: a second game day, reported in the summary.
+    auto series = dir.parent_path() / (dir.filename().string() + ".csv");
+    std::string a =
+        Quokka("run --time 60s --sessions 2 --gap 23h --seed 4 --start \"2027-01-05 09:00\" --json "
+               "--series " +
+                   series.string() + " --keep " + dir.string(),
+               code);
+    ASSERT_EQ(code, 0) << a;
+    auto has = [](const std::string& json, const std::string& part) {
+        return json.find(part) != std::string::npos;
+    };
+    EXPECT_TRUE(has(a, "\"sessions\":2,")) << a;
+    EXPECT_TRUE(has(a, "\"game_days_passed\":1,")) << a;
+    EXPECT_TRUE(has(a, "\"start\":{\"coins\":0,")) << a;
+    std::string rows = Slurp(series);
+    std::filesystem::remove(series);
+    EXPECT_EQ(rows.rfind("minute,coins,cash,balls,chances,gauge,fever,drops\n1,", 0), 0u) << rows;
+    EXPECT_NE(rows.find("\n2,"), std::string::npos) << "a row per game minute over both launches: " << rows;
+    // The same directory a day later: the stored player goes on, and says so first.
+    auto err = dir.parent_path() / (dir.filename().string() + ".err");
+    std::string b =
+        Quokka("run --time 30s --seed 4 --start \"2027-01-07 09:00\" --json --data-dir " + dir.string(), code,
+               err.string());
+    ASSERT_EQ(code, 0) << b;
+    EXPECT_EQ(Slurp(err).rfind("continuing the player in " + dir.string() + ": login day 2,", 0), 0u)
+        << Slurp(err);
+    std::filesystem::remove(err);
+    EXPECT_TRUE(has(b, "\"game_days_passed\":1,")) << b;
+    EXPECT_TRUE(has(b, "\"login_days\":3,")) << b;
+}
+
 TEST_F(GameTimeTest, ASecondProcessOnTheSameDataDirectoryIsRefusedAndADeadOwnerDoesNotBlock) {
     std::filesystem::create_directories(dir);
     pid_t first = fork();

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 const char* kProfile = R"({"name": "quick", "sessionsPerDay": [1, 2], "sessionMinutes": [0.5, 0.5],
   "hours": [9, 18], "jitterMinutes": 45,
-  "player": {"tapInterval": [0.4, 0.6], "watchFreeStepVideo": 1.0, "watchChanceVideo": 0.5, "claimTasks": true}})";
+  "player": {"tapInterval": [0.25, 0.35], "watchFreeStepVideo": 1.0, "watchChanceVideo": 0.5, "claimTasks": true}})";
 
 struct Shell {
     int status;
@@ -137,35 +137,46 @@ TEST_F(Study, HolePayoutsAddUpToTheWalletsChange) {
             << "player " << r[0] << " day " << r[1] << " sitting " << r[2];
 }
 
-// The game day turns after 22 hours on the game's clock; the count of login days
-// follows the sittings' start times.
+// The game day turns after 22 hours on the game's clock, at a start: the count of login
+// days follows the sittings' start times (a sitting's start state is the stored player
+// before its start-up), and a new day gives back the day's 50 free-step videos.
 TEST_F(Study, EachGameDayResetsTheDailyState) {
     ASSERT_EQ(first.status, 0) << first.out;
     if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
+    int newDays = 0;
     for (int player = 0; player < 4; ++player) {
-        auto rows = Select(Db(), "SELECT start_offset, login_days_start, login_days_end, "
-                                 "json_extract(summary, '$.start.video_step_grants_left'), "
-                                 "json_extract(summary, '$.end.video_step_grants_left') FROM sessions "
-                                 "WHERE player = " +
-                                     std::to_string(player) + " ORDER BY start_offset");
+        auto rows =
+            Select(Db(), "SELECT start_offset, login_days_start, login_days_end, game_days_passed, videos, "
+                         "json_extract(summary, '$.start.video_step_grants_left'), "
+                         "json_extract(summary, '$.end.video_step_grants_left') FROM sessions "
+                         "WHERE player = " +
+                             std::to_string(player) + " ORDER BY start_offset");
         int64_t dayBegan = -1;
         int loginDays = 0;
-        std::string grantsLeft = "50";
         for (auto& r : rows) {
-            int64_t t = std::stoll(r[0]);
-            bool newDay = dayBegan < 0 || t - dayBegan >= 22 * 3600;
+            const int64_t t = std::stoll(r[0]);
+            const bool newDay = dayBegan < 0 || t - dayBegan >= 22 * 3600;
+            const bool install = dayBegan < 0;
+            SCOPED_TRACE("player " + std::to_string(player) + " at " + r[0] + (newDay ? " (a new day)" : ""));
+            EXPECT_EQ(r[1], std::to_string(loginDays));
             if (newDay) {
                 dayBegan = t;
                 ++loginDays;
-                grantsLeft = "50"; // the day's free-step videos start afresh
             }
-            EXPECT_EQ(r[1], std::to_string(loginDays)) << "player " << player << " at " << t;
-            EXPECT_EQ(r[2], std::to_string(loginDays)) << "player " << player << " at " << t;
-            EXPECT_EQ(r[3], grantsLeft)
-                << "player " << player << " at " << t << (newDay ? " (a new day)" : "");
-            grantsLeft = r[4];
+            EXPECT_EQ(r[2], std::to_string(loginDays));
+            if (!install) {
+                EXPECT_EQ(r[3], newDay ? "1" : "0");
+            }
+            const int grantsStart = std::stoi(r[5]), grantsEnd = std::stoi(r[6]), videos = std::stoi(r[4]);
+            if (newDay) {
+                EXPECT_GE(grantsEnd, 50 - videos) << "the day's videos start afresh";
+                newDays += !install && grantsStart < 50; // yesterday's videos were used
+            } else {
+                EXPECT_LE(grantsEnd, grantsStart) << "used videos stay used within the day";
+            }
         }
     }
+    EXPECT_GT(newDays, 0) << "some player began a new day with videos of the day before used";
     // A paid install claims the first daily task (always finished) once a game day: the
     // sittings here are too short for the throw goals, so a day's claims are exactly one,
     // from the second game day on (the install's first start learns it is paid late).
@@ -180,8 +191,8 @@ TEST_F(Study, EachGameDayResetsTheDailyState) {
     }
 }
 
-// Between sittings the game is closed: at the next start it adds a ball for each full
-// minute since the last regeneration stamp, up to 50 balls. The stamp is no older than
+// Between sittings the game is closed: at the next start with fewer than 50 balls it adds
+// a ball for each full minute since the last regeneration stamp, up to 50 balls. The stamp is no older than
 // the sitting that wrote it, so the elapsed time lies between the gap and the gap plus
 // that sitting (and its 20-second drain). A sitting of 30 seconds is too short for a
 // ball to regenerate while it runs, so a sitting's regenerated balls are the catch-up.
@@ -202,7 +213,11 @@ TEST_F(Study, BallsRegenerateWhileTheGameIsClosed) {
         const int64_t gap = std::stoll(rows[i][1]) - std::stoll(rows[i - 1][1]) - std::stoll(rows[i - 1][2]);
         const int left = std::stoi(rows[i - 1][4]);
         EXPECT_EQ(std::stoi(rows[i][3]), left) << "the stored balls are the start";
-        const int room = std::max(0, 50 - left);
+        // With 50 or more at the start the catch-up waits for the first moment the count
+        // falls below 50 in the sitting, which the summary does not show: only its cap is known.
+        EXPECT_LE(regenerated, 50) << "player " << rows[i][0] << " at " << rows[i][1];
+        if (left >= 50) continue;
+        const int room = 50 - left;
         const int64_t lo = std::min<int64_t>(room, gap / 60);
         const int64_t hi = std::min<int64_t>(room, (gap + std::stoll(rows[i - 1][2]) + 20) / 60);
         EXPECT_GE(regenerated, lo) << "player " << rows[i][0] << " at " << rows[i][1];

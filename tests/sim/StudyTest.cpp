@@ -328,3 +328,19 @@ TEST_F(Study, CompareRunsTheSamePlayersOnTwoTables) {
     std::string html((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(html.find("\"compare\":[{"), std::string::npos);
 }
+
+// Broken packaged data stops the study with the run's reason and exit code, storing nothing.
+TEST_F(Study, BrokenPackagedDataStopsTheStudy) {
+    fs::path data = root / "data-broken";
+    fs::copy(QUOKKA_DATA_DIR, data, fs::copy_options::recursive);
+    std::ofstream(data / "JsonFile" / "Quokka_Slot.json") << R"([{"id": 1, "wei)";
+    fs::path out = root / "broken";
+    Shell s = Sh(std::string(QUOKKA_BINARY) + " sim --players 2 --days 1 --profile " +
+                 (root / "quick.json").string() + " --no-progress --data " + data.string() + " --out " +
+                 out.string());
+    EXPECT_EQ(s.status, 3) << s.out;
+    EXPECT_NE(s.out.find("start-up stopped"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Quokka_Slot"), std::string::npos) << s.out;
+    EXPECT_EQ(Select(out / "results.sqlite", "SELECT count(*) FROM players")[0][0], "0");
+    EXPECT_FALSE(fs::exists(out / "report.html"));
+}

@@ -78,8 +78,12 @@ void RegisterSimCommand(CLI::App& cli) {
     sim->add_option("--compare", *compare, "two packaged data directories A B: the same study on each")
         ->expected(2);
     sim->add_option("--start-date", o->startDate, "the device date of the first day (YYYY-MM-DD)");
-    sim->add_option("--fps", o->fps, "frames per second of each run (default: the run's own)")
-        ->check(CLI::Range(0, 1000));
+    sim->add_option("--fps", o->fps, "frames per second of each run, 20 to 1000 (default: the run's own)")
+        ->check([](const std::string& v) {
+            int n = std::atoi(v.c_str());
+            return n == 0 || (n >= 20 && n <= 1000) ? std::string()
+                                                    : std::string("--fps must lie in 20..1000");
+        });
     sim->add_flag("--keep-players", o->keepPlayers, "keep each player's data directory in OUT/players");
     sim->add_flag("!--no-progress", o->progress, "no progress line on stderr");
 

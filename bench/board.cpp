@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "app/GameScene.h"
 #include "board/GameCtrl.h"
@@ -32,6 +35,7 @@ void StartGame() {
         return d;
     }();
     Debug::SetEnabled(false);
+    Debug::SetSink([](Debug::Level, std::string_view) {});
     Engine::Reset();
     Application::SetPersistentDataPath(dir.string());
     PlayerPrefs::Open((dir / "prefs.sqlite").string());
@@ -100,6 +104,133 @@ void BM_PlayerDropping(benchmark::State& state) {
     state.counters["sim_s_per_wall_s"] = wall > 0 ? simulated / wall : 0;
 }
 BENCHMARK(BM_PlayerDropping)->Unit(benchmark::kMillisecond);
+
+// The floor of the board's physics: a standalone Bullet world of as many spheres of
+// the ball's size resting on a static plane, stepped at 60 Hz, no game at all. The
+// spheres are kept awake, as balls on the turning board never sleep.
+class Floor {
+public:
+    explicit Floor(int n) {
+        world.setGravity({0, -9.81f, 0});
+        auto* ground = new btRigidBody(0, nullptr, &plane);
+        world.addRigidBody(ground);
+        bodies.emplace_back(ground);
+        int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+        btVector3 inertia;
+        sphere.calculateLocalInertia(0.05f, inertia);
+        for (int i = 0; i < n; ++i) {
+            btTransform t;
+            t.setIdentity();
+            t.setOrigin({0.25f * static_cast<float>(i % side), 0.1f, 0.25f * static_cast<float>(i / side)});
+            btRigidBody::btRigidBodyConstructionInfo info(0.05f, nullptr, &sphere, inertia);
+            info.m_startWorldTransform = t;
+            info.m_friction = 0.4f;
+            auto* b = new btRigidBody(info);
+            b->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(b);
+            bodies.emplace_back(b);
+        }
+        for (int i = 0; i < 30; ++i)
+            Step();
+    }
+    ~Floor() {
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
+    }
+    void Step() { world.stepSimulation(1.0f / 60, 1, 1.0f / 60); }
+
+private:
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btStaticPlaneShape plane{{0, 1, 0}, 0};
+    btSphereShape sphere{0.1f};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A frame of the board with n balls (topped up untimed as balls leave) against a step
+// of the floor with n spheres, timed in turns so that both see the same machine.
+void BM_BoardAgainstFloor(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    StartGame();
+    auto* game = board::GameCtrl::sInstance;
+    auto topUp = [&] {
+        while (game->BallCount() < n) {
+            core::LogicCtrl::sInstance->curStepCount = 50;
+            game->DoDropBall();
+        }
+    };
+    topUp();
+    for (int i = 0; i < 60; ++i)
+        Engine::Frame(1.0f / 60);
+    Floor floor(n);
+    double board = 0, plane = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        topUp();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            Engine::Frame(1.0f / 60);
+        double b = Seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            floor.Step();
+        plane += Seconds(t0);
+        board += b;
+        frames += 10;
+        state.SetIterationTime(b / 10);
+    }
+    state.counters["board_ms"] = board / static_cast<double>(frames) * 1e3;
+    state.counters["floor_ms"] = plane / static_cast<double>(frames) * 1e3;
+    state.counters["of_floor"] = plane > 0 ? board / plane : 0;
+    state.counters["balls"] = game->BallCount();
+}
+BENCHMARK(BM_BoardAgainstFloor)
+    ->Arg(200)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// The board's cost per ball at 2000 balls against that at 200, in one run.
+void BM_BoardCostPerBall(benchmark::State& state) {
+    auto perBall = [](int n, int frames) {
+        StartGame();
+        auto* game = board::GameCtrl::sInstance;
+        auto topUp = [&] {
+            while (game->BallCount() < n) {
+                core::LogicCtrl::sInstance->curStepCount = 50;
+                game->DoDropBall();
+            }
+        };
+        topUp();
+        for (int i = 0; i < 60; ++i)
+            Engine::Frame(1.0f / 60);
+        double t = 0;
+        for (int i = 0; i < frames; ++i) {
+            topUp();
+            auto t0 = std::chrono::steady_clock::now();
+            Engine::Frame(1.0f / 60);
+            t += Seconds(t0);
+        }
+        return t / frames / n;
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += perBall(200, 120);
+        large += perBall(2000, 40);
+    }
+    state.counters["us_per_ball_200"] = small / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["us_per_ball_2000"] = large / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["ratio_2000_to_200"] = small > 0 ? large / small : 0;
+}
+BENCHMARK(BM_BoardCostPerBall)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -257,10 +257,10 @@ int RunCommand::Execute() {
             std::fprintf(stderr, "quokka: %s\n", error.c_str());
             return 2;
         }
-        if (launch == 0 && tempDir.empty())
-            std::fprintf(stderr, "%s the player in %s: %s\n",
-                         mKeep.empty() ? "continuing" : "playing a new install, kept", o.dataDir.c_str(),
-                         Describe().c_str());
+        if (launch == 0 && !mKeep.empty())
+            std::fprintf(stderr, "playing a new install in %s, kept afterwards\n", o.dataDir.c_str());
+        else if (launch == 0 && tempDir.empty())
+            std::fprintf(stderr, "continuing the player in %s: %s\n", o.dataDir.c_str(), Describe().c_str());
         observer.BeforeStart();
         session.Start();
         ScriptedPlayer player(Mix(seed, static_cast<uint64_t>(launch), 1), profile);

@@ -6,6 +6,7 @@
 
 #include "app/ScriptedPlayer.h"
 #include "board/BallObj.h"
+#include "board/GameCtrl.h"
 #include "core/LogicCtrl.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
@@ -122,8 +123,11 @@ void RunObserver::Frame(double seconds) {
             mDeliveredStart = mDeliveredNow;
         }
     }
-    for (SceneObject* o : Engine::AllObjects())
-        if (o->CompareTag("Ball") && o->activeInHierarchy()) mBalls.insert(o->GetInstanceID());
+    // Every ball is in the board's list from the frame it is made until a collector takes it.
+    if (auto* game = board::GameCtrl::sInstance)
+        for (auto& ball : game->ballList)
+            if (SceneObject* o = ball.get(); o && o->CompareTag("Ball") && o->activeInHierarchy())
+                mBalls.insert(o->GetInstanceID());
     if (auto* m = slots::MainSlotMachine::instance) {
         bool spinning = m->IsSpin();
         if (spinning && !mSpinning) ++mSummary.slotSpins[m->rewardID];

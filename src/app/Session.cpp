@@ -139,8 +139,9 @@ void Session::Frame() {
 
 std::string Session::Failure() const {
     if (!core::GameMain::StartupFailed()) return "";
-    return "start-up stopped at " + core::GameMain::StartupError() + " (packaged data in " +
-           Resources::Root() + ")";
+    return "start-up stopped at " + core::GameMain::StartupError() +
+           (core::GameMain::StartupStoppedByPackagedData() ? " (packaged data in " + Resources::Root() + ")"
+                                                           : "");
 }
 
 void Session::Close() {

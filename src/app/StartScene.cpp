@@ -3,6 +3,7 @@
 #include "core/GameMain.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
+#include "uiframework/FrameworkMain.h"
 
 namespace quokka::app {
 
@@ -10,6 +11,8 @@ void StartScene::Register() {
     engine::SceneManager::Register(kName, [] {
         engine::SceneObject* root = engine::SceneObject::Create("GameMain");
         root->AddComponent<core::GameMain>();
+        // The framework's main object: pause and resume for its listeners, its clear hook at the end.
+        engine::SceneObject::Create("FrameworkMain")->AddComponent<uiframework::FrameworkMain>();
     });
 }
 

@@ -2,8 +2,6 @@
 #include "ui/AudioMgr.h"
 
 #include <algorithm>
-#include <cmath>
-#include <fmt/format.h>
 
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
@@ -14,6 +12,7 @@
 #include "ui/LanguageCtrl.h"
 #include "wallet/LocalWindfall.h"
 #include "wallet/MoneyPanel.h"
+#include "wallet/NumberFormat.h"
 
 namespace quokka::board {
 
@@ -30,9 +29,8 @@ void Fly(int type, Vec3 screenPos, const std::string& value) {
 } // namespace
 
 std::string RewardCollect::Money(float value) {
-    double v = std::round(static_cast<double>(value) * 100.0) / 100.0;
-    if (v == 0) v = 0; // no "-0.00"
-    return fmt::format("{:.2f}", v);
+    // The wallet's own "#0.00", so a label never reads a cent off the balance it flies to.
+    return wallet::NumberFormat::Fixed2(value);
 }
 
 float RewardCollect::CashValueOf(int ballType) {

@@ -2,6 +2,7 @@
 
 #include "board/GameCtrl.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "platform/Base64.h"
@@ -101,6 +102,7 @@ void SaveManager::OnDestroy() {
 }
 
 void SaveManager::LoadSavedBoxData() {
+    if (mWritePending) SaveBoxData();
     if (!PlayerPrefs::HasKey(SAVE_NAME)) return;
     std::string error;
     BoxDictionary read;
@@ -109,9 +111,11 @@ void SaveManager::LoadSavedBoxData() {
         foundation::Log::W("SaveManager", "stored ball set unreadable (", error, "); the board starts empty");
         PlayerPrefs::DeleteKey(SAVE_NAME);
         savedBoxDict = BoxDictionary();
+        mStored.clear();
         return;
     }
     savedBoxDict = std::move(read);
+    RememberStored();
     GameCtrl* game = GameCtrl::sInstance;
     if (!game) return;
     std::vector<std::shared_ptr<BallData>> records;
@@ -122,8 +126,24 @@ void SaveManager::LoadSavedBoxData() {
 }
 
 void SaveManager::SaveBoxData() {
+    mWritePending = false;
     if (isStop) return;
     PlayerPrefs::SetString(SAVE_NAME, Encode(savedBoxDict));
+    RememberStored();
+}
+
+void SaveManager::RememberStored() {
+    mStored.clear();
+    savedBoxDict.ForEach(
+        [&](const std::string&, const std::shared_ptr<BallData>& d) { mStored.insert(d.get()); });
+}
+
+void SaveManager::WriteBeforeCommit() {
+    if (mWritePending) return;
+    mWritePending = true;
+    Engine::BeforeCommit([self = Ref<SaveManager>(this)] {
+        if (self && self->mWritePending) self->SaveBoxData();
+    });
 }
 
 void SaveManager::AddBox(const std::shared_ptr<BallData>& data) {
@@ -136,7 +156,7 @@ void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
 
 void SaveManager::Remove(const std::shared_ptr<BallData>& data) {
     // Collectors report a ball on every step it stays; only a real removal is worth a write.
-    if (data && savedBoxDict.Remove(data->id)) SaveBoxData();
+    if (data && savedBoxDict.Remove(data->id) && mStored.erase(data.get())) WriteBeforeCommit();
 }
 
 void SaveManager::ClearAll() {

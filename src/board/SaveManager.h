@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "board/BallData.h"
 #include "engine/Component.h"
@@ -27,7 +28,9 @@ public:
     // Adds only a new key; replaces only a present key.
     void AddBox(const std::shared_ptr<BallData>& data);
     void UpdateBox(const std::shared_ptr<BallData>& data);
-    // Deletes the entry and writes the set at once.
+    // Deletes the entry. When the stored set holds it, the set is written at the end of
+    // the frame, before its commit (several removals in a frame encode it once); a ball
+    // that was never stored cannot come back, so its removal waits for the next write.
     void Remove(const std::shared_ptr<BallData>& data);
     void ClearAll();
 
@@ -43,6 +46,13 @@ protected:
     // so balls registered since the last periodic write are not lost.
     void OnApplicationFocus(bool focused) override;
     void OnDestroy() override;
+
+private:
+    void WriteBeforeCommit();
+    void RememberStored();
+    bool mWritePending = false;
+    // The records of the set last written (a reused address only costs an early write).
+    std::unordered_set<const BallData*> mStored;
 };
 
 } // namespace quokka::board

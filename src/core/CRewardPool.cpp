@@ -41,8 +41,8 @@ int CRewardPool::GetTodayUseAmount() const {
     if (!IsActivePool()) return 0;
     int today = m_DayLimit - CountAt(PropCtrl::s_TodayRewardPoolCount, m_ID);
     int life = m_LifeLimit - CountAt(PropCtrl::s_LifeRewardPoolCount, m_ID);
-    // Counts above a limit (a table edited between runs) mean nothing is left, not a debt.
-    return std::max(0, std::min(today, life));
+    // A count above its limit (a table edited between runs) is a debt that the other pools' sums see.
+    return std::min(today, life);
 }
 
 } // namespace quokka::core

@@ -43,7 +43,6 @@ DataMgr::Json DataMgr::LoadTableJsonData(const std::string& name) {
         throw TableError(name, "does not parse at byte " + std::to_string(e.byte) + ": " + e.what());
     }
     if (!table.is_array()) throw TableError(name, "is not an array of rows");
-    if (table.empty()) throw TableError(name, "has no rows");
     for (size_t i = 0; i < table.size(); ++i)
         if (!table[i].is_object()) throw TableError(name, "row " + std::to_string(i) + " is not an object");
     return table;

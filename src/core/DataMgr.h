@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Resources.h"
+
 namespace quokka::core {
 
 class CRewardPool;
@@ -19,10 +21,10 @@ public:
     using Json = nlohmann::ordered_json;
 
     // A table that is missing, does not parse or has a cell that does not convert.
-    class TableError : public std::runtime_error {
+    class TableError : public engine::ResourceError {
     public:
         TableError(std::string table, const std::string& detail)
-            : std::runtime_error("data table \"" + table + "\": " + detail), mTable(std::move(table)) {}
+            : engine::ResourceError("data table \"" + table + "\": " + detail), mTable(std::move(table)) {}
         const std::string& table() const { return mTable; }
 
     private:

@@ -11,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
 #include "engine/SceneObject.h"
 #include "foundation/Log.h"
 #include "gamesdk/GameSdkManager.h"
@@ -32,6 +33,7 @@ namespace {
 struct StartupState {
     std::vector<std::string> steps;
     bool failed = false;
+    bool packagedData = false;
     std::string error;
 };
 
@@ -80,9 +82,10 @@ bool GameMain::RunStep(const char* name, const std::function<void()>& step) {
     try {
         step();
     } catch (const std::exception& e) {
-        // A broken packaged table is a fault of the build: say where start-up stopped and why.
+        // Say where start-up stopped and why; a broken packaged resource is a fault of the build.
         s.steps.push_back(std::string(name) + " failed");
         s.failed = true;
+        s.packagedData = dynamic_cast<const engine::ResourceError*>(&e) != nullptr;
         s.error = std::string(name) + ": " + e.what();
         Log::E("GameMain", "start-up stopped at", name, ":", e.what());
         return false;
@@ -177,6 +180,9 @@ const std::vector<std::string>& GameMain::StartupSteps() {
 }
 bool GameMain::StartupFailed() {
     return Startup().failed;
+}
+bool GameMain::StartupStoppedByPackagedData() {
+    return Startup().packagedData;
 }
 const std::string& GameMain::StartupError() {
     return Startup().error;

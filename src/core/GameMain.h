@@ -49,6 +49,8 @@ public:
     static bool StartupFailed();
     // Why start-up stopped ("LogicCtrl.Init: data table ..."), empty when it did not.
     static const std::string& StartupError();
+    // Whether that was a packaged resource missing or malformed (a fault of the build).
+    static bool StartupStoppedByPackagedData();
 
     // Forgets the instance and the static state (tests, restart).
     static void ResetStatics();

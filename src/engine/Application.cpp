@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,7 +216,12 @@ const std::string& SystemInfo::DeviceUniqueIdentifier() {
     std::ifstream in(file);
     std::string id;
     if (in) std::getline(in, id);
-    if (id.size() != 32) {
+    // Anything but 32 hex digits (a damaged or foreign file) is made again: the id goes into
+    // every statistics record.
+    bool valid = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                 });
+    if (!valid) {
         std::ifstream ur("/dev/urandom", std::ios::binary);
         unsigned char raw[16] = {};
         ur.read(reinterpret_cast<char*>(raw), sizeof raw);

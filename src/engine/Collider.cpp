@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/Debug.h"
+#include "engine/DiscCollision.h"
 #include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
@@ -150,6 +151,22 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale, bool for
     array->addIndexedMesh(part, PHY_INTEGER);
     auto shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
     mInterface = std::move(array);
+    // The triangles stay for rays and sweeps; spheres touch the exact disc (at an even scale).
+    float s = Abs(scale.x);
+    if (mesh->disc && std::fabs(Abs(scale.y) - s) < 1e-4f * s && std::fabs(Abs(scale.z) - s) < 1e-4f * s) {
+        const PhysicsMesh::DiscDesc& d = *mesh->disc;
+        auto disc = std::make_unique<DiscGeometry>();
+        disc->outerRadius = d.outerRadius * s;
+        disc->innerRadius = std::max(0.0f, d.innerRadius) * s;
+        disc->thickness = std::max(0.0f, d.thickness) * s;
+        disc->holeRadius = d.holeRadius * s;
+        for (float a : d.holeAngles)
+            disc->holes.push_back({d.holeRingRadius * s * std::sin(a * kDeg2Rad),
+                                   d.holeRingRadius * s * std::cos(a * kDeg2Rad)});
+        shape->setUserPointer(disc.get());
+        shape->setUserIndex(kDiscShapeTag);
+        mDisc = std::move(disc);
+    }
     return shape;
 }
 

@@ -14,6 +14,7 @@ namespace quokka::engine {
 
 class Rigidbody;
 class PhysicsWorld;
+struct DiscGeometry;
 
 // A shape of a scene object in the physics world. A solid collider on the object of a
 // Rigidbody, or below it, is part of that body; any other collider is static and follows
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<btCollisionObject> mStandalone;
     Rigidbody* mBody = nullptr;
     Rigidbody* mWant = nullptr;
+    // attachedRigidbody() as of the world's last rebuild, for the per-pair filter.
+    Rigidbody* mAttached = nullptr;
     Params mBuiltParams{};
     Vec3 mBuiltScale, mBuiltCenter;
     bool mBuiltTrigger = false;
@@ -117,6 +120,8 @@ protected:
 // Triangles, for static and kinematic bodies such as a disc with holes. On a dynamic
 // body the mesh is replaced by its convex hull (with a warning), as triangles cannot
 // be simulated as a moving solid.
+// A mesh made by PhysicsMesh::DiscWithHoles, at an even scale, gives spheres that rest
+// or roll on it contacts with the exact disc, far cheaper than its triangles.
 class MeshCollider : public Collider {
 public:
     MeshCollider();
@@ -135,6 +140,7 @@ private:
     std::vector<float> mVertices;
     std::vector<int> mIndices;
     std::shared_ptr<const PhysicsMesh> mBuiltMesh;
+    std::unique_ptr<DiscGeometry> mDisc;
 };
 
 } // namespace quokka::engine

@@ -319,20 +319,20 @@ std::vector<SceneObject*> Engine::AllObjects() {
 // ---- the frame ----
 void Engine::RunStarts() {
     auto& s = S();
+    // Compacted in place: components of inactive objects wait here for many frames.
+    // Indexed, as a Start may add components (and so move the queue).
     size_t n = s.startQueue.size();
-    std::vector<Component*> keep;
+    bool taken = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = s.startQueue[i];
+        if (c && !c->mDestroyed && !c->mStarted && !c->isActiveAndEnabled()) continue;
+        s.startQueue[i] = nullptr;
+        taken = true;
         if (!c || c->mDestroyed || c->mStarted) continue;
-        if (!c->isActiveAndEnabled()) {
-            keep.push_back(c);
-            continue;
-        }
         c->mStarted = true;
         detail::Guarded("Start", c, [c] { c->Start(); });
     }
-    keep.insert(keep.end(), s.startQueue.begin() + static_cast<long>(n), s.startQueue.end());
-    s.startQueue = std::move(keep);
+    if (taken) std::erase(s.startQueue, nullptr);
 }
 
 void Engine::Frame(float dtIn) {
@@ -435,6 +435,13 @@ void Engine::Frame(float dtIn) {
         if (SceneObject* o = ref.get(); o && s.time >= due - 1e-9) Destroy(o);
     std::erase_if(s.delayedDestroys, [&](auto& e) { return !e.first.get() || e.first->IsDestroyed(); });
     ProcessDestroys();
+    // Taken one batch at a time: a function may ask for another.
+    while (!s.beforeCommit.empty()) {
+        auto batch = std::move(s.beforeCommit);
+        s.beforeCommit.clear();
+        for (auto& fn : batch)
+            detail::Guarded("before commit", nullptr, fn);
+    }
     PlayerPrefs::CommitFrame();
     s.inFrame = false;
     if (s.hasPendingScene) {
@@ -471,6 +478,14 @@ void Engine::SetApplicationFocus(bool focused) {
         }
     }
     if (!focused) SecureClock::Persist();
+}
+
+void Engine::BeforeCommit(std::function<void()> fn) {
+    auto& s = S();
+    if (s.inFrame)
+        s.beforeCommit.push_back(std::move(fn));
+    else
+        detail::Guarded("before commit", nullptr, fn);
 }
 
 void Engine::SetFixedStepHook(std::function<void(float)> hook) {
@@ -526,6 +541,7 @@ void Engine::Reset() {
     s.startQueue.clear();
     s.invokes.clear();
     s.delayedDestroys.clear();
+    s.beforeCommit.clear();
     {
         std::lock_guard lock(s.queueMutex);
         s.mainQueue.clear();

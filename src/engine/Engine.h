@@ -54,6 +54,10 @@ public:
     // Tells every active component that the application gained or lost focus.
     static void SetApplicationFocus(bool focused);
 
+    // Runs the function once at the end of this frame, just before the preference
+    // commit; at once outside a frame (main thread only).
+    static void BeforeCommit(std::function<void()> fn);
+
     // Called once per fixed step after FixedUpdate (the physics world).
     static void SetFixedStepHook(std::function<void(float)> hook);
     // Delivers a trigger contact to the components of the trigger's object.

@@ -61,6 +61,7 @@ struct EngineState {
     bool inFrame = false;
     int deferDepth = 0;
     std::function<void(float)> fixedHook;
+    std::vector<std::function<void()>> beforeCommit;
 
     double time = 0, unscaledTime = 0, fixedAccumulator = 0;
     float dt = 0, unscaledDt = 0, timeScale = 1, fixedDt = 0.02f, maxDt = 1.0f / 3.0f;

@@ -164,6 +164,7 @@ PhysicsMesh PhysicsMesh::DiscWithHoles(const DiscDesc& d) {
     }
 
     PhysicsMesh out = std::move(b.mesh);
+    out.disc = d;
     if (d.thickness > 0) {
         // Bottom face: the top mirrored down with the winding turned, then the walls.
         size_t nv = out.vertices.size(), ni = out.indices.size();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/Math.h"
@@ -36,6 +37,9 @@ public:
     };
     // Returns an empty mesh when the holes do not fit (overlap, or cross a rim).
     static PhysicsMesh DiscWithHoles(const DiscDesc& desc);
+    // The disc a mesh was made from: a MeshCollider on a static or kinematic body
+    // gives spheres contacts with the exact disc instead of its triangles.
+    std::optional<DiscDesc> disc;
     // Evenly spaced hole angles starting at the first one.
     static std::vector<float> EvenAngles(int count, float firstDegrees);
 

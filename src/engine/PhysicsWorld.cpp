@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/Collider.h"
+#include "engine/DiscCollision.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rigidbody.h"
@@ -50,12 +51,18 @@ Vec3 AbsScale(Vec3 s) {
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
-Rigidbody* BodyOfObject(const btCollisionObject* o) {
+} // namespace
+
+// The body an object of the world belongs to. Colliders keep theirs from the last
+// rebuild: every change that could alter it (parents, bodies coming and going) marks
+// the world for a rebuild before the next step.
+Rigidbody* PhysicsWorld::BodyOfObject(const btCollisionObject* o) {
     if (o->getUserIndex() == kUserBody) return static_cast<Rigidbody*>(o->getUserPointer());
-    if (o->getUserIndex() == kUserCollider)
-        return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
+    if (o->getUserIndex() == kUserCollider) return static_cast<Collider*>(o->getUserPointer())->mAttached;
     return nullptr;
 }
+
+namespace {
 
 // Parts of one body never touch one another (a disc and the holes turning with it).
 struct OverlapFilter : btOverlapFilterCallback {
@@ -65,8 +72,8 @@ struct OverlapFilter : btOverlapFilterCallback {
             return false;
         auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
         auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        Rigidbody* b0 = BodyOfObject(o0);
-        return !b0 || b0 != BodyOfObject(o1);
+        Rigidbody* b0 = PhysicsWorld::BodyOfObject(o0);
+        return !b0 || b0 != PhysicsWorld::BodyOfObject(o1);
     }
 };
 
@@ -81,6 +88,7 @@ float Damping(float drag, float dt) {
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+    DiscCollision disc{dispatcher, config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -168,6 +176,8 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
     std::erase(mBodies, b);
     RemoveBody(b);
     b->mEmpty.reset();
+    for (Collider* c : mColliders)
+        if (c->mAttached == b) c->mAttached = nullptr;
     mAnyDirty = true;
 }
 
@@ -397,6 +407,7 @@ void PhysicsWorld::Rebuild() {
     mAnyDirty = false;
     // A solid collider belongs to the nearest body at or above its object.
     for (Collider* c : mColliders) {
+        c->mAttached = c->attachedRigidbody();
         Rigidbody* want = c->isTrigger ? nullptr : OwnerOf(c);
         if (c->mDirty && c->mBody) c->mBody->mDirty = true;
         if (want != c->mBody) {
@@ -563,8 +574,8 @@ void PhysicsWorld::Contacts() {
         Collider* a = ColliderOf(o0, cp.m_index0);
         Collider* b = ColliderOf(o1, cp.m_index1);
         if (!a || !b || a->gameObject()->IsDestroyed() || b->gameObject()->IsDestroyed()) continue;
-        Rigidbody* ra = a->attachedRigidbody();
-        Rigidbody* rb = b->attachedRigidbody();
+        Rigidbody* ra = a->mAttached;
+        Rigidbody* rb = b->mAttached;
         if ((!ra && !rb) || ra == rb) continue;
         if (!now.insert(key(a, b)).second) continue;
         inside.push_back({a, b});

@@ -48,6 +48,7 @@ public:
     int ObjectCount() const;
     // The collider an object of the world stands for (the part for a compound child).
     static Collider* ColliderOf(const btCollisionObject* o, int part);
+    static Rigidbody* BodyOfObject(const btCollisionObject* o);
 
 private:
     struct Impl;

@@ -1,11 +1,18 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/AudioClip.h"
 
 namespace quokka::engine {
+
+// A packaged resource the program needs is missing or malformed: a fault of the build.
+class ResourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Packaged resources by name, from the data directory: "JsonFile/Quokka_Slot"
 // is data/JsonFile/Quokka_Slot.json (or .txt, .bytes). Missing means "nothing".

@@ -42,6 +42,7 @@ public:
     static AsyncTaskScheduler* sInstance();
     static void NotifyApplicationIsLaunching();
     static void NotifyApplicationIsQuitting();
+    static bool IsApplicationQuitting() { return sApplicationIsQuitting; }
     // Forgets the quitting flag and the instance (tests, restart).
     static void ResetStatics();
 

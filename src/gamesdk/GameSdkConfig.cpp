@@ -42,8 +42,10 @@ bool GameSdkConfig::IsSecret(const std::string& key) {
 
 ordered_json GameSdkConfig::Load() {
     auto text = engine::Resources::LoadText("config");
-    if (!text) throw std::runtime_error("Cannot load GameSDK/Resources/config.json");
-    ordered_json config = ordered_json::parse(*text);
+    if (!text) throw engine::ResourceError("Cannot load GameSDK/Resources/config.json");
+    ordered_json config = ordered_json::parse(*text, nullptr, false);
+    if (!config.is_object())
+        throw engine::ResourceError("GameSDK/Resources/config.json is not a JSON object");
 
     std::string path = SettingsFilePath();
     std::error_code ec;

@@ -26,7 +26,7 @@ std::string Text(const GameSdkManagerBase::Json& data, const std::string& key) {
     const auto& v = data[key];
     if (v.is_null()) return "";
     if (v.is_string()) return v.get<std::string>();
-    return v.dump();
+    return StringUtils::Dump(v);
 }
 
 bool AsBool(const GameSdkManagerBase::Json& v) {
@@ -144,8 +144,8 @@ void GameSdkManager::Protocol45(const std::string& conversionData) {
     r[Key::UtmSource] = getUtmSource(data);
     r[Key::Agency] = Member(data, "agency");
     r[Key::Referer] = Member(data, "referrer");
-    engine::Debug::Log("Protocol45: data(conversionData excluded)=" + r.dump(2));
-    engine::Debug::Log("Protocol45: conversionData=" + data.dump(2));
+    engine::Debug::Log("Protocol45: data(conversionData excluded)=" + StringUtils::Dump(r, 2));
+    engine::Debug::Log("Protocol45: conversionData=" + StringUtils::Dump(data, 2));
     r[Key::AppsFlyerData] = conversionData;
     SchedulePostData(r);
 }
@@ -274,7 +274,7 @@ void GameSdkManager::AbTest(bool isUpgradeUser, AbTestCallback callback) {
         } catch (const std::exception&) {
         }
         r["cversion"] = cversion;
-        std::string local = Member(mBaseInfo, "country").dump();
+        std::string local = StringUtils::Dump(Member(mBaseInfo, "country"));
         std::erase(local, '"');
         for (char& c : local)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -294,8 +294,8 @@ void GameSdkManager::AbTest(bool isUpgradeUser, AbTestCallback callback) {
     std::string query;
     for (auto it = mDataAbTest->begin(); it != mDataAbTest->end(); ++it) {
         if (!query.empty()) query += "&";
-        query +=
-            it.key() + "=" + (it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
+        query += it.key() + "=" +
+                 (it.value().is_string() ? it.value().get<std::string>() : StringUtils::Dump(it.value()));
     }
     std::string toSign = "GET\n/cfg\n" + query + "\n";
     std::string signature = Cipher::BytesToBase64String(
@@ -330,10 +330,11 @@ engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signatur
         }
         Json node = Json::parse(plain, nullptr, false);
         if (node.is_object() && node.contains("success") && AsBool(node["success"])) {
-            foundation::Log::I("GameSdkManager.AbTestRequest: JSONN=" + node.dump());
+            foundation::Log::I("GameSdkManager.AbTestRequest: JSONN=" + StringUtils::Dump(node));
             datas = Member(node, "datas");
             std::string sid = Text(mConfig, "abtestSid");
-            Protocol104Helper::Instance()->Protocol104ForRequest(sid, Member(node, "status").dump(), "");
+            Protocol104Helper::Instance()->Protocol104ForRequest(
+                sid, StringUtils::Dump(Member(node, "status")), "");
             Json infos = datas->is_object() ? Member(*datas, "infos") : Json();
             std::string filterId = Text(infos, "filter_id");
             std::string abtestId = Text(infos, "abtest_id");

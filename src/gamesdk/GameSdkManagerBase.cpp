@@ -1,6 +1,6 @@
 #include "gamesdk/GameSdkManagerBase.h"
 
-#include <cstdlib>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -27,11 +27,6 @@ namespace quokka::gamesdk {
 using engine::PlayerPrefs;
 
 namespace {
-GameSdkManagerBase::AdIdRequester& Requester() {
-    static GameSdkManagerBase::AdIdRequester r;
-    return r;
-}
-
 std::string Seconds() {
     return fmt::format("{}", static_cast<float>(engine::Time::SinceStart()));
 }
@@ -48,40 +43,22 @@ std::optional<engine::DateTime> ParseShortDate(const std::string& s) {
     return engine::DateTime::FromParts(y, m, d);
 }
 
-// A locale such as "en_US.UTF-8" gives language "en" and country "us".
-void LocaleParts(std::string& language, std::string& country) {
-    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    for (const char* n : names) {
-        const char* v = std::getenv(n);
-        if (!v || !*v) continue;
-        std::string loc = v;
-        if (loc == "C" || loc.rfind("C.", 0) == 0 || loc == "POSIX") return;
-        loc = loc.substr(0, loc.find_first_of(".@"));
-        auto us = loc.find('_');
-        std::string lang = loc.substr(0, us);
-        std::string ctry = us == std::string::npos ? "" : loc.substr(us + 1);
-        for (char& c : lang)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (char& c : ctry)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!lang.empty()) language = lang;
-        if (!ctry.empty()) country = ctry;
-        return;
-    }
+// A member as text: strings as they are, other values in JSON form, missing as "".
+std::string MemberText(const GameSdkManagerBase::Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key) || j[key].is_null()) return "";
+    return j[key].is_string() ? j[key].get<std::string>() : StringUtils::Dump(j[key]);
 }
 } // namespace
 
 GameSdkManagerBase::GameSdkManagerBase() = default;
 GameSdkManagerBase::~GameSdkManagerBase() = default;
 
-void GameSdkManagerBase::SetAdIdRequester(AdIdRequester requester) {
-    Requester() = std::move(requester);
-}
-
 std::string GameSdkManagerBase::Loggable(std::string text) const {
+    // Only the token's own path segment: a short token also occurs in other words of the address.
     if (mToken.empty()) return text;
-    for (size_t p = text.find(mToken); p != std::string::npos; p = text.find(mToken, p + 3))
-        text.replace(p, mToken.size(), "***");
+    for (size_t p = text.find(mServerPath); p != std::string::npos;
+         p = text.find(mServerPath, p + mMaskedServerPath.size()))
+        text.replace(p, mServerPath.size(), mMaskedServerPath);
     return text;
 }
 
@@ -95,6 +72,7 @@ void GameSdkManagerBase::Init() {
     mScheduler = std::make_unique<PostScheduler>(GameSdkManager::Instance());
     CheckInstallInfo();
     GetConfig();
+    mOnAndroid = platform::HostBridge::HostAnswers();
     OnInit();
 }
 
@@ -178,6 +156,7 @@ void GameSdkManagerBase::GetConfig() {
     mServer = str("server");
     mToken = str("token");
     mServerPath = mServer + "/" + str("project") + "/" + mToken + "/";
+    mMaskedServerPath = mServer + "/" + str("project") + "/***/";
     mDesKey = str("key");
     mPostDataTimeoutSeconds = num("postTimeout", 10);
     mGoogleAdIdTimeoutSeconds = num("googleAdIdTimeout", 5);
@@ -191,15 +170,33 @@ void GameSdkManagerBase::GetConfig() {
 }
 
 void GameSdkManagerBase::GetBaseInfo() {
-    // A desktop has no host statistics library: the record comes from the engine's facts.
-    std::string language = "zh", country = "cn";
-    LocaleParts(language, country);
-    const std::string& os = engine::SystemInfo::OperatingSystem();
+    if (mOnAndroid) {
+        platform::HostValue answer = platform::HostBridge::CallStatic(
+            PhoneInfoClass(), "getBaseInfos", {platform::HostBridge::CurrentActivity()});
+        std::string text = platform::HostBridge::As<std::string>(answer, "base infos");
+        mBaseInfo = Json::parse(text, nullptr, false);
+        if (!mBaseInfo.is_object()) {
+            // The records still need their members: the engine's facts, the system unknown.
+            foundation::Log::E(
+                "GameSdkManagerBase.GetBaseInfo: the host's base infos are not a JSON object: " + text);
+            FixedBaseInfo();
+            mBaseInfo["osVersion"] = "";
+            mBaseInfo["rom"] = "";
+        }
+        mBaseInfo["osVersion"] = "android-" + MemberText(mBaseInfo, "osVersion");
+    } else {
+        FixedBaseInfo();
+    }
+    if (!mSdkPackageName.empty()) mBaseInfo["packageName"] = mSdkPackageName;
+}
+
+void GameSdkManagerBase::FixedBaseInfo() {
+    // Every client off Android reports the same country, language and system.
     mBaseInfo = Json::object();
-    mBaseInfo["country"] = country;
-    mBaseInfo["language"] = language;
-    mBaseInfo["osVersion"] = os;
-    mBaseInfo["rom"] = os;
+    mBaseInfo["country"] = "cn";
+    mBaseInfo["language"] = "zh";
+    mBaseInfo["osVersion"] = "macOS";
+    mBaseInfo["rom"] = "macOS";
     mBaseInfo["userId"] = engine::SystemInfo::DeviceUniqueIdentifier();
     mBaseInfo["phoneModel"] = engine::SystemInfo::DeviceModel();
     mBaseInfo["phoneOrTablet"] = 1;
@@ -207,24 +204,20 @@ void GameSdkManagerBase::GetBaseInfo() {
     mBaseInfo["packageName"] = engine::Application::Identifier();
     mBaseInfo["versionName"] = engine::Application::Version();
     mBaseInfo["versionCode"] = "1";
-    if (!mSdkPackageName.empty()) mBaseInfo["packageName"] = mSdkPackageName;
 }
 
 void GameSdkManagerBase::GetAdId() {
-    if (!Requester()) {
+    if (!mOnAndroid) {
         OnGoogleAdId(Key::AdIdUnavailable);
         return;
     }
     mGoogleId = Key::AdIdUnavailable;
     mBaseInfo["adId"] = Key::AdIdUnavailable;
     foundation::Log::I("Start to get google ad id, time=" + Seconds());
-    engine::Ref<GameSdkManagerBase> self(this);
-    Requester()([self](const std::string& id) {
-        // The host answers on its own thread; the id is taken on the main thread.
-        engine::Engine::PostToMainThread([self, id] {
-            if (self) self->OnGoogleAdId(id);
-        });
-    });
+    // The host answers later through the bridge, by name on this object (OnHostMessage).
+    platform::HostBridge::CallStatic(PhoneInfoClass(), "requestGoogleAdId",
+                                     {platform::HostBridge::CurrentActivity(), std::string("GameSdkManager"),
+                                      std::string("OnGoogleAdId")});
     Invoke("OnGoogleAdIdTimeout", static_cast<float>(mGoogleAdIdTimeoutSeconds),
            &GameSdkManagerBase::OnGoogleAdIdTimeout);
 }
@@ -243,8 +236,14 @@ void GameSdkManagerBase::OnGoogleAdId(const std::string& id) {
     CheckSdkInitFinished();
 }
 
+bool GameSdkManagerBase::OnHostMessage(const std::string& method, const std::string& text) {
+    if (method != "OnGoogleAdId") return false;
+    OnGoogleAdId(text);
+    return true;
+}
+
 void GameSdkManagerBase::CheckSdkInitFinished() {
-    if ((Requester() && mGoogleId.empty()) || mInitFinished) return;
+    if ((mOnAndroid && mGoogleId.empty()) || mInitFinished) return;
     mInitFinished = true;
     foundation::Log::I("[Notice] ----------- GameSdk Init Finished ----------- time=" + Seconds());
     OnSdkInitFinished();
@@ -270,7 +269,7 @@ std::string GameSdkManagerBase::EncryptData(const std::string& data) {
 }
 
 std::string GameSdkManagerBase::JsonToData(const Json& json) {
-    return EncryptData("[" + json.dump() + "]");
+    return EncryptData("[" + StringUtils::Dump(json) + "]");
 }
 
 std::string GameSdkManagerBase::JsonToData(const std::vector<Json>& jsons) {
@@ -280,7 +279,7 @@ std::string GameSdkManagerBase::JsonToData(const std::vector<Json>& jsons) {
     std::string text = "[";
     for (size_t i = 0; i < jsons.size(); ++i) {
         if (i > 0) text += ",\n";
-        text += jsons[i].dump();
+        text += StringUtils::Dump(jsons[i]);
     }
     return EncryptData(text + "]");
 }
@@ -326,7 +325,7 @@ engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callb
 }
 
 void GameSdkManagerBase::LogCurlCommand(const Json& json) {
-    std::string body = EncryptData("[" + json.dump() + "]");
+    std::string body = EncryptData("[" + StringUtils::Dump(json) + "]");
     int64_t t = TimeUtils::GetTimestamp();
     std::string command = StringUtils::ReplaceByDict(
         "curl '{server}{timestamp}' -X POST -H 'Content-Type:application/json' -d '{data}' -v",

@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Task.h"
+#include "platform/HostBridge.h"
 
 namespace quokka::gamesdk {
 
@@ -17,13 +18,11 @@ class PostScheduler;
 
 // The statistics client's core: start-up, install information, configuration,
 // base info and advertising id, request bodies and posting.
-class GameSdkManagerBase : public engine::Component {
+class GameSdkManagerBase : public engine::Component, public platform::HostMessageReceiver {
 public:
     using Json = nlohmann::ordered_json;
     // The posted data on success, nothing on failure.
     using PostCallback = std::function<void(std::optional<std::string>)>;
-    // Asks the host for the advertising id; the answer comes later through the callback.
-    using AdIdRequester = std::function<void(std::function<void(const std::string&)>)>;
 
     GameSdkManagerBase();
     ~GameSdkManagerBase() override;
@@ -57,6 +56,8 @@ public:
     bool IsUpgradeUser(const std::string& key, const std::string& baseVersionName, bool hasGameHistory);
     void GetConfig();
     void GetBaseInfo();
+    // The record of a platform other than Android.
+    void FixedBaseInfo();
     void GetAdId();
     void OnGoogleAdId(const std::string& id);
     void OnGoogleAdIdTimeout();
@@ -76,8 +77,12 @@ public:
     void ResetUserOpenCount();
     int32_t GetUserOpenCount();
 
-    // The host's advertising-id service. None on a desktop: the id is "unavailable" at once.
-    static void SetAdIdRequester(AdIdRequester requester);
+    // Set by Init when an Android host answers on the host bridge; a desktop has none.
+    bool mOnAndroid = false;
+    // The host statistics library's device-information class.
+    std::string PhoneInfoClass() const { return mAndroidLibraryRoot + ".phoneinfo.PhoneInfo"; }
+    // The host's answer by name: "OnGoogleAdId" with the advertising id.
+    bool OnHostMessage(const std::string& method, const std::string& text) override;
     // The text with the statistics token masked, for log lines.
     std::string Loggable(std::string text) const;
 
@@ -89,6 +94,7 @@ protected:
 
 private:
     std::string mToken;
+    std::string mMaskedServerPath;
 };
 
 } // namespace quokka::gamesdk

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace quokka::gamesdk {
@@ -56,13 +58,17 @@ std::string StringUtils::Combine(bool quotation, std::string_view separator, std
 std::string StringUtils::ToJson(const std::string& key, const std::string& value) {
     nlohmann::ordered_json j;
     j[key] = value;
-    return j.dump();
+    return Dump(j);
 }
 
 std::string StringUtils::ToJson(const std::string& key, int64_t value) {
     nlohmann::ordered_json j;
     j[key] = value;
-    return j.dump();
+    return Dump(j);
+}
+
+std::string StringUtils::Dump(const nlohmann::ordered_json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool StringUtils::IsEmail(std::string_view s) {
@@ -71,8 +77,9 @@ bool StringUtils::IsEmail(std::string_view s) {
 }
 
 std::string StringUtils::FormatMoney(double amount) {
-    // Round half away from zero to cents, as the custom numeric format does.
-    long long cents = std::llround(amount * 100);
+    // Round half away from zero to cents, as the custom numeric format does, judged by the
+    // decimal digits the amount reads as: 2.675 is 2.68, though its binary neighbour is below.
+    long long cents = std::llround(std::strtod(fmt::format("{:.15g}", amount * 100).c_str(), nullptr));
     long long whole = cents / 100;
     long long frac = std::llabs(cents % 100);
     std::string out = Grouped(whole);

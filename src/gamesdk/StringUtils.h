@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace quokka::gamesdk {
 
 class StringUtils {
@@ -18,6 +20,10 @@ public:
     static std::string ToJson(const std::string& key, const std::string& value);
     static std::string ToJson(const std::string& key, int64_t value);
     static bool IsEmail(std::string_view s);
+    // The JSON writer's text, compact unless an indent is given. Text that is not UTF-8
+    // (a damaged stored value, a foreign file) is written with each bad byte as U+FFFD,
+    // so no record is refused for it.
+    static std::string Dump(const nlohmann::ordered_json& json, int indent = -1);
     // "1,234.50"; a whole amount drops ".00".
     static std::string FormatMoney(double amount);
     // "1,235".

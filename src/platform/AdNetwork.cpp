@@ -133,9 +133,14 @@ void AdNetwork::AdvanceTime(double seconds) {
     {
         std::lock_guard lock(mMutex);
         if (mManual && seconds > 0) {
+            // The thread has caught up and nothing falls due before the new time: the
+            // clock just moves, without waking the thread (a frame usually has nothing).
+            bool caughtUp = !mBusy && mManualNow >= mManualTarget;
             mManualTarget += seconds;
-            // Without the thread nothing is due: the clock just moves.
-            if (!mStarted) mManualNow = mManualTarget;
+            if (!mStarted || (caughtUp && (mQueue.empty() || mQueue.top().at > mManualTarget))) {
+                mManualNow = mManualTarget;
+                return;
+            }
         }
     }
     mWake.notify_all();

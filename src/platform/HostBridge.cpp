@@ -4,6 +4,8 @@
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
 
 namespace quokka::platform {
 using namespace quokka::engine;
@@ -96,6 +98,28 @@ HostValue HostBridge::CurrentActivity() {
     if (it == Classes().end()) return {};
     auto f = it->second.fields.find("currentActivity");
     return f == it->second.fields.end() ? HostValue{} : f->second;
+}
+
+bool HostBridge::HostAnswers() {
+    HostValue activity = CurrentActivity();
+    if (std::holds_alternative<std::monostate>(activity)) return false;
+    try {
+        Call(activity, "isHost");
+        return true;
+    } catch (const HostError&) {
+        return false;
+    }
+}
+
+void HostBridge::SendMessage(const std::string& objectName, const std::string& method,
+                             const std::string& text) {
+    Engine::PostToMainThread([objectName, method, text] {
+        bool taken = false;
+        if (SceneObject* target = SceneObject::Find(objectName))
+            for (auto* receiver : target->GetComponents<HostMessageReceiver>())
+                taken = receiver->OnHostMessage(method, text) || taken;
+        if (!taken) Debug::LogWarning("host message not delivered: " + objectName + "." + method);
+    });
 }
 
 void HostBridge::Clear() {

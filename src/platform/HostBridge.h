@@ -29,6 +29,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A component that the host may call by name (with one text argument) on its scene object.
+class HostMessageReceiver {
+public:
+    virtual ~HostMessageReceiver() = default;
+    // Runs the named method; false when this component has none of that name.
+    virtual bool OnHostMessage(const std::string& method, const std::string& text) = 0;
+};
+
 // The engine's bridge to the host application's classes, by full class name and
 // method name. A host (Android, or the desktop stand-in) registers what it supplies;
 // every call blocks until the host method returns.
@@ -47,6 +55,12 @@ public:
 
     // The player class's "currentActivity": empty on a desktop.
     static HostValue CurrentActivity();
+    // Whether a host application is there: its current activity answers "isHost".
+    static bool HostAnswers();
+    // The host calling `method` on the scene object `objectName`, from any thread; delivered
+    // on the main thread to the object's host-message receivers.
+    static void SendMessage(const std::string& objectName, const std::string& method,
+                            const std::string& text);
     // Forgets every registration (tests).
     static void Clear();
     // Supplies what this desktop can do: the utility class "com.kw7.util.Util".

@@ -69,15 +69,6 @@ void ProductRewardCtrl::InitWeightJson(const std::string& table, std::vector<CWe
 
 void ProductRewardCtrl::InitNameJson() {
     nameList.clear();
-    // The names only feed the ticker, which simply ends without them: an empty table is
-    // allowed here, though the table loader refuses empty tables.
-    if (auto text = engine::Resources::LoadText("JsonFile/Tamarind_Name")) {
-        DataMgr::Json parsed = DataMgr::Json::parse(*text, nullptr, false);
-        if (parsed.is_array() && parsed.empty()) {
-            Log::W("ProductRewardCtrl: the name table is empty; the ticker has no messages");
-            return;
-        }
-    }
     DataMgr::Json table = DataMgr::LoadTableJsonData("Tamarind_Name");
     for (size_t i = 0; i < table.size(); ++i) {
         try {

@@ -42,11 +42,11 @@ std::shared_ptr<AudioClip> AudioMgr::Clip(const std::string& name) {
 }
 
 void AudioMgr::PlaySound(const std::string& name) {
-    if (!SoundOn() || !soundAudioSources) return;
-    if (auto clip = Clip(name)) {
-        PlaySound(clip);
-        Remember(name);
-    }
+    // The clip is looked up even with sound off, so a missing sound is logged on every attempt.
+    auto clip = Clip(name);
+    if (!clip || !SoundOn() || !soundAudioSources) return;
+    PlaySound(clip);
+    Remember(name);
 }
 
 void AudioMgr::PlaySound(const std::shared_ptr<AudioClip>& clip) {
@@ -69,9 +69,8 @@ void AudioMgr::Remember(const std::string& name) {
 }
 
 void AudioMgr::PlayBGMSound(const std::string& name) {
-    if (!SoundOn() || !bgmSources) return;
     auto clip = Clip(name);
-    if (!clip) return;
+    if (!clip || !SoundOn() || !bgmSources) return;
     bgmSources->clip = clip;
     bgmSources->Play();
 }

@@ -87,8 +87,6 @@ void MoneyPanel::HideSelf() {
 }
 
 void MoneyPanel::ShowSelf() {
-    // Undoes HideSelf: the coin button always, the cash button by user type.
-    if (coinBtn) coinBtn->gameObject()->SetActive(true);
     UpdateUserType();
 }
 

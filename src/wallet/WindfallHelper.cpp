@@ -18,10 +18,12 @@ float WindfallHelper::GetCash() {
 }
 
 void WindfallHelper::GetMoneyReward(WindfallGetResult result, int type, float value, float originCash) {
-    // Taken out before the call, so a callback that starts a new request keeps its own.
-    RewardCallback callback = std::move(OnRewardGet);
+    if (!OnRewardGet) return;
+    // Called from a copy: the callback may replace the slot while it runs. A request it
+    // starts is cleared with the answered one.
+    RewardCallback callback = OnRewardGet;
+    callback(result, type, value, originCash);
     OnRewardGet = nullptr;
-    if (callback) callback(result, type, value, originCash);
 }
 
 bool WindfallHelper::IsRewardIDCanUse(int idx) {

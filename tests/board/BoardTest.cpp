@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "app/PanelScenes.h"
 
@@ -9,10 +12,12 @@
 #include "board/GameCtrl.h"
 #include "board/MotorCtrl.h"
 #include "board/NormalResCtrl.h"
+#include "board/PanelAdapt.h"
 #include "board/RewardCollect.h"
 #include "board/RubbishCollect.h"
 #include "board/SaveManager.h"
 #include "board/ShootArea.h"
+#include "board/UIAdapt.h"
 #include "board/UIEffectCtrl.h"
 #include "core/GameObjContainer.h"
 #include "engine/Collider.h"
@@ -244,6 +249,62 @@ TEST_F(BoardTest, BallRecordsAreSavedEverySecondsAndRestoredWithTheirIds) {
     EXPECT_FALSE(PlayerPrefs::HasKey(SaveManager::SAVE_NAME));
 }
 
+// What the store's file holds for the ball set, as a crash would leave it.
+std::string StoredBallSet(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT svalue FROM prefs WHERE key = 'save_all_box_data'", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Collectors take balls during a frame; the set is encoded once, at the frame's end,
+// and the file holds it without them as soon as that frame is over.
+struct CollectTwo : Component {
+    std::string seenDuringFrame;
+    bool done = false;
+    void Update() override {
+        if (done) return;
+        done = true;
+        auto* game = GameCtrl::sInstance;
+        game->RemoveBall(game->ballList[0]);
+        game->RemoveBall(game->ballList[0]);
+        seenDuringFrame = PlayerPrefs::GetString(SaveManager::SAVE_NAME);
+    }
+};
+
+TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileWhenTheFrameEnds) {
+    for (int i = 0; i < 3; ++i)
+        gameCtrl->DoDropBall();
+    Engine::Advance(1.5); // registered, and the first periodic write is done
+    std::string before = PlayerPrefs::GetString(SaveManager::SAVE_NAME);
+    std::string keptId = gameCtrl->ballList[2]->GetComponent<BallObj>()->saveData->id;
+    auto* collector = SceneObject::Create("collector")->AddComponent<CollectTwo>();
+    Frames(2);
+    ASSERT_TRUE(collector->done);
+    EXPECT_EQ(collector->seenDuringFrame, before) << "encoded at every change";
+    SaveManager::BoxDictionary stored;
+    std::string error;
+    ASSERT_TRUE(SaveManager::Decode(StoredBallSet(dir / "prefs.sqlite"), stored, error)) << error;
+    EXPECT_EQ(stored.Count(), 1);
+    EXPECT_TRUE(stored.ContainsKey(keptId));
+
+    // A ball registered since the last write is not in the file: taking it writes nothing.
+    gameCtrl->DoDropBall();
+    Engine::Advance(0.5);
+    std::string last = StoredBallSet(dir / "prefs.sqlite");
+    ASSERT_EQ(gameCtrl->saveManager->savedBoxDict.Count(), 2);
+    gameCtrl->RemoveBall(LastBall()->gameObject());
+    Frames(1);
+    EXPECT_EQ(StoredBallSet(dir / "prefs.sqlite"), last);
+}
+
 TEST_F(BoardTest, LeavingTheBoardKeepsFreshBallsAndForgetsCollectedOnes) {
     Engine::Advance(1.5); // the first periodic write has stored an empty set
     gameCtrl->DoDropBall();
@@ -403,6 +464,38 @@ TEST_F(BoardTest, CashLabelsShowOnlyVisibleChanges) {
     EXPECT_EQ(RewardCollect::GetCashStr(0.125f), "0.13");
 }
 
+// Values that are not exact in binary read as the wallet reads them: halves up.
+TEST_F(BoardTest, CashLabelsRoundAsTheWalletShows) {
+    struct Case {
+        float value;
+        const char* label;
+    };
+    for (Case c : {Case{0.015f, "0.02"}, Case{2.675f, "2.68"}, Case{1.005f, "1.01"}, Case{0.014f, "0.01"}})
+        EXPECT_EQ(RewardCollect::GetCashStr(c.value), c.label) << c.value;
+
+    // 1.004 + 0.001 reads 1.005 and shows 1.01: a visible change.
+    PlayerPrefs::SetString(wallet::LocalWindfall::LocalCash, "1.004");
+    EXPECT_TRUE(RewardCollect::IsHasCashEffect(0.001f));
+
+    // A 0.015 cash ball in a ratio-1 hole flies what the balance moves by.
+    PlayerPrefs::SetString(wallet::LocalWindfall::LocalCash, "0");
+    SetCashTable({{1.0f, 0.015f}});
+    SceneObject* canvas = SceneObject::Create("Canvas");
+    canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    canvas->AddComponent<Canvas>();
+    auto* money = app::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
+    Frames(1);
+    MakeHole(1)->CollectReward(1);
+    ASSERT_FALSE(money->cachePool1.empty());
+    EXPECT_EQ(money->cachePool1.back()
+                  ->GetComponent<core::GameObjContainer>()
+                  ->GetGameObj(0)
+                  ->GetComponent<Text>()
+                  ->text,
+              "+0.02");
+    EXPECT_EQ(wallet::MoneyPanel::GetMoneyStr(Wallet().GetCash()), "0.02");
+}
+
 TEST_F(BoardTest, EachBallIsPaidOnceWhateverItTouches) {
     gameCtrl->DoDropBall();
     BallObj* ball = LastBall();
@@ -474,6 +567,71 @@ TEST_F(BoardTest, SlotEffectFlashesAnExtraCopyWhileShowing) {
     Engine::Advance(3.1);
     EXPECT_EQ(effects->transform().childCount(), 2);
     EXPECT_FALSE(effects->slotEffectObj->activeSelf());
+}
+
+// Scales for the 1080 x 1920 design, worked by hand from the screen shapes.
+TEST_F(BoardTest, PanelsScaleTheirDesignToTheScreenShape) {
+    struct Case {
+        int w, h;
+        bool bestWidth;
+        float expected; // 2: left as the scene set it
+    } cases[] = {
+        {1080, 2340, false, 1920.0f / 2340.0f}, // design width 886 < 1080
+        {1200, 1600, false, 2},                 // 1440 x 1920 fits
+        {1200, 1600, true, 0.75f},              // design height 1440 < 1920
+        {1080, 2340, true, 2},                  // 1080 x 2340 fits
+    };
+    for (const Case& c : cases) {
+        Screen::SetSize(c.w, c.h);
+        SceneObject* o = SceneObject::Create("panel");
+        o->transform().SetLocalScale({2, 2, 2});
+        o->SetActive(false);
+        auto* fit = o->AddComponent<PanelAdapt>();
+        fit->isBestWidth = c.bestWidth;
+        o->SetActive(true);
+        Frames(1);
+        EXPECT_NEAR(o->transform().localScale().x, c.expected, 1e-4)
+            << c.w << "x" << c.h << " " << c.bestWidth;
+        EXPECT_FLOAT_EQ(o->transform().localScale().z, o->transform().localScale().x);
+    }
+    Screen::SetSize(1080, 1920);
+}
+
+TEST_F(BoardTest, WidgetsFitTheirGrandparentsBox) {
+    auto make = [](int adaptType, Vec2 box, bool withGrandparent = true) {
+        SceneObject* grand = SceneObject::Create("box");
+        grand->AddComponent<RectTransform>()->sizeDelta = box;
+        SceneObject* parent = SceneObject::Create("group", withGrandparent ? grand : nullptr);
+        SceneObject* o = SceneObject::Create("widget", parent);
+        o->AddComponent<RectTransform>()->sizeDelta = {300, 400};
+        o->SetActive(false);
+        o->AddComponent<UIAdapt>()->adaptType = adaptType;
+        o->SetActive(true);
+        return o;
+    };
+    SceneObject* byScale = make(1, {900, 1600});
+    SceneObject* byRect = make(3, {1080, 1500});
+    SceneObject* cover = make(2, {900, 1600});
+    SceneObject* alone = make(1, {900, 1600}, false);
+    Frames(1);
+    EXPECT_NEAR(byScale->transform().localScale().x, 900.0f / 1080.0f, 1e-5);
+    EXPECT_NEAR(byRect->transform().localScale().y, 1500.0f / 1920.0f, 1e-5);
+    // Enlarged by the larger factor (1600 / 400 = 4 over 900 / 300 = 3), its scale kept.
+    EXPECT_EQ(cover->GetComponent<RectTransform>()->sizeDelta.x, 1200);
+    EXPECT_EQ(cover->GetComponent<RectTransform>()->sizeDelta.y, 1600);
+    EXPECT_EQ(cover->transform().localScale().x, 1);
+    EXPECT_EQ(alone->transform().localScale().x, 1) << "no grandparent: nothing happens";
+}
+
+TEST_F(BoardTest, ANotchComesFromTheSafeAreaOrTheModelList) {
+    Screen::SetSafeArea({0, 80, 1080, 1760});
+    SystemInfo::SetDeviceModel("Pixel 8");
+    EXPECT_TRUE(CameraAdapt::IsLiuHai());
+    Screen::SetSafeArea({0, 0, 1080, 1920});
+    EXPECT_FALSE(CameraAdapt::IsLiuHai());
+    SystemInfo::SetDeviceModel("samsung SM-A105M");
+    EXPECT_TRUE(CameraAdapt::IsLiuHai());
+    SystemInfo::SetDeviceModel("Linux desktop");
 }
 
 TEST(CameraAdapt, FieldOfViewFollowsTheScreenShape) {

@@ -59,7 +59,7 @@ TEST_F(DataMgrTest, CellsConvertFromNumbersAndNumberStrings) {
     }
 }
 
-TEST_F(DataMgrTest, MissingMalformedOrEmptyTablesAreBuildFaults) {
+TEST_F(DataMgrTest, MissingOrMalformedTablesAreBuildFaults) {
     Table("Broken", "[{\"id\": 1},\n {\"id\": 2,,}]");
     Table("Object", "{\"id\": 1}");
     Table("Empty", "[]");
@@ -70,13 +70,13 @@ TEST_F(DataMgrTest, MissingMalformedOrEmptyTablesAreBuildFaults) {
     } cases[] = {{"Nowhere", "missing"},
                  {"Broken", "line 2, column 11"},
                  {"Object", "not an array"},
-                 {"Empty", "no rows"},
                  {"Scalars", "row 0"}};
     for (const auto& c : cases) {
         std::string message = TableErrorOf([&] { DataMgr::LoadTableJsonData(c.table); });
         EXPECT_NE(message.find(std::string("\"") + c.table + "\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.mention), std::string::npos) << message;
     }
+    EXPECT_EQ(TableErrorOf([] { EXPECT_TRUE(DataMgr::LoadTableJsonData("Empty").empty()); }), "");
 }
 
 TEST_F(DataMgrTest, BadCellNamesTableRowAndKeyAndLeavesNoHalfTable) {

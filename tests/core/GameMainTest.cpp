@@ -183,6 +183,7 @@ TEST_F(GameMainTest, SecondGameMainDestroysItselfAndRunsNothing) {
     EXPECT_EQ(CountObjects("GameMain"), 1);
     EXPECT_EQ(GameMain::StartupSteps(), kAllSteps);
     EXPECT_EQ(CountObjects("adctrl"), 1);
+    EXPECT_EQ(CountObjects("FrameworkMain"), 1);
     EXPECT_EQ(OpCodes().size(), 1u);
 }
 
@@ -197,6 +198,7 @@ TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
 
     engine::SceneManager::LoadScene(app::StartScene::kName);
     EXPECT_TRUE(GameMain::StartupFailed());
+    EXPECT_TRUE(GameMain::StartupStoppedByPackagedData());
     EXPECT_EQ(GameMain::StartupSteps(), (std::vector<std::string>{"LanguageCtrl.Init", "LogicCtrl.Init",
                                                                   "ProductRewardCtrl.Init failed"}));
     EXPECT_EQ(productreward::ProductRewardCtrl::sInstance, nullptr);

@@ -7,6 +7,7 @@
 #include "gamesdk/PostScheduler.h"
 #include "gamesdk/SdkTestSupport.h"
 #include "platform/AppsFlyer.h"
+#include "support/AndroidHost.h"
 
 using namespace quokka;
 using engine::PlayerPrefs;
@@ -75,15 +76,14 @@ TEST_F(AttributionFlow, UnreadableCampaignFileIsOnlyLogged) {
 }
 
 TEST_F(AttributionFlow, DataBeforeInitFinishedIsSentAfterTheOpenCount) {
-    std::function<void(const std::string&)> answer;
-    gamesdk::GameSdkManagerBase::SetAdIdRequester([&](auto cb) { answer = cb; });
+    test::AndroidHost host(R"({"country":"br","osVersion":"13"})");
     platform::AppsFlyer::SetCampaignFile(
         Campaign({{"media_source", "googleadwords_int"}, {"campaign", "c2"}}));
     GameSdkManager* m = GameSdkManager::Instance();
     Frames(3);
     EXPECT_EQ(PlayerPrefs::GetInt("need_upload_45"), 1);
     EXPECT_TRUE(m->mScheduler->mWriteQueue.empty() && m->mScheduler->mPostQueue.empty());
-    answer("ad-1");
+    host.AnswerAdId("ad-1");
     Frames(1);
     ASSERT_EQ(m->mScheduler->mWriteQueue.size() + m->mScheduler->mPostQueue.size(), 2u);
     std::vector<Json> all;

@@ -54,7 +54,7 @@ TEST_F(DeliveryTest, RecordsReachTheServerByteForByteInOrder) {
     auto& b = m->mBaseInfo;
     std::string expected = "[{\"pn\":4,\"ct\":\"2026-07-01 18:00:00\",\"pi\":" + b["packageName"].dump() +
                            ",\"ui\":" + b["userId"].dump() +
-                           ",\"ai\":\"unavailable\",\"at\":\"1\",\"sm\":" + b["country"].dump() +
+                           ",\"ai\":\"unavailable\",\"at\":\"1\",\"sm\":\"cn\"" +
                            ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump() +
                            ",\"ch\":1,\"op\":\"push_slot\",\"oj\":\"3\",\"ac\":\"\",\"et\":\"\",\"sr\":\"1\","
                            "\"tb\":\"1\",\"mk\":\"\",\"ob\":\"\"}]";
@@ -218,7 +218,7 @@ TEST_F(DeliveryTest, AbTestIsSignedAndItsEncipheredAnswerStored) {
     ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(ab.signatureOk);
     EXPECT_EQ(ab.lastQuery.rfind("gzip=0&pkgname=" + m->mBaseInfo["packageName"].get<std::string>() +
-                                     "&sid=77&cid=1&cversion=1&local=",
+                                     "&sid=77&cid=1&cversion=1&local=CN&",
                                  0),
               0u);
     EXPECT_NE(ab.lastQuery.find("&isupgrade=2&"), std::string::npos);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
@@ -8,6 +11,7 @@
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/PostScheduler.h"
 #include "gamesdk/SdkTestSupport.h"
+#include "support/AndroidHost.h"
 
 using namespace quokka;
 using engine::PlayerPrefs;
@@ -41,8 +45,7 @@ TEST_F(ManagerTest, InstanceStartsOnceAndFinishesWithoutAdvertisingId) {
 }
 
 TEST_F(ManagerTest, AdvertisingIdTimesOutAndALateAnswerStillCounts) {
-    std::function<void(const std::string&)> answer;
-    gamesdk::GameSdkManagerBase::SetAdIdRequester([&](auto cb) { answer = cb; });
+    test::AndroidHost host(R"({"osVersion":"13"})");
     WriteSettings({{"server", "http://127.0.0.1:1"}, {"googleAdIdTimeout", 5}});
     int calls = 0;
     GameSdkManager* m = GameSdkManager::Instance();
@@ -55,8 +58,7 @@ TEST_F(ManagerTest, AdvertisingIdTimesOutAndALateAnswerStillCounts) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
     engine::Engine::Advance(1.8, 0.1f);
-    ASSERT_TRUE(answer);
-    answer("ad-1234");
+    host.AnswerAdId("ad-1234");
     Frames(2);
     EXPECT_EQ(m->mBaseInfo["adId"], "ad-1234");
     EXPECT_EQ(m->mGoogleId, "ad-1234");
@@ -64,14 +66,75 @@ TEST_F(ManagerTest, AdvertisingIdTimesOutAndALateAnswerStillCounts) {
 }
 
 TEST_F(ManagerTest, EmptyAdvertisingIdAnswerStillFinishesAtTheTimeOut) {
-    gamesdk::GameSdkManagerBase::SetAdIdRequester([](auto cb) { cb(""); });
+    test::AndroidHost host(R"({"osVersion":"13"})");
     WriteSettings({{"server", "http://127.0.0.1:1"}, {"googleAdIdTimeout", 5}});
     GameSdkManager* m = GameSdkManager::Instance();
+    host.AnswerAdId("");
     engine::Engine::Advance(1, 0.1f);
     EXPECT_FALSE(m->initFinished());
     engine::Engine::Advance(4.2, 0.1f);
     EXPECT_TRUE(m->initFinished());
     EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
+}
+
+TEST_F(ManagerTest, OffAndroidTheBaseInfoIsTheFixedRecordWhateverTheLocale) {
+    std::ofstream(dir / "device_id") << "0123456789abcdef0123456789abcdef\n";
+    engine::Application::SetIdentity("com.quokka.spinner", "1.2.0");
+    engine::SystemInfo::SetDeviceModel("Desk 7");
+    ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    GameSdkManager* m = GameSdkManager::Instance();
+    ::unsetenv("LC_ALL");
+    EXPECT_FALSE(m->mOnAndroid);
+    EXPECT_EQ(
+        m->mBaseInfo.dump(),
+        R"({"country":"cn","language":"zh","osVersion":"macOS","rom":"macOS",)"
+        R"("userId":"0123456789abcdef0123456789abcdef","phoneModel":"Desk 7","phoneOrTablet":1,)"
+        R"("adId":"unavailable","packageName":"com.quokka.spinner","versionName":"1.2.0","versionCode":"1"})");
+}
+
+TEST_F(ManagerTest, OnAndroidTheHostGivesBaseInfoAndTheAdvertisingIdByName) {
+    test::AndroidHost host(
+        R"({"country":"br","language":"pt","osVersion":"13","rom":"MIUI 14","userId":"a-1","phoneModel":"M2",)"
+        R"("phoneOrTablet":1,"adId":"","packageName":"com.quokka.spinner","versionName":"1.0","versionCode":"7"})");
+    WriteSettings({{"server", "http://127.0.0.1:1"}, {"androidSdkPackageName", "com.quokka.sdk"}});
+    int calls = 0;
+    GameSdkManager* m = GameSdkManager::Instance();
+    m->AddInitFinishedListener([&] { ++calls; });
+    EXPECT_TRUE(m->mOnAndroid);
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"getBaseInfos", "requestGoogleAdId"}));
+    EXPECT_TRUE(host.ActivityFirst());
+    EXPECT_EQ(host.AdIdRequest(), (std::vector<std::string>{"GameSdkManager", "OnGoogleAdId"}));
+    EXPECT_EQ(m->mBaseInfo["osVersion"], "android-13");
+    EXPECT_EQ(m->mBaseInfo["rom"], "MIUI 14");
+    EXPECT_EQ(m->mBaseInfo["country"], "br");
+    EXPECT_EQ(m->mBaseInfo["packageName"], "com.quokka.sdk");
+    EXPECT_EQ(m->mBaseInfo["adId"], "unavailable");
+    EXPECT_FALSE(m->initFinished()) << "waiting for the host";
+    EXPECT_EQ(calls, 0);
+
+    host.AnswerAdId("ad-77");
+    Frames(1);
+    EXPECT_TRUE(m->initFinished());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m->mBaseInfo["adId"], "ad-77");
+    m->mData19.reset();
+    m->Protocol19();
+    std::string record = m->mScheduler->mWriteQueue.back();
+    EXPECT_NE(
+        record.find(R"("ai":"ad-77","os":"android-13","rm":"MIUI 14","md":"M2","mp":1,"sm":"br","la":"pt")"),
+        std::string::npos)
+        << record;
+}
+
+TEST_F(ManagerTest, AnAndroidHostAnswerThatIsNotAnObjectKeepsTheRecordsWhole) {
+    test::AndroidHost host("not json");
+    GameSdkManager* m = GameSdkManager::Instance();
+    EXPECT_TRUE(Logged("the host's base infos are not a JSON object: not json"));
+    EXPECT_EQ(m->mBaseInfo["osVersion"], "android-");
+    EXPECT_EQ(m->mBaseInfo["userId"], engine::SystemInfo::DeviceUniqueIdentifier());
+    host.AnswerAdId("ad-1");
+    Frames(1);
+    EXPECT_TRUE(m->initFinished());
 }
 
 TEST_F(ManagerTest, VersionCodesAndInstallKeys) {
@@ -144,6 +207,14 @@ TEST_F(ManagerTest, DeploymentSecretsComeFromSettingsAndEnvironmentAndStayOutOfT
     EXPECT_TRUE(Logged("curl 'http://127.0.0.1:1/quokka-spinner/***/"));
     EXPECT_FALSE(Logged("tok-from-file"));
     EXPECT_FALSE(Logged("EnvKey12"));
+}
+
+TEST_F(ManagerTest, AShortTokenIsMaskedInItsOwnSegmentOnly) {
+    WriteSettings({{"server", "http://127.0.0.1:1/e"}, {"token", "e"}});
+    GameSdkManager* m = GameSdkManager::Instance();
+    m->LogCurlCommand(Json{{"pn", 4}});
+    EXPECT_TRUE(Logged("curl 'http://127.0.0.1:1/e/quokka-spinner/***/"));
+    EXPECT_FALSE(Logged("spinn***r"));
 }
 
 TEST_F(ManagerTest, BodiesAreEncipheredOnlyForAnEncipheringServer) {

@@ -53,8 +53,7 @@ protected:
     }
     std::string Tail() {
         auto& b = m->mBaseInfo;
-        return ",\"sm\":" + b["country"].dump() + ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump() +
-               ",\"ch\":1";
+        return ",\"sm\":\"cn\",\"vc\":\"1\",\"vn\":" + b["versionName"].dump() + ",\"ch\":1";
     }
     engine::DateTime utc;
     GameSdkManager* m = nullptr;
@@ -105,9 +104,8 @@ TEST_F(ProtocolTest, OpenCountRecordKeepsItsCountAndRenewsItsTime) {
     ASSERT_EQ(r.size(), 2u);
     auto& b = m->mBaseInfo;
     std::string body = "{\"pn\":1,\"at\":\"1\",\"uo\":3,\"ch\":1," + Common() +
-                       ",\"os\":" + b["osVersion"].dump() + ",\"rm\":" + b["rom"].dump() +
-                       ",\"md\":" + b["phoneModel"].dump() + ",\"mp\":1,\"sm\":" + b["country"].dump() +
-                       ",\"la\":" + b["language"].dump() + ",\"vc\":\"1\",\"vn\":" + b["versionName"].dump();
+                       ",\"os\":\"macOS\",\"rm\":\"macOS\",\"md\":" + b["phoneModel"].dump() +
+                       ",\"mp\":1,\"sm\":\"cn\",\"la\":\"zh\",\"vc\":\"1\",\"vn\":" + b["versionName"].dump();
     EXPECT_EQ(r[0], body + ",\"ct\":\"2026-05-06 09:02:03\"}");
     EXPECT_EQ(r[1], body + ",\"ct\":\"2026-05-06 09:02:09\"}");
     EXPECT_EQ(m->GetUserOpenCount(), 0);
@@ -119,7 +117,7 @@ TEST_F(ProtocolTest, AttributionRecordReportsTheCampaignQuery) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(
         r[0],
-        "{\"pn\":2,\"ch\":1," + Common() + ",\"sm\":" + m->mBaseInfo["country"].dump() +
+        "{\"pn\":2,\"ch\":1," + Common() + ",\"sm\":\"cn\"" +
             ",\"vc\":\"1\",\"vn\":" + m->mBaseInfo["versionName"].dump() +
             ",\"ct\":\"2026-05-06 09:02:03\",\"ga\":\"utm_source=adwords&utm_medium=banner&utm_"
             "campaign=c2&ckey_channel=&tkey_click_id=\",\"aa\":\"null\",\"re\":null,\"af\":"

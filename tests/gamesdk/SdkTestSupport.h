@@ -29,7 +29,6 @@ protected:
             logLines.emplace_back(text);
         });
         platform::AppsFlyer::Reset();
-        gamesdk::GameSdkManagerBase::SetAdIdRequester({});
         settingsPath = (dir / "gamesdk_settings.json").string();
         ::setenv("QUOKKA_GAMESDK_SETTINGS", settingsPath.c_str(), 1);
         WriteSettings({{"server", "http://127.0.0.1:1"}});
@@ -37,7 +36,6 @@ protected:
     void TearDown() override {
         engine::Engine::Reset();
         ::unsetenv("QUOKKA_GAMESDK_SETTINGS");
-        gamesdk::GameSdkManagerBase::SetAdIdRequester({});
         platform::AppsFlyer::Reset();
         engine::Debug::SetSink({});
         EngineTest::TearDown();

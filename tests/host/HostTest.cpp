@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/Application.h"
 #include "host/AppUtils.h"
 #include "host/KW7Util.h"
@@ -84,4 +89,98 @@ TEST_F(Host, DesktopHostSuppliesTheUtilityClass) {
     engine::Screen::SetSize(720, 1280);
     EXPECT_EQ(host::KW7Util::GetScreenSize(), (engine::Vec2{720, 1280}));
     EXPECT_FALSE(host::AppUtils::HasHost());
+}
+
+namespace {
+// A host that writes down every call with its arguments and their host types.
+struct RecordingHost {
+    std::vector<std::string> calls;
+    std::shared_ptr<platform::HostObject> activity = std::make_shared<platform::HostObject>();
+    std::shared_ptr<platform::HostObject> uploader = std::make_shared<platform::HostObject>();
+
+    std::string Describe(const HostValue& v) const {
+        struct {
+            const RecordingHost* self;
+            std::string operator()(std::monostate) const { return "null"; }
+            std::string operator()(bool b) const { return std::string("boolean ") + (b ? "true" : "false"); }
+            std::string operator()(int i) const { return "int " + std::to_string(i); }
+            std::string operator()(int64_t l) const { return "long " + std::to_string(l); }
+            std::string operator()(float f) const { return "float " + std::to_string(f); }
+            std::string operator()(double d) const { return "double " + std::to_string(d); }
+            std::string operator()(const std::string& s) const { return "String " + s; }
+            std::string operator()(const std::vector<int64_t>&) const { return "long[]"; }
+            std::string operator()(const std::shared_ptr<platform::HostObject>& o) const {
+                return o == self->activity ? "activity" : o == self->uploader ? "uploader" : "object";
+            }
+        } visit{this};
+        return std::visit(visit, v);
+    }
+    platform::HostMethod Recorder(const std::string& name, HostValue result = {}) {
+        return [this, name, result](platform::HostObject*, const HostArgs& args) {
+            std::string line = name + "(";
+            for (size_t i = 0; i < args.size(); ++i)
+                line += (i ? ", " : "") + Describe(args[i]);
+            calls.push_back(line + ")");
+            return result;
+        };
+    }
+    RecordingHost() {
+        HostBridge::RegisterStaticField("com.player.HostPlayer", "currentActivity", activity);
+        for (const char* m : {"sendMessage", "PostHostMessage", "PostMessage"})
+            activity->methods[m] = Recorder(m);
+        HostBridge::RegisterStaticMethod("com.base.statistics.StatisticsUploader", "getInstance",
+                                         Recorder("getInstance", uploader));
+        for (const char* m : {"upload101Statistics", "upload103Statistics"})
+            uploader->methods[m] = Recorder(m);
+        for (const char* m : {"trackEvent", "trackPurchaseEvent", "trackEventTotalCount"})
+            HostBridge::RegisterStaticMethod("com.uac.UACTracker", m, Recorder(m));
+        HostBridge::RegisterStaticMethod("com.work.util.StageAppUtils", "saveImageToGallery",
+                                         Recorder("saveImageToGallery", true));
+        for (const char* m : {"setChestNotificationTime", "shareImage"})
+            HostBridge::RegisterStaticMethod("com.work.util.StageAppUtils", m, Recorder(m));
+    }
+};
+} // namespace
+
+// The host's signatures, argument by argument: upload103Statistics takes tabId before entrance.
+TEST_F(Host, CallsReachTheHostInItsArgumentOrderAndTypes) {
+    RecordingHost host;
+    struct Case {
+        std::function<void()> call;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {[] { host::AppUtils::Upload103("spin", "obj", "menu", 3); },
+         {"getInstance(activity)", "upload103Statistics(String spin, String obj, int 3, String menu)"}},
+        {[] { host::AppUtils::Upload103WithTab("spin", "obj", 4); },
+         {"getInstance(activity)", "upload103Statistics(String spin, String obj, int 4)"}},
+        {[] { host::AppUtils::Upload101("open", "obj", "menu", "tab2", true); },
+         {"getInstance(activity)",
+          "upload101Statistics(String open, String obj, String menu, String tab2, boolean true)"}},
+        {[] { host::AppUtils::UACTrackPurchaseEvent("buy", 2, "9.99"); },
+         {"trackPurchaseEvent(activity, String buy, int 2, String 9.99)"}},
+        {[] { host::AppUtils::UACTrackEventTotalCount("drops", 200); },
+         {"trackEventTotalCount(activity, String drops, int 200)"}},
+        {[] {
+             EXPECT_TRUE(
+                 host::AppUtils::SaveImageToGallery("/p.png", 10, 20, true, "save", "Obj", "OnSaved"));
+         },
+         {"saveImageToGallery(activity, String /p.png, int 10, int 20, boolean true, String save, String "
+          "Obj, "
+          "String OnSaved)"}},
+        {[] { host::AppUtils::ShareImage("/p.png", 10, 20, false, "Share"); },
+         {"shareImage(activity, String /p.png, int 10, int 20, boolean false, String Share)"}},
+        {[] { host::AppUtils::SetChestNotificationTime(2, 99); },
+         {"setChestNotificationTime(activity, int 2, long 99)"}},
+        {[] { host::AppUtils::PostHostMessage(1, 2, 3, int64_t{500}); },
+         {"PostHostMessage(int 1, int 2, int 3, long 500)"}},
+        {[] { host::AppUtils::PostHostMessage(1, 2, 3, "x", 500); },
+         {"PostMessage(int 1, int 2, int 3, String x, long 500)"}},
+        {[] { host::AppUtils::SendHostMessage(1, 2, 3, "x"); },
+         {"sendMessage(int 1, int 2, int 3, String x)"}},
+    };
+    for (auto& c : cases) {
+        host.calls.clear();
+        c.call();
+        EXPECT_EQ(host.calls, c.expected);
+    }
 }

@@ -158,6 +158,25 @@ TEST_F(AdNetworkTest, ARewardedVideoFollowsItsSettings) {
     }
 }
 
+// Advances of a frame's length mostly have nothing due; the events still come on
+// time and from the network's thread.
+TEST_F(AdNetworkTest, FrameSizedAdvancesDeliverEachEventOnTime) {
+    AdNetwork& net = Start();
+    net.LoadRewardedAd("r");
+    for (int i = 0; i < 128; ++i)
+        net.AdvanceTime(1.0 / 64);
+    net.ShowRewardedAd("r");
+    for (int i = 0; i < 64 * 11; ++i)
+        net.AdvanceTime(1.0 / 64);
+    ASSERT_EQ(recorder.Names(), (std::vector<std::string>{"loaded", "displayed", "reward", "hidden"}));
+    const double at[] = {3, 3, 12.5, 13};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(recorder.entries[i].at, at[i]) << recorder.entries[i].what;
+        EXPECT_NE(recorder.entries[i].thread, std::this_thread::get_id());
+    }
+    EXPECT_DOUBLE_EQ(net.Now(), 14);
+}
+
 TEST_F(AdNetworkTest, ShowingAnUnloadedAdFailsToDisplay) {
     AdNetwork& net = Start();
     net.ShowRewardedAd("r");

@@ -112,10 +112,9 @@ inline void UseStatisticsServer(const std::filesystem::path& dataDir,
     std::ofstream(dataDir / "gamesdk_settings.json", std::ios::trunc) << settings.dump();
 }
 
-// Forgets the attribution stand-in's and the advertising-id settings (between tests).
+// Forgets the attribution stand-in's settings (between tests).
 inline void ResetStatisticsClient() {
     platform::AppsFlyer::Reset();
-    gamesdk::GameSdkManagerBase::SetAdIdRequester({});
 }
 
 // The records in the running client's upload queue that the server has not confirmed,

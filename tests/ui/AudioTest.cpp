@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "../engine/TestSupport.h"
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
@@ -115,4 +117,37 @@ TEST_F(Audio, EveryPlayedSoundShipsAsARealClip) {
         ASSERT_TRUE(clip) << name;
         EXPECT_GT(clip->Length(), 0.03f) << name;
     }
+}
+
+TEST_F(Audio, ALaunchWithSoundOffMutesEverySource) {
+    PlayerPrefs::SetInt("Sound_State", 0);
+    Build(1);
+    Engine::Advance(0.5, 0.05f);
+    ASSERT_EQ(mgr->audioSources.size(), 2u);
+    for (auto& s : mgr->audioSources)
+        EXPECT_TRUE(s->mute);
+    EXPECT_TRUE(mgr->otherSoundAudioSources->mute);
+    EXPECT_TRUE(music->mute);
+    EXPECT_TRUE(music->isPlaying()) << "the music runs muted";
+    AudioMgr::PlaySoundStatic("click");
+    EXPECT_EQ(shortSource->ActiveOneShots(), 0);
+}
+
+TEST_F(Audio, AMissingSoundIsLoggedAtEveryAttemptEvenWithSoundOff) {
+    Build(1);
+    PlayerPrefs::SetInt("Sound_State", 0);
+    std::vector<std::string> errors;
+    Debug::SetSink([&](Debug::Level level, std::string_view text) {
+        if (level == Debug::Level::Error) errors.emplace_back(text);
+    });
+    AudioMgr::PlaySoundStatic("no_such_sound");
+    AudioMgr::PlaySoundStatic("no_such_sound");
+    AudioMgr::PlayBGMSoundStatic("no_such_track");
+    Debug::SetSink({});
+    auto count = [&](const std::string& line) {
+        return std::count_if(errors.begin(), errors.end(),
+                             [&](const std::string& e) { return e.find(line) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Resouces目录下不存在音频文件:SFX/no_such_sound"), 2);
+    EXPECT_EQ(count("Resouces目录下不存在音频文件:SFX/no_such_track"), 1);
 }

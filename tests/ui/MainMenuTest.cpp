@@ -5,6 +5,7 @@
 #include "board/UIEffectCtrl.h"
 #include "engine/Clock.h"
 #include "engine/PlayerPrefs.h"
+#include "productreward/ProductRewardCtrl.h"
 #include "slots/MainColumn.h"
 #include "ui/MainMenu.h"
 #include "ui/RatingPanel.h"
@@ -219,6 +220,62 @@ TEST_F(MenuTest, ButtonsRouteToPanelsAndTheTaskPanelOpensOncePerLaunch) {
     auto* again = MakeMenu();
     Frames(1);
     EXPECT_FALSE(again->taskPanel->activeSelf());
+}
+
+TEST_F(MenuTest, FeverModeEndsAfterMoreThanAThousandFreeDrops) {
+    auto* m = MakeMenu();
+    Frames(1);
+    Logic().AddDogAmount(10);
+    ASSERT_TRUE(Logic().isFreeMode);
+    for (int i = 0; i < 1000; ++i)
+        m->OnDropBall();
+    EXPECT_TRUE(Logic().isFreeMode) << "1000 drops are still fever mode";
+    m->OnDropBall();
+    EXPECT_FALSE(Logic().isFreeMode);
+    Pass(0.2);
+    EXPECT_FALSE(m->freeModelTimer.IsRunning());
+    EXPECT_TRUE(m->dogProgress->gameObject()->activeSelf());
+    EXPECT_EQ(m->stepText->text, std::to_string(Logic().curStepCount));
+}
+
+TEST_F(MenuTest, TheLuckySpinButtonIsForMoneyUsersOfTheEarlierVersionWithProductsLeft) {
+    productreward::ProductRewardCtrl::Init();
+    auto* m = MakeMenu();
+    Frames(1);
+    struct Case {
+        bool money;
+        int gameVersion;
+        bool collected; // every product collected to its limit
+        bool shown;
+    } cases[] = {
+        {false, 1, false, false}, {true, 2, false, false}, {true, 1, false, true}, {true, 1, true, false}};
+    for (const Case& c : cases) {
+        core::GameMain::IsMoneyUser = c.money;
+        PlayerPrefs::SetInt("game_version", c.gameVersion);
+        if (c.collected)
+            for (int id = 2; id <= 8; ++id)
+                productreward::ProductRewardCtrl::Instance()->AddsProductAmount(id, 1000);
+        m->UpdateBtns();
+        EXPECT_EQ(m->rrBtn->gameObject()->activeSelf(), c.shown)
+            << c.money << " " << c.gameVersion << " " << c.collected;
+    }
+    productreward::ProductRewardCtrl::Reset();
+}
+
+TEST_F(MenuTest, RegeneratedBallsAndSlotSpinsAreReported) {
+    auto* machine = Machine();
+    Logic().curStepCount = 10;
+    auto* m = MakeMenu(machine);
+    Frames(1);
+    Pass(60.1);
+    ASSERT_EQ(Logic().curStepCount, 11);
+    Logic().lhjCanPlayCount = 1;
+    ASSERT_TRUE(m->StartLHJGame());
+    std::vector<std::string> got;
+    for (const auto& e : test::QueuedEvents103())
+        got.push_back(e.opCode + "|" + e.statisticsObject + "|" + e.entrance + "|" + e.tab);
+    EXPECT_EQ(got, (std::vector<std::string>{"push_coins_get|1||",
+                                             "push_slot|" + std::to_string(machine->rewardID) + "||1"}));
 }
 
 TEST(MainMenu, LeftTimeText) {

@@ -263,3 +263,29 @@ TEST_F(LocalWindfallTest, PoolUsabilityAndWarning) {
     EXPECT_FALSE(WindfallHelper::IsRewardIDCanUse(1));
     EXPECT_TRUE(WindfallHelper::IsShowWarning());
 }
+
+TEST_F(LocalWindfallTest, ACountAboveItsLimitWeighsInTheWarning) {
+    LoadPools();
+    // Day limits of the active pools 1, 2, 3: 10, 10, 5. Pool 1 counts 13 (its limit was cut between runs).
+    PropCtrl::s_TodayRewardPoolCount[0] = 13;
+    PropCtrl::s_TodayRewardPoolCount[1] = 10;
+    PropCtrl::s_TodayRewardPoolCount[2] = 3;
+    EXPECT_EQ(core::DataMgr::s_RewardPoolList[0].GetTodayUseAmount(), -3);
+    EXPECT_EQ(core::DataMgr::s_RewardPoolList[2].GetTodayUseAmount(), 2);
+    EXPECT_TRUE(WindfallHelper::IsShowWarning()) << "-3 + 0 + 2 is below 1";
+    wallet->AskForCash();
+    EXPECT_EQ(wallet->cashRewardID, 3);
+}
+
+TEST_F(LocalWindfallTest, AnAnswerIsGivenThenTheSlotCleared) {
+    std::vector<std::string> seen;
+    WindfallHelper::SetCallBack([&](Result, int, float, float) {
+        seen.push_back(WindfallHelper::OnRewardGet ? "set during the call" : "cleared before the call");
+        // A request started from the answer is cleared with it.
+        WindfallHelper::SetCallBack([&](Result, int, float, float) { seen.push_back("second"); });
+    });
+    WindfallHelper::GetMoneyReward(Result::Success, 1, 0.5f, 0);
+    EXPECT_FALSE(WindfallHelper::OnRewardGet);
+    WindfallHelper::GetMoneyReward(Result::Success, 1, 0.5f, 0);
+    EXPECT_EQ(seen, std::vector<std::string>{"set during the call"});
+}

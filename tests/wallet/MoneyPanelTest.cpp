@@ -89,9 +89,13 @@ TEST_F(MoneyPanelTest, TheCashButtonIsForMoneyUsersOnly) {
     panel->HideSelf();
     EXPECT_FALSE(panel->cashBtn->gameObject()->activeSelf());
     EXPECT_FALSE(panel->coinBtn->gameObject()->activeSelf());
+    // ShowSelf only follows the user type: the coin button stays as HideSelf left it.
     panel->ShowSelf();
     EXPECT_TRUE(panel->cashBtn->gameObject()->activeSelf());
-    EXPECT_TRUE(panel->coinBtn->gameObject()->activeSelf());
+    EXPECT_FALSE(panel->coinBtn->gameObject()->activeSelf());
+    core::GameMain::IsMoneyUser = false;
+    panel->ShowSelf();
+    EXPECT_FALSE(panel->cashBtn->gameObject()->activeSelf());
 }
 
 TEST_F(MoneyPanelTest, ALabelStartsAboveTheCollectorAndLandsOnItsBalance) {

@@ -20,6 +20,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# quokka sim: its tests run shards through GNU parallel and open the report in Chromium;
+# the report inlines the chart library installed from npm (report/package-lock.json).
+sim_missing=()
+for pc in parallel:parallel chromium:chromium nodejs:node npm:npm; do
+  command -v "${pc#*:}" >/dev/null || sim_missing+=("${pc%%:*}")
+done
+if [ ${#sim_missing[@]} -gt 0 ]; then
+  echo "setup: installing ${sim_missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${sim_missing[@]}" >/dev/null
+fi
+if [ ! -f report/node_modules/chart.js/dist/chart.umd.min.js ]; then
+  (cd report && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 configure() { # dir, extra cmake args...
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then

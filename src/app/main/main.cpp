@@ -14,6 +14,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "sim/SimCommand.h"
 
 using namespace quokka;
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     auto* reset = cli.add_subcommand("reset", "clear the player's progress");
     reset->add_option("--data-dir", resetDir, "persistent data directory");
     reset->add_flag("--yes,-y", yes, "do not ask for confirmation");
+
+    sim::RegisterSimCommand(cli);
 
     CLI11_PARSE(cli, argc, argv);
 

@@ -1,0 +1,453 @@
+#include "sim/Report.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "sim/Results.h"
+#include "sim/Study.h"
+
+#ifndef QUOKKA_REPORT_BUILD_DIR
+#define QUOKKA_REPORT_BUILD_DIR "report"
+#endif
+
+namespace quokka::sim {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+struct Query {
+    Query(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr); }
+    ~Query() { sqlite3_finalize(s); }
+    bool Step() { return s && sqlite3_step(s) == SQLITE_ROW; }
+    double D(int c) const { return sqlite3_column_double(s, c); }
+    int64_t I(int c) const { return sqlite3_column_int64(s, c); }
+    bool Null(int c) const { return sqlite3_column_type(s, c) == SQLITE_NULL; }
+    std::string T(int c) const {
+        auto* p = sqlite3_column_text(s, c);
+        return p ? reinterpret_cast<const char*>(p) : "";
+    }
+    sqlite3_stmt* s = nullptr;
+};
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    double pos = q * static_cast<double>(v.size() - 1);
+    size_t lo = static_cast<size_t>(std::floor(pos));
+    size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+json Bands(const std::vector<std::vector<double>>& byDay) {
+    json p10 = json::array(), p50 = json::array(), p90 = json::array(), mean = json::array();
+    for (auto& v : byDay) {
+        if (v.empty()) { // nothing known that day: a gap in the line
+            for (json* a : {&p10, &p50, &p90, &mean})
+                a->push_back(nullptr);
+            continue;
+        }
+        p10.push_back(Percentile(v, 0.1));
+        p50.push_back(Percentile(v, 0.5));
+        p90.push_back(Percentile(v, 0.9));
+        double s = 0;
+        for (double x : v)
+            s += x;
+        mean.push_back(v.empty() ? 0 : s / static_cast<double>(v.size()));
+    }
+    return {{"p10", p10}, {"p50", p50}, {"p90", p90}, {"mean", mean}};
+}
+
+int Cell(const json& row, const std::string& key) {
+    if (!row.contains(key)) return 0;
+    const json& v = row[key];
+    if (v.is_number()) return v.get<int>();
+    if (v.is_string()) return std::atoi(v.get<std::string>().c_str());
+    return 0;
+}
+
+// Expected share of each outcome id among the drawable outcomes; ids 1 (never drawn)
+// and, for organic installs, 2 to 4 (cash) are masked as the game masks them.
+json SlotExpected(const json& table, bool organic) {
+    std::map<int, double> w;
+    double sum = 0;
+    if (table.is_array())
+        for (size_t i = 0; i < table.size(); ++i) {
+            int id = static_cast<int>(i) + 1;
+            double weight = Cell(table[i], "weight");
+            if (id == 1 || (organic && id >= 2 && id <= 4)) weight = 0;
+            w[id] = weight;
+            sum += weight;
+        }
+    json out = json::object();
+    for (auto& [id, x] : w)
+        out[std::to_string(id)] = sum > 0 ? x / sum : 0;
+    return out;
+}
+
+// Expected share of the eighteen holes of each ratio, averaged over the six hole
+// plans the disc cycles through; "0" stands for the holes without a ratio (windfall).
+json HoleExpected(const json& table) {
+    std::map<int, double> share;
+    if (!table.is_array()) return json::object();
+    for (int plan = 0; plan < 6; ++plan) {
+        int used = 0;
+        for (auto& row : table) {
+            int n = Cell(row, "plan" + std::to_string(plan + 1));
+            n = std::clamp(n, 0, 16 - used);
+            used += n;
+            share[Cell(row, "rate")] += n / 18.0 / 6.0;
+        }
+        share[0] += (18 - used) / 18.0 / 6.0;
+    }
+    json out = json::object();
+    for (auto& [r, s] : share)
+        out[std::to_string(r)] = s;
+    return out;
+}
+
+std::string Escaped(const json& j) {
+    std::string s = j.dump();
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '<')
+            out += "\\u003c";
+        else if (c == '>')
+            out += "\\u003e";
+        else if (c == '&')
+            out += "\\u0026";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool ReadAll(const fs::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+} // namespace
+
+json ReportData(const std::string& dbPath, const std::string& label, std::string& error) {
+    Results r;
+    if (!r.Open(dbPath, error)) return nullptr;
+    sqlite3* db = r.Handle();
+    auto study = r.Study();
+    const int days = std::atoi(study["days"].c_str());
+    json out;
+    out["label"] = label;
+    json st = json::object();
+    for (auto& [k, v] : study)
+        if (k != "slot_table" && k != "hole_table") st[k] = v;
+    out["study"] = st;
+    {
+        Query q(db,
+                "SELECT count(*), coalesce(sum(paid),0), coalesce(sum(sessions),0), coalesce(sum(seconds),0) "
+                "FROM players");
+        q.Step();
+        out["playersDone"] = q.I(0);
+        out["paidPlayers"] = q.I(1);
+        out["sessions"] = q.I(2);
+        out["gameHours"] = q.D(3) / 3600;
+    }
+    out["days"] = days;
+
+    // Distributions per day of the state at the end of each day.
+    std::map<std::string, std::vector<std::vector<double>>> perDay;
+    const std::vector<std::string> stateCols{"coins_end", "cash_end", "balls_end", "chances_end"};
+    const std::vector<std::string> countCols{"videos", "coins_earned", "cash_earned", "drops", "spins"};
+    for (auto& c : stateCols)
+        perDay[c].assign(static_cast<size_t>(days), {});
+    for (auto& c : countCols)
+        perDay[c].assign(static_cast<size_t>(days), {});
+    perDay["fever_per_hour"].assign(static_cast<size_t>(days), {});
+    std::map<int, std::vector<std::vector<double>>> groupCoins, groupCash, groupVideos;
+    for (int g = 0; g < 2; ++g) {
+        groupCoins[g].assign(static_cast<size_t>(days), {});
+        groupCash[g].assign(static_cast<size_t>(days), {});
+        groupVideos[g].assign(static_cast<size_t>(days), {});
+    }
+    std::map<int, int> videoHistogram;
+    {
+        Query q(
+            db,
+            "SELECT d.day, d.coins_end, d.cash_end, d.balls_end, d.chances_end, d.videos, d.coins_earned, "
+            "d.cash_earned, d.drops, d.spins, d.fevers, d.seconds, p.paid FROM player_days d "
+            "JOIN players p USING (player)");
+        while (q.Step()) {
+            size_t d = static_cast<size_t>(q.I(0));
+            if (d >= static_cast<size_t>(days)) continue;
+            // Only paid installs can earn cash: the cash figures are theirs alone.
+            const bool paid = q.I(12) != 0;
+            auto mine = [&](const std::string& col) { return paid || col.rfind("cash", 0) != 0; };
+            for (size_t c = 0; c < stateCols.size(); ++c)
+                if (!q.Null(static_cast<int>(c) + 1) && mine(stateCols[c]))
+                    perDay[stateCols[c]][d].push_back(q.D(static_cast<int>(c) + 1));
+            for (size_t c = 0; c < countCols.size(); ++c)
+                if (mine(countCols[c])) perDay[countCols[c]][d].push_back(q.D(static_cast<int>(c) + 5));
+            if (q.D(11) > 0) perDay["fever_per_hour"][d].push_back(q.D(10) * 3600 / q.D(11));
+            int g = static_cast<int>(q.I(12)) ? 1 : 0;
+            groupCoins[g][d].push_back(q.D(6));
+            groupCash[g][d].push_back(q.D(7));
+            groupVideos[g][d].push_back(q.D(5));
+            ++videoHistogram[static_cast<int>(q.I(5))];
+        }
+    }
+    json pd = json::object();
+    for (auto& [k, v] : perDay)
+        pd[k] = Bands(v);
+    out["perDay"] = pd;
+    json hist = json::object();
+    for (auto& [n, c] : videoHistogram)
+        hist[std::to_string(n)] = c;
+    out["videoHistogram"] = hist;
+    json groups = json::object();
+    for (int g = 0; g < 2; ++g)
+        groups[g ? "paid" : "organic"] = {{"coins_earned", Bands(groupCoins[g])},
+                                          {"cash_earned", Bands(groupCash[g])},
+                                          {"videos", Bands(groupVideos[g])}};
+    out["groups"] = groups;
+
+    // Sittings that ran out of balls, and the time without a ball to drop.
+    {
+        json share = json::array(), seconds = json::array();
+        for (int d = 0; d < days; ++d) {
+            Query q(db, fmt::format("SELECT count(*), coalesce(sum(no_ball_seconds > 0),0), "
+                                    "coalesce(avg(no_ball_seconds),0) FROM sessions WHERE day = {}",
+                                    d));
+            q.Step();
+            share.push_back(q.I(0) ? static_cast<double>(q.I(1)) / static_cast<double>(q.I(0)) : 0);
+            seconds.push_back(q.D(2));
+        }
+        out["outOfBalls"] = {{"share", share}, {"seconds", seconds}};
+    }
+    // Fever modes by hour of the day the sitting began.
+    {
+        std::vector<double> fevers(24, 0), hours(24, 0);
+        Query q(db, "SELECT start, fevers, seconds FROM sessions");
+        while (q.Step()) {
+            std::string s = q.T(0);
+            int h = s.size() >= 13 ? std::atoi(s.substr(11, 2).c_str()) : 0;
+            h = std::clamp(h, 0, 23);
+            fevers[static_cast<size_t>(h)] += q.D(1);
+            hours[static_cast<size_t>(h)] += q.D(2) / 3600;
+        }
+        json rate = json::array();
+        for (int h = 0; h < 24; ++h)
+            rate.push_back(hours[static_cast<size_t>(h)] > 0
+                               ? fevers[static_cast<size_t>(h)] / hours[static_cast<size_t>(h)]
+                               : 0);
+        out["feverByHour"] = rate;
+    }
+    // Slot outcomes by install kind against the table's weights.
+    {
+        json slotTable = json::parse(study["slot_table"], nullptr, false);
+        json obs = {{"organic", json::object()}, {"paid", json::object()}};
+        Query q(db,
+                "SELECT p.paid, s.reward_id, sum(s.count) FROM slot_outcomes s JOIN players p USING (player) "
+                "GROUP BY 1, 2");
+        while (q.Step())
+            obs[q.I(0) ? "paid" : "organic"][std::to_string(q.I(1))] = q.I(2);
+        out["slot"] = {
+            {"observed", obs},
+            {"expected",
+             {{"organic", SlotExpected(slotTable, true)}, {"paid", SlotExpected(slotTable, false)}}}};
+    }
+    // Hole hits by ratio against the hole plans.
+    {
+        json holeTable = json::parse(study["hole_table"], nullptr, false);
+        json obs = json::object();
+        Query q(db, "SELECT max(ratio, 0), sum(count) FROM hole_hits GROUP BY 1");
+        int64_t windfall = 0;
+        while (q.Step()) {
+            if (q.I(0) == 0)
+                windfall += q.I(1);
+            else
+                obs[std::to_string(q.I(0))] = q.I(1);
+        }
+        Query w(db,
+                "SELECT coalesce(sum(windfall_holes),0), coalesce(sum(basket),0), coalesce(sum(catch_all),0) "
+                "FROM sessions");
+        w.Step();
+        windfall = std::max<int64_t>(windfall, w.I(0));
+        obs["0"] = windfall;
+        out["holes"] = {{"observed", obs},
+                        {"expected", HoleExpected(holeTable)},
+                        {"basket", w.I(1)},
+                        {"catchAll", w.I(2)}};
+    }
+    // The day each share of a cash-out target is reached: players who reached it by each day's end.
+    {
+        json targets = json::object();
+        Query n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
+        n.Step();
+        const double all = static_cast<double>(n.I(0)), paid = static_cast<double>(n.I(1));
+        for (const char* target : {"cash", "coins"}) {
+            json series = json::object();
+            for (double share : TargetShares()) {
+                json by = json::array();
+                for (int d = 0; d < days; ++d) {
+                    Query q(db, fmt::format(
+                                    "SELECT count(*) FROM cashout_targets t JOIN players p USING (player) "
+                                    "WHERE target = '{}' AND abs(share - {}) < 1e-9 AND day <= {}{}",
+                                    target, share, d, target == std::string("cash") ? " AND p.paid" : ""));
+                    q.Step();
+                    double base = target == std::string("cash") ? paid : all;
+                    by.push_back(base > 0 ? static_cast<double>(q.I(0)) / base : 0);
+                }
+                series[fmt::format("{:g}", share)] = by;
+            }
+            targets[target] = series;
+        }
+        targets["cashTarget"] = kCashTarget;
+        targets["coinTarget"] = kCoinTarget;
+        out["targets"] = targets;
+    }
+    return out;
+}
+
+json CompareData(const std::string& dbA, const std::string& dbB, std::string& error) {
+    Results a, b;
+    if (!a.Open(dbA, error) || !b.Open(dbB, error)) return nullptr;
+    const std::vector<std::pair<std::string, std::string>> metrics{
+        {"coins_earned", "coins earned a day"},
+        {"cash_earned", "cash earned a day"},
+        {"videos", "videos a day"},
+        {"spins", "slot spins a day"},
+        {"fevers", "fever modes a day"},
+        {"drops", "balls dropped a day"},
+        {"no_ball_seconds", "seconds without a ball a day"},
+        {"coins_end", "coins at the end of the day"},
+        {"cash_end", "cash at the end of the day"}};
+    auto load = [](Results& r, const std::string& col) {
+        std::map<std::pair<int64_t, int64_t>, double> m;
+        Query q(r.Handle(),
+                fmt::format("SELECT player, day, {} FROM player_days WHERE {} IS NOT NULL", col, col));
+        while (q.Step())
+            m[{q.I(0), q.I(1)}] = q.D(2);
+        return m;
+    };
+    json rows = json::array();
+    for (auto& [col, name] : metrics) {
+        auto ma = load(a, col), mb = load(b, col);
+        std::vector<double> diffs;
+        double sa = 0, sb = 0;
+        for (auto& [k, va] : ma) {
+            auto it = mb.find(k);
+            if (it == mb.end()) continue;
+            diffs.push_back(it->second - va);
+            sa += va;
+            sb += it->second;
+        }
+        const double n = static_cast<double>(diffs.size());
+        double mean = 0, var = 0;
+        for (double d : diffs)
+            mean += d;
+        mean = n > 0 ? mean / n : 0;
+        for (double d : diffs)
+            var += (d - mean) * (d - mean);
+        var = n > 1 ? var / (n - 1) : 0;
+        // Paired by player-day: both sides played the same seeds.
+        double half = n > 1 ? 1.96 * std::sqrt(var / n) : 0;
+        rows.push_back({{"metric", col},
+                        {"name", name},
+                        {"pairs", diffs.size()},
+                        {"a", n > 0 ? sa / n : 0},
+                        {"b", n > 0 ? sb / n : 0},
+                        {"diff", mean},
+                        {"lo", mean - half},
+                        {"hi", mean + half}});
+    }
+    return rows;
+}
+
+std::string ReportAssetsDir() {
+    std::vector<fs::path> candidates;
+    if (const char* env = std::getenv("QUOKKA_REPORT_DIR"); env && *env) candidates.emplace_back(env);
+    candidates.push_back(fs::path(SelfPath()).parent_path() / "report");
+    candidates.emplace_back(QUOKKA_REPORT_BUILD_DIR);
+    for (auto& c : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(c / "chart.umd.min.js", ec) && fs::is_regular_file(c / "template.html", ec))
+            return c.string();
+    }
+    return "";
+}
+
+int WriteReport(const std::vector<std::pair<std::string, std::string>>& studies, const std::string& outFile,
+                std::string& error) {
+    std::string assets = ReportAssetsDir();
+    if (assets.empty()) {
+        error = "the report's chart library is missing (build the \"sim-report\" target, or set "
+                "QUOKKA_REPORT_DIR); the results are stored, \"quokka sim\" with the same --out writes the "
+                "report";
+        return 3;
+    }
+    std::string tmpl, lib;
+    if (!ReadAll(fs::path(assets) / "template.html", tmpl) ||
+        !ReadAll(fs::path(assets) / "chart.umd.min.js", lib)) {
+        error = "cannot read the report's template in " + assets;
+        return 3;
+    }
+    json data;
+    data["studies"] = json::array();
+    for (auto& [label, db] : studies) {
+        json d = ReportData(db, label, error);
+        if (d.is_null()) return 4;
+        data["studies"].push_back(d);
+    }
+    if (studies.size() == 2) {
+        data["compare"] = CompareData(studies[0].second, studies[1].second, error);
+        if (data["compare"].is_null()) return 4;
+    }
+    // The library's own text may hold "</script"; inside a script element it must not end it.
+    std::string safeLib;
+    safeLib.reserve(lib.size());
+    for (size_t i = 0; i < lib.size(); ++i) {
+        if (lib.compare(i, 8, "</script") == 0) {
+            safeLib += "<\\/script";
+            i += 7;
+        } else {
+            safeLib += lib[i];
+        }
+    }
+    const std::string libMark = "/*CHART_LIBRARY*/", dataMark = "/*REPORT_DATA*/";
+    size_t li = tmpl.find(libMark);
+    if (li == std::string::npos || tmpl.find(dataMark) == std::string::npos) {
+        error = "the report's template lacks its placeholders: " + assets + "/template.html";
+        return 3;
+    }
+    tmpl.replace(li, libMark.size(), safeLib);
+    size_t di = tmpl.find(dataMark);
+    tmpl.replace(di, dataMark.size(), Escaped(data));
+    std::string tmp = outFile + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary);
+        out << tmpl;
+        if (!out.flush()) {
+            error = "cannot write " + tmp;
+            return 4;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, outFile, ec);
+    if (ec) {
+        error = "cannot write " + outFile + ": " + ec.message();
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace quokka::sim

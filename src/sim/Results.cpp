@@ -1,0 +1,481 @@
+#include "sim/Results.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace quokka::sim {
+namespace fs = std::filesystem;
+
+namespace {
+const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS study (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS players (
+  player INTEGER PRIMARY KEY, seed INTEGER NOT NULL, profile TEXT NOT NULL, paid INTEGER NOT NULL,
+  days INTEGER NOT NULL, sessions INTEGER NOT NULL, seconds REAL NOT NULL, drops INTEGER NOT NULL,
+  coins_earned INTEGER NOT NULL, cash_earned REAL NOT NULL, videos INTEGER NOT NULL, spins INTEGER NOT NULL,
+  coins_end REAL, cash_end REAL);
+CREATE TABLE IF NOT EXISTS player_days (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, sessions INTEGER NOT NULL, seconds REAL NOT NULL,
+  login_days INTEGER, drops INTEGER NOT NULL, coins_earned INTEGER NOT NULL, cash_earned REAL NOT NULL,
+  videos INTEGER NOT NULL, spins INTEGER NOT NULL, fevers INTEGER NOT NULL, tasks INTEGER NOT NULL,
+  lucky_spins INTEGER NOT NULL, regenerated INTEGER NOT NULL, no_ball_seconds REAL NOT NULL,
+  out_of_balls_sessions INTEGER NOT NULL, coins_end REAL, cash_end REAL, balls_end INTEGER,
+  chances_end INTEGER, caps_hit TEXT NOT NULL, PRIMARY KEY (player, day));
+CREATE TABLE IF NOT EXISTS sessions (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, session INTEGER NOT NULL, start TEXT NOT NULL,
+  start_offset INTEGER NOT NULL, seconds REAL NOT NULL, seed INTEGER NOT NULL,
+  coins_start REAL, coins_end REAL, cash_start REAL, cash_end REAL, balls_start INTEGER, balls_end INTEGER,
+  chances_start INTEGER, chances_end INTEGER, gauge_start INTEGER, gauge_end INTEGER,
+  level_start INTEGER, level_end INTEGER, login_days_start INTEGER, login_days_end INTEGER,
+  drops INTEGER NOT NULL, coins_earned INTEGER NOT NULL, cash_earned REAL NOT NULL, spins INTEGER NOT NULL,
+  fevers INTEGER NOT NULL, videos INTEGER NOT NULL, regenerated INTEGER NOT NULL, tasks INTEGER NOT NULL,
+  lucky_spins INTEGER NOT NULL, no_ball_seconds REAL NOT NULL, game_days_passed INTEGER NOT NULL,
+  windfall_holes INTEGER NOT NULL, basket INTEGER NOT NULL, catch_all INTEGER NOT NULL,
+  caps_hit TEXT NOT NULL, summary TEXT NOT NULL, PRIMARY KEY (player, day, session));
+CREATE TABLE IF NOT EXISTS slot_outcomes (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, session INTEGER NOT NULL, reward_id INTEGER NOT NULL,
+  count INTEGER NOT NULL, PRIMARY KEY (player, day, session, reward_id));
+CREATE TABLE IF NOT EXISTS hole_hits (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, session INTEGER NOT NULL, ratio INTEGER NOT NULL,
+  count INTEGER NOT NULL, coins INTEGER, PRIMARY KEY (player, day, session, ratio));
+CREATE TABLE IF NOT EXISTS videos (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, session INTEGER NOT NULL, kind TEXT NOT NULL,
+  count INTEGER NOT NULL, PRIMARY KEY (player, day, session, kind));
+CREATE TABLE IF NOT EXISTS minutes (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, session INTEGER NOT NULL, minute INTEGER NOT NULL,
+  coins REAL, cash REAL, balls INTEGER, chances INTEGER, gauge INTEGER, fever INTEGER, drops INTEGER,
+  PRIMARY KEY (player, day, session, minute));
+CREATE TABLE IF NOT EXISTS cashout_targets (
+  player INTEGER NOT NULL, target TEXT NOT NULL, share REAL NOT NULL, amount REAL NOT NULL,
+  day INTEGER NOT NULL, session INTEGER NOT NULL, offset_seconds INTEGER NOT NULL,
+  PRIMARY KEY (player, target, share));
+CREATE TABLE IF NOT EXISTS timings (
+  player INTEGER NOT NULL, day INTEGER NOT NULL, session INTEGER NOT NULL, game_seconds REAL NOT NULL,
+  wall_seconds REAL NOT NULL, cpu_seconds REAL NOT NULL, PRIMARY KEY (player, day, session));
+)sql";
+
+// A prepared statement that binds in order and resets after each step.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr); }
+    ~Stmt() { sqlite3_finalize(mStmt); }
+    explicit operator bool() const { return mStmt != nullptr; }
+    Stmt& Int(int64_t v) {
+        sqlite3_bind_int64(mStmt, ++mIndex, v);
+        return *this;
+    }
+    Stmt& Real(double v) {
+        sqlite3_bind_double(mStmt, ++mIndex, v);
+        return *this;
+    }
+    Stmt& Text(const std::string& v) {
+        sqlite3_bind_text(mStmt, ++mIndex, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& Null() {
+        sqlite3_bind_null(mStmt, ++mIndex);
+        return *this;
+    }
+    template <class T> Stmt& Opt(bool has, T v) {
+        if (!has) return Null();
+        if constexpr (std::is_floating_point_v<T>)
+            return Real(v);
+        else
+            return Int(v);
+    }
+    bool Run() {
+        int rc = sqlite3_step(mStmt);
+        sqlite3_reset(mStmt);
+        sqlite3_clear_bindings(mStmt);
+        mIndex = 0;
+        return rc == SQLITE_DONE;
+    }
+    sqlite3_stmt* Raw() { return mStmt; }
+
+private:
+    sqlite3_stmt* mStmt = nullptr;
+    int mIndex = 0;
+};
+
+std::string Caps(const std::vector<std::string>& caps) {
+    std::string out;
+    for (auto& c : caps)
+        out += (out.empty() ? "" : ",") + c;
+    return out;
+}
+
+std::string CsvCell(sqlite3_stmt* s, int c) {
+    if (sqlite3_column_type(s, c) == SQLITE_NULL) return "";
+    std::string v = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+    if (v.find_first_of(",\"\n") == std::string::npos) return v;
+    std::string q = "\"";
+    for (char ch : v)
+        q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+}
+} // namespace
+
+const std::vector<std::string>& Results::Tables() {
+    static const std::vector<std::string> t{"study",           "players",   "player_days", "sessions",
+                                            "slot_outcomes",   "hole_hits", "videos",      "minutes",
+                                            "cashout_targets", "timings"};
+    return t;
+}
+
+Results::~Results() {
+    Close();
+}
+
+void Results::Close() {
+    if (mDb) sqlite3_close(mDb);
+    mDb = nullptr;
+}
+
+bool Results::Exec(const std::string& sql, std::string& error) const {
+    char* msg = nullptr;
+    if (sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, &msg) == SQLITE_OK) return true;
+    error = msg ? msg : "SQLite error";
+    sqlite3_free(msg);
+    return false;
+}
+
+bool Results::Open(const std::string& path, std::string& error) {
+    Close();
+    if (sqlite3_open(path.c_str(), &mDb) != SQLITE_OK) {
+        error = fmt::format("cannot open {}: {}", path, mDb ? sqlite3_errmsg(mDb) : "out of memory");
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(mDb, 10000);
+    std::string e;
+    if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", e) || !Exec(kSchema, e)) {
+        error = fmt::format("cannot prepare {}: {}", path, e);
+        Close();
+        return false;
+    }
+    return true;
+}
+
+std::map<std::string, std::string> Results::Study() const {
+    std::map<std::string, std::string> out;
+    Stmt s(mDb, "SELECT key, value FROM study");
+    while (s && sqlite3_step(s.Raw()) == SQLITE_ROW)
+        out[reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), 1));
+    return out;
+}
+
+bool Results::CheckStudy(const std::map<std::string, std::string>& params, std::string& error) {
+    auto stored = Study();
+    auto mayDiffer = [](const std::string& k) { return k == "shard" || k == "jobs"; };
+    if (!stored.empty()) {
+        for (auto& [k, v] : params) {
+            if (mayDiffer(k)) continue;
+            auto it = stored.find(k);
+            std::string was = it == stored.end() ? "(none)" : it->second;
+            if (was != v) {
+                error = fmt::format("the results here belong to another study: {} was {}, now {}", k, was, v);
+                return false;
+            }
+        }
+    }
+    Stmt s(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES (?, ?)");
+    for (auto& [k, v] : params)
+        if (stored.empty() || mayDiffer(k))
+            if (!s.Text(k).Text(v).Run()) {
+                error = sqlite3_errmsg(mDb);
+                return false;
+            }
+    return true;
+}
+
+std::set<int> Results::DonePlayers() const {
+    std::set<int> out;
+    Stmt s(mDb, "SELECT player FROM players");
+    while (s && sqlite3_step(s.Raw()) == SQLITE_ROW)
+        out.insert(sqlite3_column_int(s.Raw(), 0));
+    return out;
+}
+
+bool Results::WritePlayer(const PlayerRecord& p, std::string& error) {
+    if (!Exec("BEGIN IMMEDIATE", error)) return false;
+    bool ok = true;
+    Stmt ses(mDb, "INSERT INTO sessions VALUES (?,?,?,?,?,?,?, ?,?,?,?,?,?,?,?,?,?,?,?,?,?, "
+                  "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt slot(mDb, "INSERT INTO slot_outcomes VALUES (?,?,?,?,?)");
+    Stmt hole(mDb, "INSERT INTO hole_hits VALUES (?,?,?,?,?,?)");
+    Stmt vid(mDb, "INSERT INTO videos VALUES (?,?,?,?,?)");
+    Stmt min(mDb, "INSERT INTO minutes VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt tim(mDb, "INSERT INTO timings VALUES (?,?,?,?,?,?)");
+    Stmt day(mDb, "INSERT INTO player_days VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Stmt tgt(mDb, "INSERT INTO cashout_targets VALUES (?,?,?,?,?,?,?)");
+    Stmt ply(mDb, "INSERT INTO players VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    if (!ses || !slot || !hole || !vid || !min || !tim || !day || !tgt || !ply) ok = false;
+
+    // Balances carried from sitting to sitting where a summary does not report them.
+    double coins = 0, cash = 0;
+    struct Day {
+        int sessions = 0;
+        double seconds = 0, cashEarned = 0, noBall = 0;
+        int64_t drops = 0, coinsEarned = 0;
+        int videos = 0, spins = 0, fevers = 0, tasks = 0, lucky = 0, regen = 0, outOfBalls = 0;
+        bool hasState = false;
+        PlayerState end;
+        std::set<std::string> caps;
+    };
+    std::vector<Day> days(static_cast<size_t>(std::max(p.days, 0)));
+    std::map<std::pair<std::string, double>, bool> reached;
+    int64_t totalDrops = 0, totalCoins = 0;
+    double totalCash = 0, totalSeconds = 0;
+    int totalVideos = 0, totalSpins = 0;
+    for (const SessionRecord& s : p.sessions) {
+        if (!ok) break;
+        const RunResult& r = s.run;
+        const int d = s.plan.day, i = s.plan.index;
+        const bool full = r.start && r.end;
+        PlayerState st = r.start.value_or(PlayerState{coins, cash});
+        PlayerState en = r.end.value_or(PlayerState{st.coins + r.coinsEarned, st.cash + r.cashEarned});
+        coins = en.coins;
+        cash = en.cash;
+        int spins = 0;
+        for (auto& [id, n] : r.spins)
+            spins += n;
+        ses.Int(p.player)
+            .Int(d)
+            .Int(i)
+            .Text(s.start)
+            .Int(s.plan.offset)
+            .Real(s.plan.seconds)
+            .Int(static_cast<int64_t>(s.seed));
+        ses.Real(st.coins).Real(en.coins).Real(st.cash).Real(en.cash);
+        ses.Opt(full, st.balls).Opt(full, en.balls).Opt(full, st.chances).Opt(full, en.chances);
+        ses.Opt(full, st.gauge).Opt(full, en.gauge).Opt(full, st.level).Opt(full, en.level);
+        ses.Opt(full, st.loginDays).Opt(full, en.loginDays);
+        ses.Int(r.drops).Int(r.coinsEarned).Real(r.cashEarned).Int(spins).Int(r.fevers).Int(r.videos);
+        ses.Int(r.regenerated).Int(r.tasks).Int(r.luckySpins).Real(r.noBallSeconds).Int(r.gameDaysPassed);
+        ses.Int(r.windfallHoles).Int(r.basket).Int(r.catchAll).Text(Caps(r.capsHit)).Text(r.summary);
+        ok = ok && ses.Run();
+        for (auto& [id, n] : r.spins)
+            ok = ok && slot.Int(p.player).Int(d).Int(i).Int(id).Int(n).Run();
+        for (auto& [ratio, n] : r.holeHits) {
+            auto c = r.holeCoins.find(ratio);
+            hole.Int(p.player).Int(d).Int(i).Int(ratio).Int(n);
+            if (c == r.holeCoins.end())
+                hole.Null();
+            else
+                hole.Int(c->second);
+            ok = ok && hole.Run();
+        }
+        if (r.videosByKind.empty()) {
+            if (r.videos) ok = ok && vid.Int(p.player).Int(d).Int(i).Text("all").Int(r.videos).Run();
+        } else {
+            for (auto& [kind, n] : r.videosByKind)
+                ok = ok && vid.Int(p.player).Int(d).Int(i).Text(kind).Int(n).Run();
+        }
+        for (const MinuteRow& m : r.series)
+            ok = ok && min.Int(p.player)
+                           .Int(d)
+                           .Int(i)
+                           .Int(m.minute)
+                           .Real(m.coins)
+                           .Real(m.cash)
+                           .Int(m.balls)
+                           .Int(m.chances)
+                           .Int(m.gauge)
+                           .Int(m.fever)
+                           .Int(m.drops)
+                           .Run();
+        ok =
+            ok &&
+            tim.Int(p.player).Int(d).Int(i).Real(s.plan.seconds).Real(s.wallSeconds).Real(s.cpuSeconds).Run();
+
+        // Cash-out targets: the first minute (or, without a series, the end of the sitting)
+        // at which a balance reached each share of its target.
+        auto mark = [&](const char* target, double total, double amount, int64_t offset) {
+            for (double share : TargetShares()) {
+                if (amount + 1e-9 < share * total || reached[{target, share}]) continue;
+                reached[{target, share}] = true;
+                ok = ok && tgt.Int(p.player)
+                               .Text(target)
+                               .Real(share)
+                               .Real(share * total)
+                               .Int(d)
+                               .Int(i)
+                               .Int(offset)
+                               .Run();
+            }
+        };
+        for (const MinuteRow& m : r.series) {
+            mark("cash", kCashTarget, m.cash, s.plan.offset + m.minute * 60);
+            mark("coins", kCoinTarget, m.coins, s.plan.offset + m.minute * 60);
+        }
+        mark("cash", kCashTarget, en.cash, s.plan.offset + s.plan.seconds);
+        mark("coins", kCoinTarget, en.coins, s.plan.offset + s.plan.seconds);
+
+        if (d >= 0 && d < static_cast<int>(days.size())) {
+            Day& y = days[static_cast<size_t>(d)];
+            ++y.sessions;
+            y.seconds += s.plan.seconds;
+            y.drops += r.drops;
+            y.coinsEarned += r.coinsEarned;
+            y.cashEarned += r.cashEarned;
+            y.videos += r.videos;
+            y.spins += spins;
+            y.fevers += r.fevers;
+            y.tasks += r.tasks;
+            y.lucky += r.luckySpins;
+            y.regen += r.regenerated;
+            y.noBall += r.noBallSeconds;
+            y.outOfBalls += r.noBallSeconds > 0;
+            y.hasState = full;
+            y.end = en;
+            y.caps.insert(r.capsHit.begin(), r.capsHit.end());
+        }
+        totalDrops += r.drops;
+        totalCoins += r.coinsEarned;
+        totalCash += r.cashEarned;
+        totalSeconds += s.plan.seconds;
+        totalVideos += r.videos;
+        totalSpins += spins;
+    }
+    // A day without a sitting keeps the state of the day before.
+    PlayerState carry{};
+    bool carryFull = false, any = false;
+    for (size_t d = 0; ok && d < days.size(); ++d) {
+        Day& y = days[d];
+        if (y.sessions) {
+            carry = y.end;
+            carryFull = y.hasState;
+            any = true;
+        }
+        std::vector<std::string> caps(y.caps.begin(), y.caps.end());
+        day.Int(p.player)
+            .Int(static_cast<int64_t>(d))
+            .Int(y.sessions)
+            .Real(y.seconds)
+            .Opt(carryFull, carry.loginDays);
+        day.Int(y.drops).Int(y.coinsEarned).Real(y.cashEarned).Int(y.videos).Int(y.spins).Int(y.fevers);
+        day.Int(y.tasks).Int(y.lucky).Int(y.regen).Real(y.noBall).Int(y.outOfBalls);
+        day.Opt(any, carry.coins)
+            .Opt(any, carry.cash)
+            .Opt(carryFull, carry.balls)
+            .Opt(carryFull, carry.chances);
+        ok = ok && day.Text(Caps(caps)).Run();
+    }
+    ply.Int(p.player).Int(static_cast<int64_t>(p.seed)).Text(p.profile).Int(p.paid).Int(p.days);
+    ply.Int(static_cast<int64_t>(p.sessions.size())).Real(totalSeconds).Int(totalDrops).Int(totalCoins);
+    ply.Real(totalCash).Int(totalVideos).Int(totalSpins).Opt(any, coins).Opt(any, cash);
+    ok = ok && ply.Run();
+    if (!ok) {
+        error = fmt::format("cannot store player {}: {}", p.player, sqlite3_errmsg(mDb));
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        return false;
+    }
+    if (!Exec("COMMIT", error)) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        return false;
+    }
+    return true;
+}
+
+bool Results::ExportCsv(const std::string& dir, std::string& error) const {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const std::string& t : Tables()) {
+        std::string path = (fs::path(dir) / (t + ".csv")).string();
+        std::ofstream out(path);
+        Stmt s(mDb, (t == "study" ? std::string("SELECT * FROM study ORDER BY 1")
+                                  : fmt::format("SELECT * FROM {} ORDER BY 1, 2, 3", t))
+                        .c_str());
+        if (!out || !s) {
+            error = "cannot write " + path;
+            return false;
+        }
+        int n = sqlite3_column_count(s.Raw());
+        for (int c = 0; c < n; ++c)
+            out << (c ? "," : "") << sqlite3_column_name(s.Raw(), c);
+        out << "\n";
+        while (sqlite3_step(s.Raw()) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c)
+                out << (c ? "," : "") << CsvCell(s.Raw(), c);
+            out << "\n";
+        }
+        if (!out.flush()) {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Results::Dump() const {
+    std::string out;
+    for (const std::string& t : Tables()) {
+        if (t == "timings") continue;
+        std::string sql = t == "study" ? "SELECT * FROM study WHERE key NOT IN ('shard', 'jobs') ORDER BY 1"
+                                       : fmt::format("SELECT * FROM {} ORDER BY 1, 2, 3, 4", t);
+        Stmt s(mDb, sql.c_str());
+        out += "# " + t + "\n";
+        int n = sqlite3_column_count(s.Raw());
+        while (s && sqlite3_step(s.Raw()) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c)
+                out += (c ? "|" : "") + CsvCell(s.Raw(), c);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) {
+    std::map<std::string, std::string> first;
+    std::string shards;
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        Results in;
+        std::string dbPath = (fs::path(inputs[k]) / "results.sqlite").string();
+        if (!fs::exists(dbPath)) {
+            error = dbPath + " does not exist";
+            return false;
+        }
+        if (!in.Open(dbPath, error)) return false;
+        auto study = in.Study();
+        std::string shard = study.count("shard") ? study["shard"] : "1/1";
+        shards += (shards.empty() ? "" : ",") + shard;
+        study.erase("shard");
+        study.erase("jobs");
+        if (k == 0) {
+            first = study;
+            if (!CheckStudy(first, error)) return false;
+        } else if (study != first) {
+            error = inputs[k] + " holds another study than " + inputs[0] + " (its parameters differ)";
+            return false;
+        }
+        in.Close();
+        std::string quoted;
+        for (char c : dbPath)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        if (!Exec("ATTACH DATABASE '" + quoted + "' AS shard", error)) return false;
+        bool ok = Exec("BEGIN", error);
+        for (const std::string& t : Tables()) {
+            if (!ok || t == "study") continue;
+            ok = Exec(fmt::format("INSERT INTO main.{0} SELECT * FROM shard.{0}", t), error);
+            if (!ok) error = fmt::format("{}: {} (the shards overlap?)", inputs[k], error);
+        }
+        std::string ignored;
+        if (ok)
+            ok = Exec("COMMIT", error);
+        else
+            Exec("ROLLBACK", ignored);
+        Exec("DETACH DATABASE shard", ignored);
+        if (!ok) return false;
+    }
+    std::map<std::string, std::string> merged{{"shard", "merged " + shards}};
+    return CheckStudy(merged, error);
+}
+
+} // namespace quokka::sim

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/Profile.h"
+
+namespace quokka::sim {
+
+struct StudyOptions {
+    int players = 10;
+    int days = 3;
+    double paidShare = 0;
+    std::string profile = "steady";
+    std::string dataDir; // the packaged data the game reads (QUOKKA_DATA); empty: the default
+    uint64_t seed = 1;
+    int jobs = 0; // 0: one per core
+    std::string out = "sim-out";
+    bool csv = false;
+    int shard = 1, shards = 1; // the shard-th of `shards` slices of the players
+    std::string startDate = "2027-01-04";
+    int fps = 0;              // 0: the run's own default
+    bool keepPlayers = false; // keep each player's data directory
+    bool progress = true;
+    std::string binary; // the quokka program; empty: this one
+};
+
+// Which of the agreed `run` options the program offers (an older build has fewer).
+struct RunFeatures {
+    bool start = false, player = false, series = false;
+    std::string Text() const;
+};
+RunFeatures ProbeRun(const std::string& binary);
+
+// The path of the running program.
+std::string SelfPath();
+
+// Runs (or continues) a study into options.out: results.sqlite, report.html and, with
+// csv, csv/. Returns the program's exit code; error holds the reason when it is not 0.
+int RunStudy(const StudyOptions& options, std::string& error);
+
+// Plays the study twice, on data directories a and b, into out/a and out/b, and writes
+// one report of both with their differences.
+int RunCompare(StudyOptions options, const std::string& a, const std::string& b, std::string& error);
+
+// The parameters that make a study what it is (stored in its database).
+std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p);
+
+// The players of the shard-th of `shards` slices of a study of n players.
+std::vector<int> ShardPlayers(int n, int shard, int shards);
+
+} // namespace quokka::sim

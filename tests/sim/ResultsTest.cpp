@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "sim/Results.h"
+
+using namespace quokka::sim;
+namespace fs = std::filesystem;
+
+namespace {
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/quokka-sim-test-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+int64_t Count(Results& r, const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(r.Handle(), sql.c_str(), -1, &s, nullptr);
+    int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+}
+
+SessionRecord Sitting(int day, int index, double cashStart, double cashEnd) {
+    SessionRecord s;
+    s.plan = {day, index, day * 86400 + 9 * 3600 + index * 3600, 180};
+    s.start = "2027-01-04 09:00:00";
+    s.run.start = PlayerState{100, cashStart, 40};
+    s.run.end = PlayerState{250, cashEnd, 12};
+    s.run.coinsEarned = 150;
+    s.run.spins = {{5, 2}, {10, 1}};
+    s.run.holeHits = {{2, 30}, {5, 18}};
+    s.run.series = {{1, 120, cashStart, 30}, {2, 200, cashEnd, 20}};
+    s.run.summary = "{}";
+    return s;
+}
+} // namespace
+
+TEST(Results, APlayerIsStoredWholeOrNotAtAll) {
+    TempDir dir;
+    Results r;
+    std::string error;
+    ASSERT_TRUE(r.Open((dir.path / "results.sqlite").string(), error)) << error;
+    PlayerRecord p;
+    p.player = 7;
+    p.days = 2;
+    p.profile = "steady";
+    p.sessions = {Sitting(0, 0, 0, 1), Sitting(0, 1, 1, 2), Sitting(0, 1, 2, 3)}; // the third repeats a key
+    EXPECT_FALSE(r.WritePlayer(p, error));
+    EXPECT_NE(error.find("player 7"), std::string::npos) << error;
+    for (const std::string& t : Results::Tables()) {
+        if (t == "study") continue;
+        EXPECT_EQ(Count(r, "SELECT count(*) FROM " + t), 0) << t;
+    }
+    EXPECT_TRUE(r.DonePlayers().empty());
+
+    p.sessions.pop_back();
+    ASSERT_TRUE(r.WritePlayer(p, error)) << error;
+    EXPECT_EQ(r.DonePlayers(), std::set<int>{7});
+    EXPECT_EQ(Count(r, "SELECT count(*) FROM sessions"), 2);
+    EXPECT_EQ(Count(r, "SELECT sum(count) FROM slot_outcomes WHERE reward_id = 5"), 4);
+    // A day without a sitting keeps the balances of the day before.
+    EXPECT_EQ(Count(r, "SELECT sessions FROM player_days WHERE day = 1"), 0);
+    EXPECT_EQ(Count(r, "SELECT coins_end FROM player_days WHERE day = 1"), 250);
+}
+
+TEST(Results, CashOutSharesAreMarkedAtTheFirstMinuteThatReachesThem) {
+    TempDir dir;
+    Results r;
+    std::string error;
+    ASSERT_TRUE(r.Open((dir.path / "results.sqlite").string(), error)) << error;
+    PlayerRecord p;
+    p.player = 1;
+    p.days = 2;
+    p.profile = "steady";
+    // 1% of $150 is $1.50: reached in the second minute of the first sitting; 10% ($15) in the next day's.
+    p.sessions = {Sitting(0, 0, 0.5, 1.6), Sitting(1, 0, 1.6, 16)};
+    ASSERT_TRUE(r.WritePlayer(p, error)) << error;
+    EXPECT_EQ(Count(r, "SELECT count(*) FROM cashout_targets WHERE target = 'cash'"), 2);
+    EXPECT_EQ(Count(r, "SELECT day * 100000 + offset_seconds FROM cashout_targets WHERE share = 0.01"),
+              9 * 3600 + 120);
+    EXPECT_EQ(Count(r, "SELECT day FROM cashout_targets WHERE share = 0.1"), 1);
+}
+
+TEST(Results, AStudyIsContinuedOnlyWithItsOwnParameters) {
+    TempDir dir;
+    Results r;
+    std::string error;
+    ASSERT_TRUE(r.Open((dir.path / "results.sqlite").string(), error)) << error;
+    ASSERT_TRUE(r.CheckStudy({{"players", "10"}, {"seed", "1"}, {"shard", "1/2"}}, error)) << error;
+    EXPECT_TRUE(r.CheckStudy({{"players", "10"}, {"seed", "1"}, {"shard", "2/2"}}, error)) << error;
+    EXPECT_FALSE(r.CheckStudy({{"players", "10"}, {"seed", "2"}}, error));
+    EXPECT_NE(error.find("seed was 1, now 2"), std::string::npos) << error;
+}

@@ -1,0 +1,346 @@
+// Small studies played by the real program: each player a real install, each sitting a
+// `quokka run`, checked against the database the study writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "sim/Profile.h"
+#include "sim/Results.h"
+
+using namespace quokka::sim;
+namespace fs = std::filesystem;
+
+namespace {
+const char* kProfile = R"({"name": "quick", "sessionsPerDay": [1, 2], "sessionMinutes": [0.5, 0.5],
+  "hours": [9, 18], "jitterMinutes": 45,
+  "player": {"tapInterval": [0.25, 0.35], "watchFreeStepVideo": 1.0, "watchChanceVideo": 0.5, "claimTasks": true}})";
+
+struct Shell {
+    int status;
+    std::string out;
+};
+
+Shell Sh(const std::string& cmd) {
+    Shell r{-1, ""};
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string Dump(const fs::path& out) {
+    Results r;
+    std::string error;
+    if (!r.Open((out / "results.sqlite").string(), error)) return "cannot open: " + error;
+    return r.Dump();
+}
+
+std::vector<std::vector<std::string>> Select(const fs::path& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    std::vector<std::vector<std::string>> out;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            auto* t = sqlite3_column_text(s, c);
+            row.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
+        }
+        out.push_back(row);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    return out;
+}
+
+class Study : public ::testing::Test {
+protected:
+    static inline fs::path root;
+    static inline std::string baseline; // the one-machine run of the study
+    static inline Shell first;
+
+    static std::string Cmd(const fs::path& out, const std::string& extra = "") {
+        return std::string(QUOKKA_BINARY) + " sim --players 4 --days 3 --paid-share 0.5 --seed 5 --profile " +
+               (root / "quick.json").string() + " --data " + QUOKKA_DATA_DIR + " --no-progress --out " +
+               out.string() + " " + extra;
+    }
+
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/quokka-sim-study-XXXXXX";
+        root = mkdtemp(tmpl);
+        std::ofstream(root / "quick.json") << kProfile;
+        first = Sh(Cmd(root / "one", "--jobs 2 --csv"));
+        baseline = Dump(root / "one");
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+    static fs::path Db() { return root / "one" / "results.sqlite"; }
+    static bool Timed() {
+        auto f = Select(Db(), "SELECT value FROM study WHERE key = 'run_features'");
+        return !f.empty() && f[0][0].find("start") != std::string::npos;
+    }
+};
+} // namespace
+
+TEST_F(Study, SittingsFollowTheProfilesSchedule) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    Profile p;
+    std::string error;
+    ASSERT_TRUE(Profile::Load((root / "quick.json").string(), "", p, error)) << error;
+    int64_t epoch = 0;
+    ASSERT_TRUE(ParseDate("2027-01-04", epoch));
+    for (int player = 0; player < 4; ++player) {
+        auto plan = p.Schedule(PlayerSeed(5, player), 3);
+        auto rows = Select(Db(), "SELECT day, session, start, seconds FROM sessions WHERE player = " +
+                                     std::to_string(player) + " ORDER BY start_offset");
+        ASSERT_EQ(rows.size(), plan.size()) << "player " << player;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(rows[i][0], std::to_string(plan[i].day));
+            EXPECT_EQ(rows[i][2], FormatDate(epoch + plan[i].offset));
+            EXPECT_EQ(std::stod(rows[i][3]), plan[i].seconds);
+        }
+    }
+    auto players = Select(Db(), "SELECT count(*), sum(paid) FROM players");
+    EXPECT_EQ(players[0][0], "4");
+    EXPECT_TRUE(fs::exists(root / "one" / "csv" / "sessions.csv"));
+    EXPECT_FALSE(fs::exists(root / "one" / "players" / "0")) << "finished players' directories are removed";
+}
+
+// Organic installs drop only coin balls: the coins a sitting gained are exactly the
+// ratios of the holes its balls fell into (slot wins pop balls onto the board too).
+TEST_F(Study, HolePayoutsAddUpToTheWalletsChange) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    auto rows = Select(
+        Db(), "SELECT s.player, s.day, s.session, s.coins_end - s.coins_start, "
+              "(SELECT coalesce(sum(h.ratio * h.count), -1) FROM hole_hits h WHERE h.player = s.player "
+              "AND h.day = s.day AND h.session = s.session AND h.ratio > 0) "
+              "FROM sessions s JOIN players p USING (player) WHERE p.paid = 0");
+    ASSERT_FALSE(rows.empty()) << "the study has organic players";
+    auto holes = Select(Db(), "SELECT count(*) FROM hole_hits");
+    if (holes[0][0] == "0") GTEST_SKIP() << "this build's `quokka run` does not report holes by ratio";
+    for (auto& r : rows)
+        EXPECT_EQ(std::stod(r[3]), std::stod(r[4]))
+            << "player " << r[0] << " day " << r[1] << " sitting " << r[2];
+}
+
+// The game day turns after 22 hours on the game's clock, at a start: the count of login
+// days follows the sittings' start times (a sitting's start state is the stored player
+// before its start-up), and a new day gives back the day's 50 free-step videos.
+TEST_F(Study, EachGameDayResetsTheDailyState) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
+    int newDays = 0;
+    for (int player = 0; player < 4; ++player) {
+        auto rows =
+            Select(Db(), "SELECT start_offset, login_days_start, login_days_end, game_days_passed, videos, "
+                         "json_extract(summary, '$.start.video_step_grants_left'), "
+                         "json_extract(summary, '$.end.video_step_grants_left') FROM sessions "
+                         "WHERE player = " +
+                             std::to_string(player) + " ORDER BY start_offset");
+        int64_t dayBegan = -1;
+        int loginDays = 0;
+        for (auto& r : rows) {
+            const int64_t t = std::stoll(r[0]);
+            const bool newDay = dayBegan < 0 || t - dayBegan >= 22 * 3600;
+            const bool install = dayBegan < 0;
+            SCOPED_TRACE("player " + std::to_string(player) + " at " + r[0] + (newDay ? " (a new day)" : ""));
+            EXPECT_EQ(r[1], std::to_string(loginDays));
+            if (newDay) {
+                dayBegan = t;
+                ++loginDays;
+            }
+            EXPECT_EQ(r[2], std::to_string(loginDays));
+            if (!install) {
+                EXPECT_EQ(r[3], newDay ? "1" : "0");
+            }
+            const int grantsStart = std::stoi(r[5]), grantsEnd = std::stoi(r[6]), videos = std::stoi(r[4]);
+            if (newDay) {
+                EXPECT_GE(grantsEnd, 50 - videos) << "the day's videos start afresh";
+                newDays += !install && grantsStart < 50; // yesterday's videos were used
+            } else {
+                EXPECT_LE(grantsEnd, grantsStart) << "used videos stay used within the day";
+            }
+        }
+    }
+    EXPECT_GT(newDays, 0) << "some player began a new day with videos of the day before used";
+    // A paid install claims the first daily task (always finished) once a game day: the
+    // sittings here are too short for the throw goals, so a day's claims are exactly one,
+    // from the second game day on (the install's first start learns it is paid late).
+    auto days = Select(Db(), "SELECT s.player, s.login_days_end, sum(s.tasks) FROM sessions s JOIN players p "
+                             "USING (player) WHERE p.paid GROUP BY 1, 2");
+    ASSERT_FALSE(days.empty()) << "the study has paid players";
+    for (auto& d : days) {
+        if (d[1] == "1")
+            EXPECT_LE(std::stoi(d[2]), 1) << "player " << d[0];
+        else
+            EXPECT_EQ(d[2], "1") << "player " << d[0] << " on game day " << d[1];
+    }
+}
+
+// Between sittings the game is closed: at the next start with fewer than 50 balls it adds
+// a ball for each full minute since the last regeneration stamp, up to 50 balls. The stamp is no older than
+// the sitting that wrote it, so the elapsed time lies between the gap and the gap plus
+// that sitting (and its 20-second drain). A sitting of 30 seconds is too short for a
+// ball to regenerate while it runs, so a sitting's regenerated balls are the catch-up.
+TEST_F(Study, BallsRegenerateWhileTheGameIsClosed) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
+    auto rows = Select(
+        Db(), "SELECT player, start_offset, seconds, balls_start, balls_end, regenerated FROM sessions "
+              "ORDER BY player, start_offset");
+    int caughtUp = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool firstSitting = i == 0 || rows[i][0] != rows[i - 1][0];
+        const int regenerated = std::stoi(rows[i][5]);
+        if (firstSitting) {
+            EXPECT_EQ(regenerated, 0) << "a new install has nothing to catch up";
+            continue;
+        }
+        const int64_t gap = std::stoll(rows[i][1]) - std::stoll(rows[i - 1][1]) - std::stoll(rows[i - 1][2]);
+        const int left = std::stoi(rows[i - 1][4]);
+        EXPECT_EQ(std::stoi(rows[i][3]), left) << "the stored balls are the start";
+        // With 50 or more at the start the catch-up waits for the first moment the count
+        // falls below 50 in the sitting, which the summary does not show: only its cap is known.
+        EXPECT_LE(regenerated, 50) << "player " << rows[i][0] << " at " << rows[i][1];
+        if (left >= 50) continue;
+        const int room = 50 - left;
+        const int64_t lo = std::min<int64_t>(room, gap / 60);
+        const int64_t hi = std::min<int64_t>(room, (gap + std::stoll(rows[i - 1][2]) + 20) / 60);
+        EXPECT_GE(regenerated, lo) << "player " << rows[i][0] << " at " << rows[i][1];
+        EXPECT_LE(regenerated, hi) << "player " << rows[i][0] << " at " << rows[i][1];
+        caughtUp += regenerated > 0;
+    }
+    EXPECT_GT(caughtUp, 0);
+}
+
+// The same study as four shards through GNU parallel, merged, holds what one machine wrote.
+TEST_F(Study, FourShardsThroughGnuParallelMergeIntoTheSameResults) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(Sh("command -v parallel").status, 0)
+        << "GNU parallel is missing (scripts/setup.sh installs it)";
+    fs::path shards = root / "shards";
+    Shell par = Sh("parallel --will-cite --halt now,fail=1 -j 2 " +
+                   Cmd(shards / "{}", "--jobs 1 --shard {}/4") + " ::: 1 2 3 4");
+    ASSERT_EQ(par.status, 0) << par.out;
+    Shell merge = Sh(std::string(QUOKKA_BINARY) + " sim merge " + (shards / "1").string() + " " +
+                     (shards / "2").string() + " " + (shards / "3").string() + " " + (shards / "4").string() +
+                     " --out " + (root / "merged").string());
+    ASSERT_EQ(merge.status, 0) << merge.out;
+    EXPECT_EQ(Dump(root / "merged"), baseline);
+    EXPECT_TRUE(fs::exists(root / "merged" / "report.html"));
+
+    // A shard given twice is refused, and nothing half-merged is left behind.
+    Shell twice = Sh(std::string(QUOKKA_BINARY) + " sim merge " + (shards / "1").string() + " " +
+                     (shards / "1").string() + " --out " + (root / "twice").string());
+    EXPECT_EQ(twice.status, 1) << twice.out;
+    EXPECT_FALSE(fs::exists(root / "twice" / "results.sqlite"));
+}
+
+// A study killed part-way continues with the same command and ends as an unbroken one.
+TEST_F(Study, AKilledStudyContinuesWhereItStopped) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    fs::path out = root / "killed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        execl("/bin/sh", "sh", "-c", ("exec " + Cmd(out, "--jobs 2") + " >/dev/null 2>&1").c_str(), nullptr);
+        _exit(127);
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        if (fs::exists(out / "results.sqlite") &&
+            !Select(out / "results.sqlite", "SELECT player FROM players").empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    auto stored = Select(out / "results.sqlite", "SELECT count(*) FROM players");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_LT(std::stoi(stored[0][0]), 4) << "killed before the end";
+    Shell again = Sh(Cmd(out, "--jobs 2"));
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(Dump(out), baseline);
+
+    Shell other = Sh(Cmd(out, "--jobs 2 --start-date 2027-02-01"));
+    EXPECT_EQ(other.status, 1) << "another study in the same --out is refused";
+    EXPECT_NE(other.out.find("start_date was 2027-01-04, now 2027-02-01"), std::string::npos) << other.out;
+}
+
+// The report opened in headless Chromium draws every chart (report/browser-test.sh),
+// and leaves a picture of it for a person to look at.
+TEST_F(Study, TheReportDrawsEveryChartInChromium) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    ASSERT_EQ(Sh("command -v chromium").status, 0) << "chromium is missing (scripts/setup.sh installs it)";
+    const fs::path shots = fs::path(QUOKKA_BINARY).parent_path() / "test-output";
+    fs::create_directories(shots);
+    Shell b = Sh(std::string(QUOKKA_SOURCE_DIR) + "/report/browser-test.sh " +
+                 (root / "one" / "report.html").string() + " " + (shots / "sim-report.png").string());
+    EXPECT_EQ(b.status, 0) << b.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(b.out, m, std::regex(R"(charts drawn: (\d+) of (\d+))"))) << b.out;
+    EXPECT_EQ(m[1].str(), m[2].str());
+    EXPECT_GE(std::stoi(m[2].str()), 15);
+    EXPECT_TRUE(fs::exists(shots / "sim-report.png"));
+}
+
+// Two data directories, one with a slot table that never pays outcome 10: the same
+// players on both, the difference in the report.
+TEST_F(Study, CompareRunsTheSamePlayersOnTwoTables) {
+    fs::path b = root / "data-b";
+    fs::create_directories(b);
+    fs::copy(QUOKKA_DATA_DIR, b, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    {
+        std::ifstream in(b / "JsonFile" / "Quokka_Slot.json");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        text = std::regex_replace(text, std::regex(R"("id": 10, "weight": \d+)"), R"("id": 10, "weight": 0)");
+        std::ofstream(b / "JsonFile" / "Quokka_Slot.json") << text;
+    }
+    fs::path out = root / "compare";
+    Shell c = Sh(std::string(QUOKKA_BINARY) + " sim --players 2 --days 1 --seed 5 --profile " +
+                 (root / "quick.json").string() + " --no-progress --out " + out.string() + " --compare " +
+                 QUOKKA_DATA_DIR + " " + b.string());
+    ASSERT_EQ(c.status, 0) << c.out;
+    auto seedsA = Select(out / "a" / "results.sqlite", "SELECT player, seed FROM players ORDER BY 1");
+    auto seedsB = Select(out / "b" / "results.sqlite", "SELECT player, seed FROM players ORDER BY 1");
+    EXPECT_EQ(seedsA, seedsB);
+    auto tens = [&](const char* side) {
+        return Select(out / side / "results.sqlite",
+                      "SELECT coalesce(sum(count), 0) FROM slot_outcomes WHERE reward_id = 10")[0][0];
+    };
+    EXPECT_NE(tens("a"), "0");
+    EXPECT_EQ(tens("b"), "0");
+    std::ifstream in(out / "report.html");
+    std::string html((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(html.find("\"compare\":[{"), std::string::npos);
+}
+
+// Broken packaged data stops the study with the run's reason and exit code, storing nothing.
+TEST_F(Study, BrokenPackagedDataStopsTheStudy) {
+    fs::path data = root / "data-broken";
+    fs::copy(QUOKKA_DATA_DIR, data, fs::copy_options::recursive);
+    std::ofstream(data / "JsonFile" / "Quokka_Slot.json") << R"([{"id": 1, "wei)";
+    fs::path out = root / "broken";
+    Shell s = Sh(std::string(QUOKKA_BINARY) + " sim --players 2 --days 1 --profile " +
+                 (root / "quick.json").string() + " --no-progress --data " + data.string() + " --out " +
+                 out.string());
+    EXPECT_EQ(s.status, 3) << s.out;
+    EXPECT_NE(s.out.find("start-up stopped"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("Quokka_Slot"), std::string::npos) << s.out;
+    EXPECT_EQ(Select(out / "results.sqlite", "SELECT count(*) FROM players")[0][0], "0");
+    EXPECT_FALSE(fs::exists(out / "report.html"));
+}

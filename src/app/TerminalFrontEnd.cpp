@@ -97,7 +97,7 @@ Screenful Draw(const WidgetView& v, double elapsed, std::vector<std::string>& re
     if (!v.reels.empty()) {
         std::string line = "Slot machine:";
         for (auto& r : v.reels)
-            line += " [" + r + "]";
+            line += " [" + r.sprite + "]";
         mvaddnstr(y++, x, line.c_str(), w);
         y++;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/Words.h"
 #include "core/DataMgr.h"
@@ -262,6 +263,7 @@ bool AnyCovers(const SceneObject* o, Vec2 canvas, bool activeOnly) {
 struct Capturer {
     WidgetView& view;
     std::vector<std::pair<std::string, Selectable*>> found;
+    std::set<const SceneObject*> consumed; // icons already told by the text over them
 
     struct KeyCounter {
         size_t next = 0;
@@ -302,6 +304,8 @@ struct Capturer {
             w.name = o->name;
             w.at = at;
             w.tone = ToneOf(o, root);
+            for (const Transform* t = &o->transform(); t && t->gameObject() != root; t = t->parent())
+                if (t->gameObject()->name == "FlyLayer") w.flying = true;
             return w;
         };
         auto* button = o->GetComponent<Button>();
@@ -356,9 +360,21 @@ struct Capturer {
             w.spans = ParseMarkup(text->Shown());
             w.text = Plain(w.spans);
             if (int key = LabelKey(o->name)) w.label = words::Get(key);
+            // An icon under a text says what its number counts ("×30" cash balls).
+            for (Transform* c : o->transform().children())
+                if (auto* icon = c->gameObject()->GetComponent<Image>(); icon && icon->isActiveAndEnabled()) {
+                    std::string tone;
+                    w.picture = Describe(icon->sprite, w.on, tone);
+                    if (!tone.empty()) w.tone = tone;
+                    if (!w.picture.empty()) {
+                        consumed.insert(c->gameObject());
+                        break;
+                    }
+                }
             panel.widgets.push_back(std::move(w));
         }
-        if (auto* image = o->GetComponent<Image>(); image && image->isActiveAndEnabled()) {
+        if (auto* image = o->GetComponent<Image>();
+            image && image->isActiveAndEnabled() && !consumed.count(o)) {
             Widget w = base(Kind::Image);
             w.sprite = image->sprite;
             std::string tone;
@@ -402,12 +418,15 @@ struct Capturer {
             panel.modal = modalKind && AnyCovers(root, size, true);
             Walk(root, root, ChildId(root), {}, panel, keys);
             if (panel.widgets.empty() && !panel.modal) continue;
-            std::stable_sort(panel.widgets.begin(), panel.widgets.end(),
-                             [](const Widget& a, const Widget& b) {
-                                 float ay = std::round(a.at.y / 20), by = std::round(b.at.y / 20);
-                                 if (ay != by) return ay > by;
-                                 return a.at.x < b.at.x;
-                             });
+            // Panels lie out by position; the screen's counters are placed by adaptation code
+            // relative to screen edges, so the screen keeps the scene's own order.
+            if (modalKind)
+                std::stable_sort(panel.widgets.begin(), panel.widgets.end(),
+                                 [](const Widget& a, const Widget& b) {
+                                     float ay = std::round(a.at.y / 20), by = std::round(b.at.y / 20);
+                                     if (ay != by) return ay > by;
+                                     return a.at.x < b.at.x;
+                                 });
             view.panels.push_back(std::move(panel));
         }
     }
@@ -495,7 +514,7 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
             if (column) v.freeReels.push_back(ReelOf(FreeReelCard(column.get())));
     if (SceneObject* icon = SceneObject::Find("FreeModeIcon")) v.fever = icon->activeInHierarchy();
 
-    Capturer capturer{v, {}};
+    Capturer capturer{v, {}, {}};
     capturer.Run();
     if (targets) *targets = std::move(capturer.found);
 

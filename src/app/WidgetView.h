@@ -51,6 +51,7 @@ struct WidgetView {
         // else is shown; 0 for none. Keys repeat between panels, never among tappable widgets.
         char key = 0;
         bool closes = false; // a close or back button: Esc taps it
+        bool flying = false; // a label on its way to the wallet: comes and goes, keeps no place
         // Position in canvas units (centre of the screen at 0, y up), for layout.
         engine::Vec2 at;
     };

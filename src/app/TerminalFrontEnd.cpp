@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "app/WidgetView.h"
 #include "app/Words.h"
@@ -224,8 +225,11 @@ Line Render(const Widget& w, const std::string& editing, const std::string& edit
     case Kind::Image:
         if (!w.label.empty()) add(w.label + ": ", A_DIM);
         if (w.filled) add(Bar(w.fill, 10) + " ", tone);
-        if (w.on && w.picture.empty()) add("▶", A_BOLD | COLOR_PAIR(kTitle));
-        if (!w.picture.empty()) add((w.on ? "▶ " : "") + std::string("(") + w.picture + ")", tone);
+        if (w.on) add("▶ ", A_BOLD | COLOR_PAIR(kTitle));
+        if (!w.text.empty())
+            add(w.text, w.on ? A_BOLD | A_REVERSE : tone);
+        else if (!w.picture.empty())
+            add("(" + w.picture + ")", tone);
         break;
     case Kind::Button:
     case Kind::Toggle:
@@ -257,19 +261,30 @@ public:
                             const std::string& editText) {
         auto& slots = mSlots[panel.id];
         std::map<std::string, const Widget*> present;
+        // A bar and the count that goes with it (the same label) share one line.
+        std::map<std::string, const Widget*> barText;
+        std::set<std::string> barLabels;
+        for (auto& w : panel.widgets)
+            if (w.kind == Kind::Image && w.filled && !w.label.empty()) barLabels.insert(w.label);
         for (auto& w : panel.widgets) {
             if (w.flying) continue;
             present[w.id] = &w;
-            if (std::find(slots.begin(), slots.end(), w.id) != slots.end()) continue;
-            // A new widget goes after the one before it in the view's order.
-            auto at = slots.begin();
-            for (auto& earlier : panel.widgets) {
-                if (&earlier == &w) break;
-                auto it = std::find(slots.begin(), slots.end(), earlier.id);
-                if (it != slots.end()) at = it + 1;
-            }
-            slots.insert(at, w.id);
+            bool attached = w.kind == Kind::Text && barLabels.count(w.label);
+            if (attached) barText[w.label] = &w;
+            // Top to bottom, left to right, then the scene's order: fixed for a widget, so one
+            // that comes back finds its row.
+            Place place{static_cast<int>(std::lround(-w.at.y / 20)), static_cast<int>(w.at.x), w.order};
+            // Only plain texts keep an empty row while hidden: bars and buttons take turns
+            // (the fever bar for the meter) or share lines.
+            bool keepsRow =
+                w.kind == Kind::Text && !attached && (w.label.empty() || !barLabels.count(w.label));
+            if (!slots.count(w.id))
+                slots[w.id] = {place, keepsRow && w.id.find("(Clone)") == std::string::npos};
         }
+        std::vector<std::pair<Place, std::string>> ordered;
+        for (auto& [id, slot] : slots)
+            ordered.emplace_back(slot.place, id);
+        std::sort(ordered.begin(), ordered.end());
         std::vector<Line> out;
         Line buttons;
         auto flush = [&] {
@@ -278,21 +293,21 @@ public:
                 out.push_back(l);
             buttons.clear();
         };
-        std::string lastBarLabel;
-        for (auto& id : slots) {
+        for (auto& [place, id] : ordered) {
             auto it = present.find(id);
             if (it == present.end()) {
-                // Clones come and go for good; only the scene's own widgets keep a row.
-                if (id.find("(Clone)") == std::string::npos) {
+                if (slots[id].keepsRow) {
                     flush();
                     out.emplace_back();
                 }
                 continue;
             }
             const Widget& w = *it->second;
+            if (w.kind == Kind::Text && barLabels.count(w.label)) continue; // drawn with its bar
+            if (w.kind == Kind::Text && w.text == panel.title) continue;    // the box says it
             Line line = Render(w, editing, editText);
-            if (w.kind == Kind::Button || w.kind == Kind::Toggle) {
-                // Buttons share a line while they fit; their captions do not change.
+            // Buttons and pictures share a line while they fit; their captions do not change.
+            if (w.kind == Kind::Button || w.kind == Kind::Toggle || (w.kind == Kind::Image && !w.filled)) {
                 if (!buttons.empty()) {
                     if (Width(buttons) + 2 + Width(line) > width)
                         flush();
@@ -304,15 +319,11 @@ public:
                 continue;
             }
             flush();
-            // A bar and the count it shows share a line.
-            if (w.kind == Kind::Text && !w.label.empty() && w.label == lastBarLabel && !out.empty() &&
-                !line.empty()) {
-                Line joined = out.back();
-                joined.insert(joined.end(), line.begin() + 1, line.end());
-                out.pop_back();
-                line = joined;
-            }
-            lastBarLabel = w.kind == Kind::Image && w.filled ? w.label : std::string();
+            if (w.kind == Kind::Image && w.filled)
+                if (auto t = barText.find(w.label); t != barText.end()) {
+                    Line count = Render(*t->second, editing, editText);
+                    if (!count.empty()) line.insert(line.end(), count.begin() + 1, count.end());
+                }
             for (auto& l : Wrap(line, width))
                 out.push_back(l);
         }
@@ -324,7 +335,12 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<std::string>> mSlots;
+    using Place = std::tuple<int, int, int>;
+    struct Slot {
+        Place place;
+        bool keepsRow = false;
+    };
+    std::map<std::string, std::map<std::string, Slot>> mSlots;
 };
 
 void DrawBoard(const WidgetView& v, int top, int left, int height, int width) {
@@ -351,6 +367,8 @@ void DrawBoard(const WidgetView& v, int top, int left, int height, int width) {
     for (int pass = 0; pass < 2; ++pass)
         for (auto& m : v.marks) {
             if (m.ball != (pass == 1)) continue;
+            // A ball below the disc or past its rim is on its way to the catch-all.
+            if (m.ball && (m.position.y < -1.0f || std::hypot(m.position.x, m.position.z) > extent)) continue;
             int x, y;
             at(m.position.x, m.position.z, x, y);
             std::wstring s = Wide(m.text).substr(0, 4);

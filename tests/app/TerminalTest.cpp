@@ -39,10 +39,10 @@ protected:
         return out;
     }
     // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size.
-    void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8") {
+    void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8", const std::string& args = "") {
         Run("tmux new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
             std::to_string(rows) + " '" + env + " " QUOKKA_BINARY " play --data-dir " + dir.string() +
-            " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json'");
+            " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json " + args + "'");
     }
     std::string Screen() { return Run("tmux capture-pane -p -t " + session + " 2>/dev/null"); }
     void Keys(const std::string& keys) { Run("tmux send-keys -t " + session + " " + keys); }
@@ -184,4 +184,57 @@ TEST_F(TerminalTest, HelpShowsTheKeyMap) {
     EXPECT_TRUE(Has(Screen(), "Esc")) << Screen();
     Keys("x");
     EXPECT_TRUE(WaitFor([](const std::string& s) { return !Has(s, "─ Help ─"); })) << "any key returns";
+}
+
+TEST_F(TerminalTest, TheLuckySpinNameIsTypedInto) {
+    Start(80, 24, "LANG=C.UTF-8", "--veteran");
+    ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
+    Keys(KeyOf(Screen(), "Lucky spin"));
+    ASSERT_TRUE(WaitFor("] Edit name")) << Screen();
+    Keys(KeyOf(Screen(), "Edit name"));
+    ASSERT_TRUE(WaitFor("─ Name ─")) << Screen();
+    std::string box = Screen();
+    // The input's key starts typing; the old name is cleared and a new one typed, in UTF-8.
+    static const std::regex input(R"(\[([0-9a-z])\] Name: \[([^\]]*)\])");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(box, m, input)) << box;
+    const std::string old = m[2];
+    Keys(m[1]);
+    std::string erase;
+    for (size_t i = 0; i < old.size(); ++i)
+        erase += " BSpace";
+    Keys(erase);
+    Keys("-l 'Zoë'");
+    ASSERT_TRUE(WaitFor("Name: [Zoë▏]")) << Screen();
+    Keys("Enter");
+    Keys(KeyOf(Screen(), "OK"));
+    EXPECT_TRUE(WaitFor("Player: Zoë")) << Screen();
+}
+
+TEST_F(TerminalTest, AVideoShowsItsCountdown) {
+    Start(80, 24);
+    ASSERT_TRUE(WaitFor("Balls: 100")) << Screen();
+    // Out of balls, the free-ball panel opens; its video plays with a countdown.
+    for (int i = 0; i < 5; ++i) {
+        std::string drops;
+        for (int j = 0; j < 21; ++j)
+            drops += " Space";
+        Keys(drops);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(WaitFor("─ Free balls ─")) << Screen();
+    ASSERT_TRUE(WaitFor("] Watch a video for free balls")) << Screen();
+    Keys(KeyOf(Screen(), "Watch a video for free balls"));
+    ASSERT_TRUE(WaitFor("Video playing: ")) << Screen();
+    static const std::regex left("Video playing: ([0-9]+) s left");
+    auto read = [&] {
+        std::string s = Screen();
+        std::smatch m;
+        return std::regex_search(s, m, left) ? std::stoi(m[1]) : -1;
+    };
+    int a = read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    int b = read();
+    EXPECT_GT(a, b) << "the countdown runs";
+    EXPECT_GE(b, 0);
 }

@@ -461,8 +461,11 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     int boardW = std::clamp(cols * 2 / 5, 20, 2 * (rows - 6));
     int boardH = std::max(6, std::min(boardW / 2, rows - 5));
     DrawBoard(v, 1, 1, boardH, boardW);
-    PutText(boardH + 1, 2, boardW, "o coin  $ cash  U basket", A_DIM);
-    PutText(boardH + 2, 2, boardW, "numbers: hole ratios", A_DIM);
+    PutText(boardH + 1, 2, boardW,
+            "o " + words::Get(words::kLegendCoin) + "  $ " + words::Get(words::kLegendCash) + "  U " +
+                words::Get(words::kLegendBasket),
+            A_DIM);
+    PutText(boardH + 2, 2, boardW, words::Get(words::kLegendRatios), A_DIM);
     if (v.fever)
         PutText(boardH + 3, 2, boardW, "★ " + words::Get(words::kFever) + " ★", ToneAttr("fever") | A_BLINK);
 
@@ -557,8 +560,11 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     Frame(boxTop, x, boxH, w, boxTitle, boxAttr);
     for (int i = 0; i < inner && st.scroll + i < static_cast<int>(lines.size()); ++i)
         Put(boxTop + 1 + i, x + 2, w - 4, lines[static_cast<size_t>(st.scroll + i)], &sc.hits);
-    if (st.scroll > 0) PutText(boxTop, x + w - 10, 8, " ↑ more ", A_BOLD);
-    if (st.scroll < sc.scrollMax) PutText(boxTop + boxH - 1, x + w - 10, 8, " ↓ more ", A_BOLD);
+    const std::string more = words::Get(words::kMore);
+    const int moreWidth = Width(Wide(more)) + 4;
+    if (st.scroll > 0) PutText(boxTop, x + w - 2 - moreWidth, moreWidth, " ↑ " + more + " ", A_BOLD);
+    if (st.scroll < sc.scrollMax)
+        PutText(boxTop + boxH - 1, x + w - 2 - moreWidth, moreWidth, " ↓ " + more + " ", A_BOLD);
 
     // Sounds heard, what just happened, the keys.
     for (auto& s : v.sounds)
@@ -570,8 +576,7 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     PutText(rows - 2, 2, cols / 2 - 2, heard, A_DIM);
     if (!st.status.empty() && std::chrono::steady_clock::now() < st.statusUntil)
         PutText(rows - 2, cols / 2, cols / 2 - 1, st.status, A_BOLD);
-    std::string keys = st.editing.empty() ? " ? help  Esc close  space drop  click a button  q quit "
-                                          : " type the name, Enter: done, Esc: cancel ";
+    std::string keys = " " + words::Get(st.editing.empty() ? words::kKeyLine : words::kTypingLine) + " ";
     PutText(rows - 1, 2, cols - 4, keys, A_DIM);
 
     if (st.help) {

@@ -80,6 +80,13 @@ const std::map<int, std::string>& English() {
         {1309, "slot icon $number"},
         {1310, "fever"},
         {1311, "windfall"},
+        {1401, "coin"},
+        {1402, "cash"},
+        {1403, "basket"},
+        {1404, "numbers: hole ratios"},
+        {1405, "? help  Esc close  space drop  click a button  q quit"},
+        {1406, "type the name, Enter: done, Esc: cancel"},
+        {1407, "more"},
     };
     return table;
 }

@@ -44,6 +44,13 @@ enum Key : int {
     kPicSlotIcon = 1309,
     kPicFever = 1310,
     kPicWindfall = 1311,
+    kLegendCoin = 1401,
+    kLegendCash = 1402,
+    kLegendBasket = 1403,
+    kLegendRatios = 1404,
+    kKeyLine = 1405,
+    kTypingLine = 1406,
+    kMore = 1407,
 };
 
 // The word in the current language; its English form when no language is loaded

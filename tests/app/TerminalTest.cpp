@@ -57,6 +57,38 @@ protected:
     bool WaitFor(const std::string& text) {
         return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
+    // A left click at the screen cell, as an xterm reports it (press, then release).
+    void Click(int col, int row) {
+        std::string bytes;
+        for (int b : {0, 3})
+            bytes += Octal({27, '[', 'M', 32 + b, 33 + col, 33 + row});
+        Run("tmux send-keys -t " + session + " -l \"$(printf '" + bytes + "')\"");
+    }
+    static std::string Octal(std::initializer_list<int> codes) {
+        std::string out;
+        char buf[8];
+        for (int c : codes) {
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            out += buf;
+        }
+        return out;
+    }
+    // The cell of the text's first character: column counted in characters, as the terminal shows.
+    std::pair<int, int> Where(const std::string& text) {
+        std::string screen = Screen();
+        int row = 0;
+        size_t start = 0;
+        for (size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1, ++row) {
+            std::string line = screen.substr(start, end - start);
+            size_t at = line.find(text);
+            if (at == std::string::npos) continue;
+            int col = 0;
+            for (size_t i = 0; i < at; ++i)
+                if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
+            return {col, row};
+        }
+        return {-1, -1};
+    }
     bool Running() { return Run("tmux has-session -t " + session + " 2>&1").empty(); }
     void Quit() {
         Keys("q");
@@ -189,8 +221,16 @@ TEST_F(TerminalTest, HelpShowsTheKeyMap) {
 TEST_F(TerminalTest, TheLuckySpinNameIsTypedInto) {
     Start(80, 24, "LANG=C.UTF-8", "--veteran");
     ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
-    Keys(KeyOf(Screen(), "Lucky spin"));
-    ASSERT_TRUE(WaitFor("] Edit name")) << Screen();
+    // The game may open the task panel by itself at start; it covers the button until closed.
+    const std::string lucky = KeyOf(Screen(), "Lucky spin");
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        if (Has(Screen(), "─ Daily tasks ─")) Keys("Escape");
+        ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
+        Keys(lucky);
+        opened = WaitFor("] Edit name");
+    }
+    ASSERT_TRUE(opened) << Screen();
     Keys(KeyOf(Screen(), "Edit name"));
     ASSERT_TRUE(WaitFor("─ Name ─")) << Screen();
     std::string box = Screen();
@@ -237,4 +277,24 @@ TEST_F(TerminalTest, AVideoShowsItsCountdown) {
     int b = read();
     EXPECT_GT(a, b) << "the countdown runs";
     EXPECT_GE(b, 0);
+}
+
+TEST_F(TerminalTest, AClickTapsOnlyTheButtonUnderThePointer) {
+    Start(80, 24);
+    ASSERT_TRUE(WaitFor("] Settings")) << Screen();
+    auto [col, row] = Where("] Settings");
+    ASSERT_GE(col, 0);
+    Click(col + 3, row);
+    ASSERT_TRUE(WaitFor("─ Settings ─")) << Screen();
+    // A click beside the buttons, on the panel's empty rows, taps nothing.
+    auto [ccol, crow] = Where("Sound: on");
+    ASSERT_GE(ccol, 0) << Screen();
+    Click(ccol, crow + 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(Has(Screen(), "Sound: on")) << Screen();
+    EXPECT_TRUE(Has(Screen(), "─ Settings ─"));
+    // Close shares the row with the sound switch; only the switch is under the pointer.
+    Click(ccol + 2, crow);
+    EXPECT_TRUE(WaitFor("Sound: off")) << Screen();
+    EXPECT_TRUE(Has(Screen(), "─ Settings ─")) << Screen();
 }

@@ -443,11 +443,13 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     if (cols < kMinCols || rows < kMinRows) {
-        std::string msg = "terminal too small (needs " + std::to_string(kMinCols) + "×" +
-                          std::to_string(kMinRows) + ", has " + std::to_string(cols) + "×" +
-                          std::to_string(rows) + ")";
-        PutText(rows / 2, 0, cols, msg, A_BOLD);
-        if (rows > rows / 2 + 1) PutText(rows / 2 + 1, 0, cols, "q quits", A_DIM);
+        PutText(rows / 2, 0, cols,
+                "terminal too small (needs " + std::to_string(kMinCols) + "×" + std::to_string(kMinRows) +
+                    ")",
+                A_BOLD);
+        if (rows > rows / 2 + 1)
+            PutText(rows / 2 + 1, 0, cols,
+                    "now " + std::to_string(cols) + "×" + std::to_string(rows) + "; q quits", A_DIM);
         refresh();
         return sc;
     }
@@ -708,12 +710,15 @@ int RunTerminal(Session& session) {
             } else if (ch == '?') {
                 st.help = true;
             } else if (ch == 27) {
-                if (view.front >= 0)
-                    for (auto& w : view.panels[static_cast<size_t>(view.front)].widgets)
+                // The front panel's close button; on a screen of its own (the lucky spin), its back button.
+                const Widget* close = nullptr;
+                for (auto p = view.panels.rbegin(); p != view.panels.rend() && !close; ++p)
+                    for (auto& w : p->widgets)
                         if (w.closes && w.tappable) {
-                            WidgetView::Tap(w.id);
+                            close = &w;
                             break;
                         }
+                if (close) WidgetView::Tap(close->id);
             } else if (ch == ' ') {
                 for (auto& p : view.panels)
                     for (auto& w : p.widgets)

@@ -165,7 +165,12 @@ std::string Describe(const std::string& sprite, bool& on, std::string& tone) {
         tone = "cash";
         return words::Get(words::kPicCashBalls);
     }
-    if (sprite == "reward_other" || sprite.rfind("gift_", 0) == 0) return words::Get(words::kPicGift);
+    // The slot's other rewards show the quokka of the windfall gauge.
+    if (sprite == "reward_other") {
+        tone = "fever";
+        return words::Get(words::kPicWindfall);
+    }
+    if (sprite.rfind("gift_", 0) == 0) return words::Get(words::kPicGift);
     if (sprite == "star_on") {
         on = true;
         return words::Get(words::kPicStar);

@@ -242,12 +242,12 @@ bool Closes(const std::string& name) {
 }
 
 std::string ToneOf(const SceneObject* o, const SceneObject* root) {
-    for (const Transform* t = &o->transform(); t; t = t->parent()) {
+    // The panel's own name says nothing of one widget ("CashOutPanel" holds a close button).
+    for (const Transform* t = &o->transform(); t && t->gameObject() != root; t = t->parent()) {
         const std::string& n = t->gameObject()->name;
         if (Contains(n, "Coin")) return "coin";
         if (Contains(n, "Cash")) return "cash";
         if (Contains(n, "FreeMode") || Contains(n, "Fever")) return "fever";
-        if (t->gameObject() == root) break;
     }
     return {};
 }

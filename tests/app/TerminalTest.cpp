@@ -38,10 +38,12 @@ protected:
         }
         return out;
     }
-    // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size.
+    // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size;
+    // no desktop, so an opened address goes to no browser.
     void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8", const std::string& args = "") {
         Run("tmux new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
-            std::to_string(rows) + " '" + env + " " QUOKKA_BINARY " play --data-dir " + dir.string() +
+            std::to_string(rows) + " 'env -u DISPLAY -u WAYLAND_DISPLAY " + env +
+            " " QUOKKA_BINARY " play --data-dir " + dir.string() +
             " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json " + args + "'");
     }
     std::string Screen() { return Run("tmux capture-pane -p -t " + session + " 2>/dev/null"); }
@@ -297,4 +299,7 @@ TEST_F(TerminalTest, AClickTapsOnlyTheButtonUnderThePointer) {
     Click(ccol + 2, crow);
     EXPECT_TRUE(WaitFor("Sound: off")) << Screen();
     EXPECT_TRUE(Has(Screen(), "─ Settings ─")) << Screen();
+    // An address handed to the browser says so.
+    Keys(KeyOf(Screen(), "Privacy policy"));
+    EXPECT_TRUE(WaitFor("Opened in the browser: http")) << Screen();
 }

@@ -9,8 +9,6 @@
 
 namespace quokka::app::words {
 
-namespace {
-// English forms; the table holds them in every language.
 const std::map<int, std::string>& English() {
     static const std::map<int, std::string> table = {
         {1001, "Close"},
@@ -90,7 +88,6 @@ const std::map<int, std::string>& English() {
     };
     return table;
 }
-} // namespace
 
 std::string Get(int key) {
     if (auto* ctrl = ui::LanguageCtrl::sInstance; ctrl && ctrl->HasWord(key)) {

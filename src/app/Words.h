@@ -1,6 +1,7 @@
 #pragma once
 // The words the program's own captions and labels use, kept in the word table
 // ("Quokka_Language") so they follow the player's language like the game's own.
+#include <map>
 #include <string>
 
 namespace quokka::engine {
@@ -53,6 +54,8 @@ enum Key : int {
     kMore = 1407,
 };
 
+// The program's words in English, by key; the word table holds each in every language.
+const std::map<int, std::string>& English();
 // The word in the current language; its English form when no language is loaded
 // or the table lacks it.
 std::string Get(int key);

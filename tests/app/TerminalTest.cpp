@@ -24,7 +24,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
-        Run("tmux kill-session -t " + session + " 2>/dev/null");
+        Run(Tmux() + "kill-server 2>/dev/null");
+        const char* tmp = std::getenv("TMUX_TMPDIR");
+        std::filesystem::remove(std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                                    ("tmux-" + std::to_string(::getuid())) / session,
+                                ignored);
         std::filesystem::remove_all(dir);
     }
     static std::string Run(const std::string& cmd) {
@@ -41,13 +45,16 @@ protected:
     // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size;
     // no desktop, so an opened address goes to no browser.
     void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8", const std::string& args = "") {
-        Run("tmux new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
+        Run(Tmux() + "new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
             std::to_string(rows) + " 'env -u DISPLAY -u WAYLAND_DISPLAY " + env +
             " " QUOKKA_BINARY " play --data-dir " + dir.string() +
             " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json " + args + "'");
     }
-    std::string Screen() { return Run("tmux capture-pane -p -t " + session + " 2>/dev/null"); }
-    void Keys(const std::string& keys) { Run("tmux send-keys -t " + session + " " + keys); }
+    // A tmux server of the test's own: it runs the game with this process's environment,
+    // not that of whichever program started the machine's shared server.
+    std::string Tmux() const { return "tmux -L " + session + " "; }
+    std::string Screen() { return Run(Tmux() + "capture-pane -p -t " + session + " 2>/dev/null"); }
+    void Keys(const std::string& keys) { Run(Tmux() + "send-keys -t " + session + " " + keys); }
     // Waits up to ten seconds for the screen to satisfy the condition.
     bool WaitFor(const std::function<bool(const std::string&)>& ok) {
         for (int i = 0; i < 200; ++i) {
@@ -64,7 +71,7 @@ protected:
         std::string bytes;
         for (int b : {0, 3})
             bytes += Octal({27, '[', 'M', 32 + b, 33 + col, 33 + row});
-        Run("tmux send-keys -t " + session + " -l \"$(printf '" + bytes + "')\"");
+        Run(Tmux() + "send-keys -t " + session + " -l \"$(printf '" + bytes + "')\"");
     }
     static std::string Octal(std::initializer_list<int> codes) {
         std::string out;
@@ -91,7 +98,7 @@ protected:
         }
         return {-1, -1};
     }
-    bool Running() { return Run("tmux has-session -t " + session + " 2>&1").empty(); }
+    bool Running() { return Run(Tmux() + "has-session -t " + session + " 2>&1").empty(); }
     void Quit() {
         Keys("q");
         for (int i = 0; i < 100 && Running(); ++i)
@@ -99,6 +106,7 @@ protected:
     }
     std::string session;
     std::filesystem::path dir;
+    std::error_code ignored;
 };
 
 bool Has(const std::string& screen, const std::string& text) {
@@ -206,7 +214,7 @@ TEST_F(TerminalTest, PortugueseTextsAndTimerReadRightAt120x40) {
 TEST_F(TerminalTest, TooSmallATerminalSaysSoAndGrowingItShowsTheGame) {
     Start(50, 14);
     ASSERT_TRUE(WaitFor("terminal too small (needs 60×18")) << Screen();
-    Run("tmux resize-window -t " + session + " -x 80 -y 24");
+    Run(Tmux() + "resize-window -t " + session + " -x 80 -y 24");
     EXPECT_TRUE(WaitFor("Balls: 100")) << Screen();
 }
 

@@ -397,27 +397,6 @@ void Frame(int top, int left, int height, int width, const std::string& title, i
     if (!title.empty()) PutText(top, left + 2, width - 4, " " + title + " ", attr | A_BOLD);
 }
 
-const char* kHelp[] = {
-    "Keys",
-    "  [1]..[9], [a]..  tap the button shown beside the key",
-    "  space            drop a ball (the main screen's Drop)",
-    "  Esc              close the open panel (its close button)",
-    "  PgUp/PgDn, ↑ ↓   scroll a panel that does not fit",
-    "  mouse click      tap the button under the pointer",
-    "  ?                this help; any key returns",
-    "  q                quit (progress is kept)",
-    "",
-    "The board, seen from above",
-    "  o  coin ball      $  cash ball      U  basket",
-    "  numbers: the ratio each hole pays; the dotted ring is the rim",
-    "",
-    "Slot icons",
-    "  $$$ $$ $  cash 30 / 20 / 10      ¢¢¢ ¢¢ ¢  coins 50 / 30 / 20",
-    "  Q  windfall gauge               7 ♣ ♦  no prize",
-    "",
-    "Colours: yellow coins, green cash, magenta fever, dim: not usable now",
-};
-
 struct Screen {
     std::vector<Hit> hits;
     int scrollMax = 0;
@@ -582,13 +561,22 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     PutText(rows - 1, 2, cols - 4, keys, A_DIM);
 
     if (st.help) {
-        int hw = std::min(cols - 4, 72), hh = std::min(rows - 2, static_cast<int>(std::size(kHelp)) + 2);
+        std::vector<std::string> help;
+        for (int key = words::kHelpFirst; key <= words::kHelpLast; ++key) {
+            std::string line = words::Get(key);
+            // A blank line before each heading.
+            if (!help.empty() && !line.empty() && line[0] != ' ') help.emplace_back();
+            help.push_back(line);
+        }
+        int hw = std::min(cols - 4, 76), hh = std::min(rows - 2, static_cast<int>(help.size()) + 2);
         int hx = (cols - hw) / 2, hy = (rows - hh) / 2;
         for (int r = 0; r < hh; ++r)
             mvhline(hy + r, hx, ' ', hw);
-        Frame(hy, hx, hh, hw, "Help", COLOR_PAIR(kTitle));
-        for (int i = 0; i < hh - 2; ++i)
-            PutText(hy + 1 + i, hx + 2, hw - 4, kHelp[i], i == 0 || kHelp[i][0] != ' ' ? A_BOLD : 0);
+        Frame(hy, hx, hh, hw, words::Get(words::kHelp), COLOR_PAIR(kTitle));
+        for (int i = 0; i < hh - 2; ++i) {
+            const std::string& line = help[static_cast<size_t>(i)];
+            PutText(hy + 1 + i, hx + 2, hw - 4, line, line.empty() || line[0] != ' ' ? A_BOLD : 0);
+        }
         sc.hits.clear();
     }
     refresh();

@@ -52,6 +52,9 @@ enum Key : int {
     kKeyLine = 1405,
     kTypingLine = 1406,
     kMore = 1407,
+    kHelpFirst = 1501, // the help screen's lines, 1501 to 1515
+    kHelpLast = 1515,
+    kHelp = 1516,
 };
 
 // The program's words in English, by key; the word table holds each in every language.

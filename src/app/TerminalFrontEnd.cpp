@@ -236,7 +236,7 @@ Line Render(const Widget& w, const std::string& editing, const std::string& edit
     case Kind::Input: {
         int attr = w.tappable ? A_BOLD : A_DIM;
         std::string key = w.key ? std::string("[") + w.key + "]" : "[ ]";
-        add(key + " ", w.tappable ? (COLOR_PAIR(kKey) | A_BOLD | A_REVERSE) & ~A_REVERSE : A_DIM, w.id);
+        add(key + " ", w.tappable ? COLOR_PAIR(kKey) | A_BOLD : A_DIM, w.id);
         if (w.kind == Kind::Input) {
             bool typing = editing == w.id;
             std::string label = w.label.empty() ? "" : w.label + ": ";

@@ -14,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "web/ServeCommand.h"
 
 using namespace quokka;
 
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     auto* reset = cli.add_subcommand("reset", "clear the player's progress");
     reset->add_option("--data-dir", resetDir, "persistent data directory");
     reset->add_flag("--yes,-y", yes, "do not ask for confirmation");
+
+    web::RegisterServe(cli);
 
     CLI11_PARSE(cli, argc, argv);
 

@@ -20,6 +20,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The browser page and its tests: Node with npm, Debian's chromium, and the page's npm
+# packages (three.js, playwright-core), installed again only when the lock file changed.
+web_missing=()
+command -v npm >/dev/null || web_missing+=(nodejs npm)
+command -v chromium >/dev/null || web_missing+=(chromium)
+if [ ${#web_missing[@]} -gt 0 ]; then
+  echo "setup: installing ${web_missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${web_missing[@]}" >/dev/null
+fi
+if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  echo "setup: npm ci in web/"
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 configure() { # dir, extra cmake args...
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then

@@ -295,10 +295,35 @@ std::vector<std::string> SceneStream::NewSounds() {
     return fresh;
 }
 
+// Whether a full-screen panel shown in front of the widget's own panel covers it, as
+// an open panel covers the menu under it on the phone.
+static bool Covered(SceneObject* o) {
+    Transform* t = &o->transform();
+    Transform* below = t;
+    for (; t; t = t->parent()) {
+        if (t->gameObject()->GetComponent<Canvas>()) break;
+        below = t;
+    }
+    if (!t || below == t) return false;
+    bool after = false;
+    for (Transform* c : t->children()) {
+        if (c == below) {
+            after = true;
+            continue;
+        }
+        SceneObject* panel = Live(c->gameObject());
+        if (!after || !panel || panel->GetComponent<ui::MainMenu>()) continue;
+        auto* rect = panel->GetComponent<RectTransform>();
+        if (rect && rect->sizeDelta.x >= 1080 && rect->sizeDelta.y >= 1920) return true;
+    }
+    return false;
+}
+
 TapResult Tap(int id, const std::string* text) {
     for (SceneObject* o : Engine::AllObjects()) {
         if (o->GetInstanceID() != id) continue;
         if (!Live(o)) return TapResult::NoWidget;
+        if (Covered(o) && (o->GetComponent<Selectable>())) return TapResult::NotInteractable;
         if (auto* input = o->GetComponent<InputField>()) {
             if (!input->IsClickable()) return TapResult::NotInteractable;
             input->Type(text ? *text : input->text);

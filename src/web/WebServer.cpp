@@ -100,12 +100,14 @@ bool WebServer::Start(std::string& error) {
     mServer->set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { res.status = 500; });
 
-    if (!s.bind_to_port(mOptions.host, mOptions.port)) {
+    int port = mOptions.port == 0 ? s.bind_to_any_port(mOptions.host)
+                                  : (s.bind_to_port(mOptions.host, mOptions.port) ? mOptions.port : -1);
+    if (port <= 0) {
         error = "cannot listen on " + mOptions.host + ":" + std::to_string(mOptions.port) +
                 " (address in use or not this machine's)";
         return false;
     }
-    mPort = mOptions.port;
+    mPort = port;
     mThread = std::thread([this] { mServer->listen_after_bind(); });
     return true;
 }

@@ -15,6 +15,7 @@ const state = {
   get ballsDrawn() { return board.ballsDrawn; },
 };
 window.quokka = state;
+state.boardView = board;
 
 async function tap(request) {
   audio.unlock();

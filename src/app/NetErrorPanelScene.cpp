@@ -13,6 +13,8 @@ SceneObject* BuildNetErrorPanel(SceneObject* canvas) {
     root->SetActive(false);
     auto* panel = root->AddComponent<wallet::NetErrorPanel>();
     SceneObject* box = Box("NetErrorBox", root, {}, {800, 500});
+    // The shade over the screen behind the box takes the taps meant for what is under it.
+    Box("Shade", box, {}, {1080, 1920})->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
     Picture("BoxBackground", box, {}, "system_box_bg");
     Label("NetErrorText", box, {0, 60, 0},
           "No network connection or no video right now. Please try again later.");

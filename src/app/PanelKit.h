@@ -3,6 +3,7 @@
 // layout box, and buttons whose caption is a text under them.
 #include <string>
 
+#include "app/Words.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
 
@@ -33,6 +34,7 @@ inline engine::Text* Label(const std::string& name, engine::SceneObject* parent,
                            const std::string& text = {}) {
     auto* t = Widget<engine::Text>(name, parent, at);
     t->text = text;
+    words::Localise(t);
     return t;
 }
 

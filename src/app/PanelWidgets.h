@@ -2,6 +2,7 @@
 // Small builders for the panels' widget trees.
 #include <string>
 
+#include "app/Words.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
 
@@ -21,6 +22,7 @@ inline engine::Text* Label(const std::string& name, engine::SceneObject* parent,
                            engine::Vec2 at = {}) {
     auto* t = Widget<engine::Text>(name, parent, at);
     t->text = text;
+    words::Localise(t);
     return t;
 }
 

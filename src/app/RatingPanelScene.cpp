@@ -19,16 +19,9 @@ SceneObject* BuildRatingPanel(SceneObject* canvas) {
     auto* panel = root->AddComponent<ui::RatingPanel>();
     Label("TitleText", root, "Do you enjoy Quokka Spinner? Rate us!", {0, 300});
 
-    panel->OKBtn = CaptionButton("OKBtn", root, "OK", {0, -200});
-    panel->OKBtn->interactable = false;
-    panel->CloseBtn = CaptionButton("CloseBtn", root, "Close", {440, 300});
-    panel->OKBtn->onClick.AddListener([panel] { panel->OnOKClick(); });
-    panel->CloseBtn->onClick.AddListener([panel] { panel->OnCloseClick(); });
-    panel->CloseBtn->onClick.AddListener(&ui::AudioMgr::CloseButtonClick);
-
+    // The stars come first, so their keys are 1 to 5.
     SceneObject* row = Node("Stars", root);
     auto* stars = row->AddComponent<ui::StarChanging>();
-    stars->OKBtn = panel->OKBtn;
     panel->StarChanging_ = stars;
     for (int grade = 1; grade <= 5; ++grade) {
         std::string name = "Star" + std::to_string(grade);
@@ -43,6 +36,14 @@ SceneObject* BuildRatingPanel(SceneObject* canvas) {
         lit->SetActive(false);
         stars->Stars[grade - 1] = lit;
     }
+    panel->OKBtn = CaptionButton("OKBtn", root, "OK", {0, -200});
+    panel->OKBtn->interactable = false;
+    panel->CloseBtn = CaptionButton("CloseBtn", root, "Close", {440, 300});
+    panel->OKBtn->onClick.AddListener([panel] { panel->OnOKClick(); });
+    panel->CloseBtn->onClick.AddListener([panel] { panel->OnCloseClick(); });
+    panel->CloseBtn->onClick.AddListener(&ui::AudioMgr::CloseButtonClick);
+
+    stars->OKBtn = panel->OKBtn;
     return root;
 }
 

@@ -35,7 +35,10 @@ SceneObject* BuildTaskPanel(SceneObject* canvas) {
         claimed->AddComponent<Animator>()->SetEnabled(false);
         Label("ClaimedText", claimed, "Claimed");
         add(claimed);
-        add(Label("RewardText", item, "", {150, 0})->gameObject());
+        SceneObject* reward = Label("RewardText", item, "", {150, 0})->gameObject();
+        // Tasks pay cash balls; the icon beside the amount says so.
+        Widget<Image>("RewardIcon", reward, {-60, 0})->sprite = "reward_cash_balls";
+        add(reward);
         panel->taskItemObjList.emplace_back(parts);
     }
     // The menu asks for the badge before the panel is ever shown.

@@ -235,6 +235,16 @@ bool AdNetwork::IsFullScreenShowing() const {
     return mFullScreenShowing;
 }
 
+double AdNetwork::FullScreenSecondsLeft() const {
+    std::lock_guard lock(mMutex);
+    return mFullScreenShowing ? std::max(0.0, mFullScreenEnds - NowLocked()) : 0.0;
+}
+
+bool AdNetwork::FullScreenRewarded() const {
+    std::lock_guard lock(mMutex);
+    return mFullScreenShowing && mFullScreenRewarded;
+}
+
 int AdNetwork::InterstitialShown() const {
     std::lock_guard lock(mMutex);
     return mShown[static_cast<int>(Format::Interstitial)];
@@ -264,6 +274,8 @@ void AdNetwork::Show(Format format, const std::string& adUnit) {
     bool rewarded = format == Format::Rewarded;
     ++mShown[static_cast<int>(format)];
     double length = rewarded ? mSettings.rewardedSeconds : mSettings.interstitialSeconds;
+    mFullScreenRewarded = rewarded;
+    mFullScreenEnds = NowLocked() + length;
     bool watched = !rewarded || DrawLocked(mSettings.rewardChance);
     double closeAt = watched ? length : length * mSettings.earlyCloseFraction;
     bool clicked = DrawLocked(mSettings.clickRate);

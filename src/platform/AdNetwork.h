@@ -129,6 +129,9 @@ public:
     int RewardedShown() const;
     // True while an interstitial or rewarded video covers the screen.
     bool IsFullScreenShowing() const;
+    // Seconds of the full-screen ad's planned length still to run (0 when none shows).
+    double FullScreenSecondsLeft() const;
+    bool FullScreenRewarded() const;
     int InterstitialShown() const;
     // Loads requested for the unit so far, filled or not.
     int LoadRequests(const std::string& adUnit) const;
@@ -198,6 +201,8 @@ private:
     std::map<std::string, Unit> mInterstitials, mRewarded;
     std::map<std::string, Banner> mBanners;
     bool mFullScreenShowing = false;
+    bool mFullScreenRewarded = false;
+    double mFullScreenEnds = 0;
 
     // Held while listeners run, so removal can wait for a running one; recursive so
     // that a listener may add or remove listeners.

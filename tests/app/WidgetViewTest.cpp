@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/GameScene.h"
+#include "app/WidgetView.h"
+#include "board/BoardFixture.h"
+#include "engine/Engine.h"
+#include "ui/MainMenu.h"
+
+using namespace quokka;
+using namespace quokka::engine;
+using app::WidgetView;
+
+namespace {
+
+class WidgetViewTest : public test::BoardFixture {
+protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        app::GameScene::Register();
+        SceneManager::LoadScene("main");
+        Frames(2);
+    }
+    static const WidgetView::Widget* Named(const WidgetView& v, const std::string& panel,
+                                           const std::string& name) {
+        if (auto* p = v.FindPanel(panel))
+            for (auto& w : p->widgets)
+                if (w.name == name) return &w;
+        return nullptr;
+    }
+    static std::map<std::string, char> Keys(const WidgetView& v, const std::string& panel) {
+        std::map<std::string, char> keys;
+        if (auto* p = v.FindPanel(panel))
+            for (auto& w : p->widgets)
+                if (w.key) keys[w.id] = w.key;
+        return keys;
+    }
+};
+
+TEST_F(WidgetViewTest, AnOpenPanelCoversTheScreenUnderIt) {
+    WidgetView v = WidgetView::Capture();
+    EXPECT_EQ(v.front, -1);
+    const auto* drop = Named(v, "MainMenu", "DropBtn");
+    const auto* settings = Named(v, "MainMenu", "SettingBtn");
+    ASSERT_TRUE(drop && settings);
+    EXPECT_TRUE(drop->tappable);
+    EXPECT_NE(drop->key, 0);
+    EXPECT_EQ(drop->label, "") << "the caption says it: " << drop->text;
+    EXPECT_EQ(drop->text, "Drop");
+    const std::string dropId = drop->id;
+
+    ASSERT_EQ(WidgetView::Tap(settings->id), WidgetView::TapResult::Done);
+    Frames(1);
+    v = WidgetView::Capture();
+    ASSERT_GE(v.front, 0);
+    EXPECT_EQ(v.panels[static_cast<size_t>(v.front)].id, "SettingPanel");
+    EXPECT_TRUE(v.panels[static_cast<size_t>(v.front)].modal);
+    EXPECT_EQ(v.panels[static_cast<size_t>(v.front)].title, "Settings");
+    EXPECT_FALSE(v.Find(dropId)->tappable);
+    EXPECT_TRUE(v.FindPanel("MoneyPanel")) << "the wallet still shows over the panel";
+
+    int steps = Logic().curStepCount;
+    EXPECT_EQ(WidgetView::Tap(dropId), WidgetView::TapResult::Covered);
+    Frames(1);
+    EXPECT_EQ(Logic().curStepCount, steps) << "a covered Drop drops nothing";
+    EXPECT_EQ(WidgetView::Tap("MainMenu/NoSuchBtn"), WidgetView::TapResult::Unknown);
+
+    // The sound switch reads as a toggle; Esc's button is the close button.
+    const auto* sound = Named(v, "SettingPanel", "SoundBtn");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->kind, WidgetView::Kind::Toggle);
+    EXPECT_TRUE(sound->on);
+    const auto* close = Named(v, "SettingPanel", "CloseBtn");
+    ASSERT_TRUE(close && close->closes && close->tappable);
+    EXPECT_EQ(v.ByKey(close->key), close) << "the key reaches the front panel's button, not the menu's";
+    ASSERT_EQ(WidgetView::Tap(close->id), WidgetView::TapResult::Done);
+    Frames(1);
+    v = WidgetView::Capture();
+    EXPECT_EQ(v.front, -1);
+    EXPECT_TRUE(v.Find(dropId)->tappable);
+}
+
+TEST_F(WidgetViewTest, KeysStayWithTheirButtonsWhateverShows) {
+    WidgetView v = WidgetView::Capture();
+    auto menuKeys = Keys(v, "MainMenu");
+    ui::MainMenu::sInstance->ratingPanel->SetActive(true);
+    Frames(1);
+    v = WidgetView::Capture();
+    auto before = Keys(v, "RatingPanel");
+    ASSERT_EQ(before.size(), 7u) << "five stars, OK and close";
+    const auto* star5 = Named(v, "RatingPanel", "Star5Btn");
+    ASSERT_TRUE(star5);
+    EXPECT_EQ(star5->key, '5');
+    EXPECT_FALSE(star5->on);
+    ASSERT_EQ(WidgetView::Tap(star5->id), WidgetView::TapResult::Done);
+    Frames(1);
+    v = WidgetView::Capture();
+    EXPECT_EQ(Keys(v, "RatingPanel"), before);
+    EXPECT_TRUE(Named(v, "RatingPanel", "Star5Btn")->on) << "the lit star shows";
+    EXPECT_TRUE(Named(v, "RatingPanel", "OKBtn")->tappable) << "a chosen star enables OK";
+    ui::MainMenu::sInstance->ratingPanel->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(Keys(WidgetView::Capture(), "MainMenu"), menuKeys);
+}
+
+TEST_F(WidgetViewTest, CountersAndPicturesSayWhatTheyAre) {
+    WidgetView v = WidgetView::Capture();
+    const auto* step = Named(v, "MainMenu", "StepText");
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->label, "Balls");
+    EXPECT_EQ(step->text, std::to_string(Logic().curStepCount));
+    const auto* coin = Named(v, "MoneyPanel", "CoinBtn");
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin->tone, "coin");
+    EXPECT_EQ(coin->picture, "coins");
+    EXPECT_EQ(v.reels.size(), 3u);
+    for (auto& r : v.reels)
+        EXPECT_GE(r.icon, 0) << r.sprite;
+}
+
+TEST(WidgetViewMarkup, ColourRunsAndPlainText) {
+    struct Case {
+        const char* in;
+        std::vector<WidgetView::Span> out;
+    };
+    const Case cases[] = {
+        {"plain", {{"plain", ""}}},
+        {"<color=#FF69B4>pink</color> rest", {{"pink", "#FF69B4"}, {" rest", ""}}},
+        {"<color=#ff69b4aa>a<b>b</b></color>", {{"ab", "#FF69B4"}}},
+        {"<color=red>r<color=#00FF00>g</color>r</color>",
+         {{"r", "#FF0000"}, {"g", "#00FF00"}, {"r", "#FF0000"}}},
+        {"a < b and <unknown>", {{"a < b and <unknown>", ""}}},
+        {"unclosed <color=#112233", {{"unclosed <color=#112233", ""}}},
+    };
+    for (const Case& c : cases) {
+        auto spans = app::ParseMarkup(c.in);
+        ASSERT_EQ(spans.size(), c.out.size()) << c.in;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i].text, c.out[i].text) << c.in;
+            EXPECT_EQ(spans[i].colour, c.out[i].colour) << c.in;
+        }
+    }
+}
+
+} // namespace

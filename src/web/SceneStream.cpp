@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <unordered_map>
 
+#include "app/WidgetView.h"
 #include "board/BallObj.h"
 #include "board/MotorCtrl.h"
 #include "board/RewardCollect.h"
@@ -102,10 +104,56 @@ bool Clips(SceneObject* o) {
     return false;
 }
 
-void WriteWidget(std::string& out, SceneObject* o) {
+// A widget's id in the widget view: its object path under the canvas, "#n" after a
+// name that n earlier siblings share.
+std::string ChildId(const SceneObject* o) {
+    const Transform* parent = o->transform().parent();
+    if (!parent) return o->name;
+    int same = 0;
+    for (Transform* c : parent->children()) {
+        if (c->gameObject() == o) break;
+        if (c->gameObject()->name == o->name) ++same;
+    }
+    return same == 0 ? o->name : o->name + "#" + std::to_string(same);
+}
+
+struct ViewIndex {
+    std::unordered_map<std::string, const app::WidgetView::Widget*> widgets;
+    std::unordered_map<std::string, const app::WidgetView::Panel*> panels;
+};
+
+void WriteWidget(std::string& out, SceneObject* o, const std::string& path, const ViewIndex& view) {
     const Transform& t = o->transform();
     fmt::format_to(std::back_inserter(out), "{{\"i\":{},\"n\":", o->GetInstanceID());
     AppendJsonString(out, o->name);
+    if (auto it = view.panels.find(path); it != view.panels.end()) {
+        out += ",\"title\":";
+        AppendJsonString(out, it->second->title);
+        if (it->second->modal) out += ",\"modal\":1";
+    }
+    if (auto it = view.widgets.find(path); it != view.widgets.end()) {
+        const app::WidgetView::Widget& w = *it->second;
+        using Kind = app::WidgetView::Kind;
+        out += ",\"id\":";
+        AppendJsonString(out, path);
+        if (w.kind == Kind::Button || w.kind == Kind::Toggle) {
+            out += ",\"cap\":";
+            AppendJsonString(out, w.text);
+        }
+        if (!w.label.empty()) {
+            out += ",\"lbl\":";
+            AppendJsonString(out, w.label);
+        }
+        if (!w.picture.empty()) {
+            out += ",\"pic\":";
+            AppendJsonString(out, w.picture);
+        }
+        if (w.kind == Kind::Toggle || w.on)
+            fmt::format_to(std::back_inserter(out), ",\"on\":{}", w.on ? 1 : 0);
+        if (w.kind != Kind::Text && w.kind != Kind::Image)
+            fmt::format_to(std::back_inserter(out), ",\"tap\":{}", w.tappable ? 1 : 0);
+        if (w.key) fmt::format_to(std::back_inserter(out), ",\"key\":\"{}\"", w.key);
+    }
     Vec3 p = t.localPosition();
     out += ",\"x\":";
     Num(out, p.x, 1);
@@ -166,7 +214,8 @@ void WriteWidget(std::string& out, SceneObject* o) {
         if (!child) continue;
         out += first ? ",\"ch\":[" : ",";
         first = false;
-        WriteWidget(out, child);
+        std::string id = ChildId(child);
+        WriteWidget(out, child, path.empty() ? id : path + "/" + id, view);
     }
     if (!first) out += ']';
     out += '}';
@@ -216,7 +265,13 @@ std::string SceneStream::BoardJson(double gameTime) {
     return out;
 }
 
-std::string SceneStream::SceneJson() {
+std::string SceneStream::SceneJson(const app::WidgetView& view) {
+    ViewIndex index;
+    for (auto& panel : view.panels) {
+        index.panels[panel.id] = &panel;
+        for (auto& w : panel.widgets)
+            index.widgets[w.id] = &w;
+    }
     std::string out;
     out.reserve(16384);
     out += "{\"canvases\":[";
@@ -227,7 +282,7 @@ std::string SceneStream::SceneJson() {
         first = false;
         fmt::format_to(std::back_inserter(out),
                        "{{\"order\":{},\"root\":", root->GetComponent<Canvas>()->sortingOrder);
-        WriteWidget(out, root);
+        WriteWidget(out, root, "", index);
         out += '}';
     }
     out += "]";
@@ -267,7 +322,10 @@ std::string SceneStream::SceneJson() {
         Num(out, cam->fieldOfView, 2);
         out += '}';
     }
-    out += FeverOn() ? ",\"fever\":1" : ",\"fever\":0";
+    out += FeverOn() || view.fever ? ",\"fever\":1" : ",\"fever\":0";
+    if (view.video.playing)
+        fmt::format_to(std::back_inserter(out), ",\"video\":{{\"left\":{},\"rewarded\":{}}}",
+                       static_cast<int>(std::ceil(view.video.secondsLeft)), view.video.rewarded ? 1 : 0);
     if (auto* mgr = ui::AudioMgr::instance; mgr && mgr->bgmSources) {
         AudioSource* music = mgr->bgmSources;
         out += ",\"music\":{\"clip\":";
@@ -293,49 +351,6 @@ std::vector<std::string> SceneStream::NewSounds() {
     std::vector<std::string> fresh(played.begin() + static_cast<long>(mSoundsSeen), played.end());
     mSoundsSeen = played.size();
     return fresh;
-}
-
-// Whether a full-screen panel shown in front of the widget's own panel covers it, as
-// an open panel covers the menu under it on the phone.
-static bool Covered(SceneObject* o) {
-    Transform* t = &o->transform();
-    Transform* below = t;
-    for (; t; t = t->parent()) {
-        if (t->gameObject()->GetComponent<Canvas>()) break;
-        below = t;
-    }
-    if (!t || below == t) return false;
-    bool after = false;
-    for (Transform* c : t->children()) {
-        if (c == below) {
-            after = true;
-            continue;
-        }
-        SceneObject* panel = Live(c->gameObject());
-        if (!after || !panel || panel->GetComponent<ui::MainMenu>()) continue;
-        auto* rect = panel->GetComponent<RectTransform>();
-        if (rect && rect->sizeDelta.x >= 1080 && rect->sizeDelta.y >= 1920) return true;
-    }
-    return false;
-}
-
-TapResult Tap(int id, const std::string* text) {
-    for (SceneObject* o : Engine::AllObjects()) {
-        if (o->GetInstanceID() != id) continue;
-        if (!Live(o)) return TapResult::NoWidget;
-        if (Covered(o) && (o->GetComponent<Selectable>())) return TapResult::NotInteractable;
-        if (auto* input = o->GetComponent<InputField>()) {
-            if (!input->IsClickable()) return TapResult::NotInteractable;
-            input->Type(text ? *text : input->text);
-            return TapResult::Done;
-        }
-        if (auto* toggle = o->GetComponent<Toggle>())
-            return toggle->Click() ? TapResult::Done : TapResult::NotInteractable;
-        if (auto* button = o->GetComponent<Button>())
-            return button->Click() ? TapResult::Done : TapResult::NotInteractable;
-        return TapResult::NoWidget;
-    }
-    return TapResult::NoWidget;
 }
 
 } // namespace quokka::web

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Session.h"
+#include "app/WidgetView.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Resources.h"
@@ -31,13 +32,15 @@ void OnSignal(int) {
     gStop = 1;
 }
 
-int AnswerOf(TapResult r) {
+int AnswerOf(app::WidgetView::TapResult r) {
+    using R = app::WidgetView::TapResult;
     switch (r) {
-    case TapResult::Done:
+    case R::Done:
         return 200;
-    case TapResult::NoWidget:
+    case R::Unknown:
         return 404;
-    case TapResult::NotInteractable:
+    case R::Covered:
+    case R::Disabled:
         return 409;
     }
     return 500;
@@ -83,10 +86,11 @@ int Serve(ServeOptions o) {
         session.Frame();
         if (!session.Failure().empty()) break;
         for (auto& tap : server.TakeTaps())
-            tap->status.set_value(AnswerOf(Tap(tap->id, tap->hasText ? &tap->text : nullptr)));
+            tap->status.set_value(AnswerOf(tap->hasText ? app::WidgetView::Type(tap->id, tap->text)
+                                                        : app::WidgetView::Tap(tap->id)));
         std::vector<std::string> sounds = stream.NewSounds();
         if (server.HasWatchers()) {
-            std::string scene = stream.SceneJson();
+            std::string scene = stream.SceneJson(app::WidgetView::Capture());
             bool changed = scene != lastScene;
             if (changed) lastScene = std::move(scene);
             server.Publish(stream.BoardJson(session.Elapsed()), changed ? &lastScene : nullptr, sounds);

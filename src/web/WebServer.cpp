@@ -27,6 +27,12 @@ bool WebServer::Start(std::string& error) {
     // Each watching page holds a thread for its stream; taps and files need the rest.
     s.new_task_queue = [] { return new httplib::ThreadPool(16); };
     s.set_payload_max_length(mOptions.maxRequestBytes);
+    // The library's default shares the port (SO_REUSEPORT) with a server already there, which
+    // would take a share of the pages silently; a restart after a quick stop still binds.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     if (!s.set_mount_point("/", mOptions.webRoot)) {
         error = "the page's files are missing: " + mOptions.webRoot + " (build the project first)";
         return false;
@@ -62,13 +68,12 @@ bool WebServer::Start(std::string& error) {
         res.set_header("Cache-Control", "no-store");
         auto tap = std::make_unique<TapRequest>();
         auto body = nlohmann::json::parse(req.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object() || !body.contains("id") ||
-            !body["id"].is_number_integer()) {
+        if (body.is_discarded() || !body.is_object() || !body.contains("id") || !body["id"].is_string()) {
             res.status = 400;
-            res.set_content("a tap is {\"id\": <widget id>}\n", "text/plain");
+            res.set_content("a tap is {\"id\": \"<widget id>\"}\n", "text/plain");
             return;
         }
-        tap->id = body["id"].get<int>();
+        tap->id = body["id"].get<std::string>();
         if (body.contains("text")) {
             if (!body["text"].is_string()) {
                 res.status = 400;

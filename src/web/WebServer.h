@@ -18,7 +18,7 @@ namespace quokka::web {
 
 // A tap the page asked for, waiting for the main thread: its answer is an HTTP status.
 struct TapRequest {
-    int id = 0;
+    std::string id; // the widget view's id
     bool hasText = false;
     std::string text;
     std::promise<int> status;

@@ -68,7 +68,7 @@ export async function startServe({ dataDir, args = [] } = {}) {
   };
 }
 
-export async function openPage(browser, url, viewport = { width: 540, height: 960 }) {
+export async function openPage(browser, url, viewport = { width: 405, height: 720 }) {
   const page = await browser.newPage({ viewport });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));

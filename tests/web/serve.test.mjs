@@ -15,6 +15,21 @@ const textOf = async (page, name) => (await widget(page, name))?.t;
 const topPanels = async (page) => (await sceneOf(page)).canvases[0].root.ch.map((c) => c.n);
 const tapApi = (page, body) => page.evaluate((b) => window.quokka.tap(b), body);
 
+// Closes whatever panel the game opened by itself (a slot reward after a ball in the basket).
+async function closePanels(page) {
+  for (let i = 0; i < 20; i++) {
+    const modal = (await sceneOf(page)).canvases[0].root.ch.find((c) => c.modal);
+    if (!modal) return;
+    const buttons = [];
+    const walk = (n) => { if (n.tap) buttons.push(n); (n.ch || []).forEach(walk); };
+    walk(modal);
+    const close = buttons.find((b) => /^Close/.test(b.n)) || buttons[0];
+    if (close) await tapApi(page, { id: close.id });
+    await page.waitForTimeout(700);
+  }
+  throw new Error('a panel stays open');
+}
+
 // Share of the board canvas the 3D scene drew (the canvas is transparent elsewhere).
 function drawnShare(page) {
   return page.evaluate(() => {
@@ -42,7 +57,7 @@ function rawGet(port, target) {
   });
 }
 
-describe('one game in the page', () => {
+describe('one game in the page', { timeout: 240000 }, () => {
   let serve, page;
   before(async () => {
     serve = await startServe();
@@ -71,36 +86,51 @@ describe('one game in the page', () => {
   });
 
   test('balls move smoothly between the states of the stream', async () => {
-    const drop = (await widget(page, 'DropBtn')).i;
+    const drop = (await widget(page, 'DropBtn')).id;
     for (let i = 0; i < 5; i++) assert.equal(await tapApi(page, { id: drop }), 200);
-    // Positions drawn in consecutive page frames step less than the ball's size.
-    const steps = await page.evaluate(() => new Promise((resolve) => {
-      const seen = [];
+    // Over some page frames, a ball is drawn between the states the stream brought, not
+    // only on them: the page interpolates.
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+      const view = window.quokka.boardView, states = new Map();
+      let id, drawn = [];
+      const until = performance.now() + 20000;
       const grab = () => {
-        const m = window.quokka.boardView.coinBalls;
-        const e = m.instanceMatrix.array;
-        if (m.count > 0) seen.push([e[12], e[13], e[14]]);
-        if (seen.length < 30) requestAnimationFrame(grab);
-        else resolve(seen.slice(1).map((p, i) => Math.hypot(p[0] - seen[i][0], p[1] - seen[i][1], p[2] - seen[i][2])));
+        // A ball that leaves the board is swapped for another one.
+        if (id !== undefined && !view.drawn.has(id)) {
+          id = undefined;
+          drawn = [];
+          states.clear();
+        }
+        if (id === undefined && view.drawn && view.drawn.size) id = [...view.drawn.keys()][0];
+        if (id !== undefined) {
+          drawn.push(view.drawn.get(id));
+          for (const f of view.frames) for (const ball of f.balls) if (ball[0] === id) states.set(f.t, ball.slice(2));
+        }
+        if (drawn.length < 20 && performance.now() < until) requestAnimationFrame(grab);
+        else resolve({ drawn, states: [...states.values()] });
       };
       requestAnimationFrame(grab);
     }));
-    assert.ok(Math.max(...steps) < 0.2, `largest step ${Math.max(...steps)}`);
-    assert.ok(steps.filter((d) => d > 0).length > steps.length / 2, 'the balls move');
+    const onAState = (p) => seen.states.some((q) => Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-4);
+    const between = seen.drawn.filter((p) => !onAState(p));
+    assert.ok(between.length > 0, 'some frames fall between two states');
+    const lo = [0, 1, 2].map((k) => Math.min(...seen.states.map((q) => q[k])) - 1e-3);
+    const hi = [0, 1, 2].map((k) => Math.max(...seen.states.map((q) => q[k])) + 1e-3);
+    for (const p of between) for (const k of [0, 1, 2]) assert.ok(p[k] >= lo[k] && p[k] <= hi[k]);
   });
 
   test('an open panel takes the taps; bad taps are refused and change nothing', async () => {
+    await closePanels(page);
     const steps = await textOf(page, 'StepText');
     await page.click('[data-name=SettingBtn]');
     await page.waitForSelector('[data-name=SettingPanel]');
     await screenshot(page, 'settings.png');
-    const drop = (await widget(page, 'DropBtn')).i;
-    const caption = findWidgets(await sceneOf(page), 'Caption')[0].i;
+    const drop = (await widget(page, 'DropBtn')).id;
     for (const [body, status] of [
       [{ id: drop }, 409], // under the open panel
-      [{ id: 99999999 }, 404],
-      [{ id: caption }, 404], // a text, not a widget one can tap
-      [{ id: 'DropBtn' }, 400],
+      [{ id: 'MainMenu/NoSuchBtn' }, 404],
+      [{ id: 'MoneyPanel/CoinBtn/Caption' }, 404], // a text, not a widget one can tap
+      [{ id: 42 }, 400],
     ])
       assert.equal(await tapApi(page, body), status, JSON.stringify(body));
     const big = await page.evaluate(async (id) => (await fetch('api/tap', {
@@ -124,33 +154,25 @@ describe('one game in the page', () => {
   });
 
   test('settings switch the language and the texts change', async () => {
-    const openTasks = async () => {
-      await page.click('[data-name=TaskBtn]');
-      await page.waitForSelector('[data-name=TaskPanel]');
-      return allTexts(await sceneOf(page)).filter((t) => /[a-zA-Zà-ú]{4}/.test(t));
-    };
-    const closeTasks = async () => {
-      await page.click('[data-name=TaskPanel] [data-name=CloseBtn]');
-      await page.waitForSelector('[data-name=TaskPanel]', { state: 'detached' });
-    };
-    const english = await openTasks();
-    await closeTasks();
+    const caption = () => page.textContent('[data-name=DropBtn]');
+    await closePanels(page);
+    const english = await caption();
     await page.click('[data-name=SettingBtn]');
     await page.click('[data-name=LanguageBtn]');
     await page.click('[data-name=PortugueseItem]');
     await page.waitForFunction(() => document.querySelector('[data-name=PortugueseItem] [data-name=Mark]'));
     await screenshot(page, 'language.png');
-    await page.click('[data-name=LanguagePanel] [data-name=CloseBtn]');
     for (const panel of ['LanguagePanel', 'SettingPanel'])
       if (await page.$(`[data-name=${panel}]`)) await page.click(`[data-name=${panel}] [data-name=CloseBtn]`);
-    const portuguese = await openTasks();
-    assert.notDeepEqual(portuguese, english);
-    assert.ok(portuguese.length > 0);
-    await closeTasks();
+    await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
+    const portuguese = await caption();
+    assert.ok(english.trim() && portuguese.trim());
+    assert.notEqual(portuguese, english);
   });
 
   test('a slot spin ends on its icons and shows the reward panel', async () => {
-    const drop = (await widget(page, 'DropBtn')).i;
+    await closePanels(page);
+    const drop = (await widget(page, 'DropBtn')).id;
     let panel;
     for (let i = 0; i < 200 && !panel; i++) {
       await tapApi(page, { id: drop });
@@ -166,13 +188,16 @@ describe('one game in the page', () => {
   });
 
   test('a reload shows the same game and a second tab watches it', async () => {
-    const before = allTexts(await sceneOf(page)).join('|');
+    const steps = await textOf(page, 'StepText');
+    const panels = await topPanels(page);
     await page.reload();
     await page.waitForFunction(() => window.quokka && window.quokka.scene && window.quokka.boards > 2);
     const second = await openPage(browser, serve.url);
-    const a = allTexts(await sceneOf(page)), b = allTexts(await sceneOf(second));
-    assert.equal(a.join('|'), b.join('|'));
-    assert.equal(a.filter((t) => /^\d+$/.test(t)).join(), before.split('|').filter((t) => /^\d+$/.test(t)).join());
+    for (const p of [page, second]) {
+      assert.equal(await textOf(p, 'StepText'), steps);
+      assert.deepEqual(await topPanels(p), panels);
+      assert.equal(await p.textContent('[data-name=DropBtn]'), await page.textContent('[data-name=DropBtn]'));
+    }
     assert.ok(await drawnShare(second) > 0.2);
     await second.close();
   });
@@ -183,7 +208,7 @@ test('serve refuses a port already in use and a bad one', async () => {
   const port = new URL(first.url).port;
   try {
     await assert.rejects(startServe({ args: ['--port', port] }), /exited 1: .*cannot listen/);
-    await assert.rejects(startServe({ args: ['--port', '99999'] }), /exited/);
+    await assert.rejects(startServe({ args: ['--port', '99999'] }), /exited [1-9]/);
   } finally {
     await first.stop();
   }

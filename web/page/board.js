@@ -8,7 +8,8 @@ const HOLE_RING = 2.355;
 const HOLE_RADIUS = 0.28;
 const BALL_RADIUS = 0.1;
 const MAX_BALLS = 2048;
-// Drawn this far behind the newest state, so there is always a later state to move towards.
+// Drawn this far behind the newest state, so there is always a later state to move towards;
+// a page that draws seldom (a slow machine) gets its states in bursts and stays further behind.
 const RENDER_DELAY = 0.05;
 
 function lerp(a, b, f) {
@@ -46,6 +47,8 @@ export class Board {
     this.camera.lookAt(0, 0, 0);
     this.frames = [];
     this.clockOffset = null;
+    this.frameInterval = 1 / 60;
+    this.lastDraw = null;
     this.ratios = [];
 
     this.scene.add(new THREE.HemisphereLight(0xfff4e0, 0x302050, 1.6));
@@ -188,7 +191,11 @@ export class Board {
   }
 
   draw() {
-    const picked = this.clockOffset === null ? null : this.pick(performance.now() / 1000 + this.clockOffset - RENDER_DELAY);
+    const now = performance.now() / 1000;
+    if (this.lastDraw !== null) this.frameInterval += (Math.min(now - this.lastDraw, 1) - this.frameInterval) * 0.1;
+    this.lastDraw = now;
+    const delay = Math.max(RENDER_DELAY, 2 * this.frameInterval);
+    const picked = this.clockOffset === null ? null : this.pick(now + this.clockOffset - delay);
     if (picked) {
       const [a, b, f] = picked;
       if (a.disc && b.disc) {
@@ -200,9 +207,12 @@ export class Board {
       const before = new Map();
       for (const ball of a.balls) before.set(ball[0], ball);
       let coins = 0, cash = 0;
+      this.drawn = new Map();
       for (const ball of b.balls) {
         const old = before.get(ball[0]) || ball;
-        this.matrix.makeTranslation(lerp(old[2], ball[2], f), lerp(old[3], ball[3], f), lerp(old[4], ball[4], f));
+        const p = [lerp(old[2], ball[2], f), lerp(old[3], ball[3], f), lerp(old[4], ball[4], f)];
+        this.drawn.set(ball[0], p);
+        this.matrix.makeTranslation(p[0], p[1], p[2]);
         if (ball[1] === 1) {
           if (cash < MAX_BALLS) this.cashBalls.setMatrixAt(cash++, this.matrix);
         } else if (coins < MAX_BALLS) this.coinBalls.setMatrixAt(coins++, this.matrix);

@@ -3,10 +3,10 @@
 // and added to the game's own position, so what the game moves still moves.
 export const LAYOUT = {
   'MainMenu/Top': { x: 0, y: 860 },
-  'MainMenu/Top/SettingBtn': { x: 460, y: 0 },
-  'MainMenu/Top/TaskBtn': { x: 460, y: -120 },
-  'MainMenu/Top/CashOutBtn': { x: 460, y: -240 },
-  'MainMenu/Top/LuckySpinBtn': { x: 460, y: -360 },
+  'MainMenu/Top/SettingBtn': { x: 400, y: 0 },
+  'MainMenu/Top/TaskBtn': { x: 400, y: -120 },
+  'MainMenu/Top/CashOutBtn': { x: 400, y: -240 },
+  'MainMenu/Top/LuckySpinBtn': { x: 400, y: -360 },
   'MainMenu/Top/LhjCount': { x: -430, y: -300 },
   'MainMenu/Top/DogProgress': { x: 90, y: -30, w: 300, h: 34 },
   'MainMenu/Top/DogProgressText': { x: 90, y: -30 },
@@ -20,17 +20,12 @@ export const LAYOUT = {
   'MainMenu/DropBtn': { x: 0, y: -780, w: 360, h: 140 },
 };
 
-// Captions for buttons that carry no text of their own.
-export const CAPTIONS = {
-  DropBtn: 'Drop',
-  SettingBtn: '⚙',
-  TaskBtn: 'Tasks',
-  CashOutBtn: 'Cash out',
-  LuckySpinBtn: 'Lucky spin',
-};
-
 // Font sizes for texts that read better larger than the game's default.
 export const FONT = {
+  'MainMenu/Top/SettingBtn': 30,
+  'MainMenu/Top/TaskBtn': 30,
+  'MainMenu/Top/CashOutBtn': 30,
+  'MainMenu/Top/LuckySpinBtn': 30,
   'MainMenu/BallTube/StepText': 56,
   'MainMenu/Top/LhjCount/LhjCountText': 48,
 };

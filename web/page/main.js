@@ -55,6 +55,8 @@ function connect() {
     board.setScene(scene);
     panels.render(scene.canvases);
     stage.classList.toggle('fever', !!scene.fever);
+    document.getElementById('video').classList.toggle('on', !!scene.video);
+    if (scene.video) document.getElementById('video-left').textContent = `${scene.video.left} s`;
     audio.setMusic(scene.music);
   });
   stream.addEventListener('sound', (e) => audio.play(JSON.parse(e.data)));

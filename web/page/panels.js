@@ -1,7 +1,7 @@
 // Draws the game's widget trees as positioned elements over the board, keyed by widget id,
 // so a widget keeps its element (and a pressed button its state) while the game changes it.
 import { SPRITES } from './sprites.js';
-import { CAPTIONS, FONT, LAYOUT } from './layout.js';
+import { FONT, LAYOUT } from './layout.js';
 
 const CANVAS_W = 1080;
 const CANVAS_H = 1920;
@@ -39,7 +39,7 @@ export class Panels {
       const el = e.target.closest('[data-id]');
       if (!el || el.classList.contains('off') || el.classList.contains('input')) return;
       e.stopPropagation();
-      this.onTap({ id: Number(el.dataset.id) }, el);
+      this.onTap({ id: el.dataset.id }, el);
     });
   }
 
@@ -106,16 +106,13 @@ export class Panels {
       [w, h] = box;
     }
     if (isButton && (w === undefined || (w === DEFAULT_SIZE && h === DEFAULT_SIZE))) {
-      const caption = captionOf(n) || CAPTIONS[n.n] || '';
-      w = Math.max(160, Math.min(900, caption.length * 18 + 80));
+      const caption = captionOf(n) || n.cap || '';
+      const font = FONT[path] || Math.round((n.fs || 28) * 1.45);
+      w = Math.round(Math.max(160, Math.min(900, [...caption].length * font * 0.58 + 60)));
       h = 90;
     }
     // Full-screen panels cover what is under them, as on the phone.
-    if (depth === 1 && n.w === CANVAS_W && n.h === CANVAS_H && n.n !== 'MainMenu') {
-      const transparent = n.ic && n.ic.endsWith('00');
-      if (!transparent) cls.push('modal');
-      else el.style.pointerEvents = 'auto';
-    }
+    if (depth === 1 && n.modal) cls.push(n.ic && n.ic.endsWith('00') ? 'blocker' : 'modal');
     let style = '';
     if (w !== undefined) style += `width:${w}px;height:${h}px;`;
     else style += 'width:0;height:0;';
@@ -131,11 +128,12 @@ export class Panels {
       if (!n.btn) cls.push('off');
       if (n.img) cls.push('pic');
       if (n.tg) cls.push('on');
-      el.dataset.id = n.i;
+      if (n.id) el.dataset.id = n.id;
     } else if (n.in !== undefined) {
       cls.push('input');
-      el.dataset.id = n.i;
+      if (n.id) el.dataset.id = n.id;
     } else delete el.dataset.id;
+    if (n.key) el.title = `key ${n.key}`;
     el.dataset.name = n.n;
     const className = cls.join(' ');
     if (el.className !== className) el.className = className;
@@ -146,11 +144,11 @@ export class Panels {
 
   content(el, n, isButton, fontSize) {
     // Own parts (picture, bar, text, input) come first, child widgets after them.
-    const caption = isButton && !captionOf(n) ? CAPTIONS[n.n] || n.n.replace(/(Btn|Button)$/, '') : '';
-    const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption]);
+    const caption = isButton && !captionOf(n) ? n.cap || n.n.replace(/(Btn|Button)$/, '') : '';
+    const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl]);
     if (el._key === key) return;
     el._key = key;
-    for (const part of [...el.querySelectorAll(':scope > .img, :scope > .bar, :scope > .txt')]) part.remove();
+    for (const part of [...el.querySelectorAll(':scope > .img, :scope > .bar, :scope > .txt, :scope > .lbl')]) part.remove();
     const parts = [];
     if (n.img !== undefined) {
       if (n.fill !== undefined) {
@@ -183,6 +181,13 @@ export class Panels {
       if (n.tc) t.style.color = n.tc;
       t.innerHTML = richText(n.t || caption);
       parts.push(t);
+      // What a bare number counts ("Balls" over the step count).
+      if (n.lbl && !isButton) {
+        const l = document.createElement('div');
+        l.className = 'lbl';
+        l.textContent = n.lbl;
+        parts.push(l);
+      }
     }
     let input = el.querySelector(':scope > input');
     if (n.in !== undefined) {
@@ -191,7 +196,7 @@ export class Panels {
         input.addEventListener('keydown', (e) => {
           if (e.key === 'Enter') input.blur();
         });
-        input.addEventListener('change', () => this.onTap({ id: Number(el.dataset.id), text: input.value }, el));
+        input.addEventListener('change', () => this.onTap({ id: el.dataset.id, text: input.value }, el));
         el.insertBefore(input, el._kids);
       }
       if (n.lim) input.maxLength = n.lim;

@@ -1,5 +1,7 @@
 #include "web/SceneStream.h"
 
+#include "web/WebServer.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -52,17 +54,28 @@ void AppendJsonString(std::string& out, const std::string& text) {
 }
 
 namespace {
-// Numbers are written short: millimetres on the board, tenths on the canvas.
-void Num(std::string& out, float v, int decimals) {
+// Numbers are written short and fast: millimetres on the board, tenths on the canvas,
+// no trailing zeros ("1.5", "2"); a third of the stream would be zeros otherwise.
+void Num(std::string& out, double v, int decimals) {
+    static constexpr int64_t kScale[] = {1, 10, 100, 1000, 10000, 100000};
     if (!std::isfinite(v)) v = 0;
-    fmt::format_to(std::back_inserter(out), "{:.{}f}", v, decimals);
-    // "1.500" → "1.5", "2.000" → "2": a third of the stream is trailing zeros otherwise.
-    if (out.find('.', out.size() - static_cast<size_t>(decimals) - 1) != std::string::npos) {
-        while (out.back() == '0')
-            out.pop_back();
-        if (out.back() == '.') out.pop_back();
+    const int64_t scale = kScale[decimals];
+    int64_t q = std::llround(v * static_cast<double>(scale));
+    if (q < 0) {
+        out += '-';
+        q = -q;
     }
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, "-0") == 0) out.erase(out.size() - 2, 1);
+    out += fmt::format_int(q / scale).c_str();
+    int64_t frac = q % scale;
+    if (frac == 0) return;
+    char digits[8];
+    int n = decimals;
+    for (int i = n - 1; i >= 0; --i, frac /= 10)
+        digits[i] = static_cast<char>('0' + frac % 10);
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    out += '.';
+    out.append(digits, static_cast<size_t>(n));
 }
 
 std::string HexColor(const Color& c) {
@@ -221,8 +234,10 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
     out += '}';
 }
 
-SceneObject* FindLive(const char* name) {
-    return Live(SceneObject::Find(name));
+// A named object of the scene, looked up once: a search by name walks every object.
+SceneObject* Cached(Ref<SceneObject>& ref, const char* name) {
+    if (!Live(ref.get())) ref = SceneObject::Find(name);
+    return Live(ref.get());
 }
 
 bool FeverOn() {
@@ -234,35 +249,76 @@ bool FeverOn() {
 }
 } // namespace
 
-std::string SceneStream::BoardJson(double gameTime) {
-    std::string out;
-    out.reserve(8192);
-    out += "{\"t\":";
-    Num(out, static_cast<float>(gameTime), 3);
-    if (SceneObject* disc = FindLive("Disc")) {
-        out += ",\"disc\":{\"p\":[";
-        WriteVec(out, disc->transform().position(), 3);
-        out += "],\"q\":";
-        WriteQuat(out, disc->transform().rotation());
-        out += '}';
+SceneStream::SceneStream() = default;
+SceneStream::~SceneStream() = default;
+
+BoardState SceneStream::CaptureBoard(double gameTime) {
+    BoardState b;
+    b.t = gameTime;
+    if (SceneObject* disc = Cached(mDisc, "Disc")) {
+        b.hasDisc = true;
+        b.discPosition = disc->transform().position();
+        b.discRotation = disc->transform().rotation();
     }
-    out += ",\"balls\":[";
-    bool first = true;
-    if (SceneObject* root = FindLive("BallRoot")) {
+    if (SceneObject* root = Cached(mBallRoot, "BallRoot")) {
+        b.balls.reserve(root->transform().children().size());
         for (Transform* c : root->transform().children()) {
             SceneObject* ball = Live(c->gameObject());
             if (!ball || !ball->CompareTag("Ball")) continue;
             auto* obj = ball->GetComponent<board::BallObj>();
-            if (!first) out += ',';
-            first = false;
-            fmt::format_to(std::back_inserter(out), "[{},{},", ball->GetInstanceID(),
-                           obj && !board::BallObj::IsCoinBall(obj->ballType) ? 1 : 0);
-            WriteVec(out, ball->transform().position(), 3);
-            out += ']';
+            b.balls.push_back({ball->GetInstanceID(), obj && !board::BallObj::IsCoinBall(obj->ballType),
+                               ball->transform().position()});
         }
+    }
+    return b;
+}
+
+std::string SceneStream::BoardJson(const BoardState& b) {
+    std::string out;
+    out.reserve(64 + 40 * b.balls.size());
+    out += "{\"t\":";
+    Num(out, b.t, 3);
+    if (b.hasDisc) {
+        out += ",\"disc\":{\"p\":[";
+        WriteVec(out, b.discPosition, 3);
+        out += "],\"q\":";
+        WriteQuat(out, b.discRotation);
+        out += '}';
+    }
+    out += ",\"balls\":[";
+    for (size_t i = 0; i < b.balls.size(); ++i) {
+        const BoardState::Ball& ball = b.balls[i];
+        if (i) out += ',';
+        out += '[';
+        out += fmt::format_int(ball.id).c_str();
+        out += ball.cash ? ",1," : ",0,";
+        WriteVec(out, ball.position, 3);
+        out += ']';
     }
     out += "]}";
     return out;
+}
+
+void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
+    std::vector<std::string> sounds = NewSounds();
+    if (!server.HasWatchers()) {
+        mFrames = 0;
+        return;
+    }
+    // The widget view is the dearest part and changes with taps and panels, not with
+    // motion: it is read after a tap and twice a second. The widget trees carry the
+    // moving labels and reels, fifteen times a second; the board goes every frame.
+    if (tapped || mFrames % 30 == 0 || !mView)
+        mView = std::make_unique<app::WidgetView>(app::WidgetView::Capture());
+    bool changed = false;
+    if (tapped || mFrames % 4 == 0) {
+        std::string scene = SceneJson(*mView);
+        changed = scene != mLastScene;
+        if (changed) mLastScene = std::move(scene);
+    }
+    ++mFrames;
+    auto board = std::make_shared<const BoardState>(CaptureBoard(gameTime));
+    server.Publish([board] { return BoardJson(*board); }, changed ? &mLastScene : nullptr, sounds);
 }
 
 std::string SceneStream::SceneJson(const app::WidgetView& view) {
@@ -286,7 +342,7 @@ std::string SceneStream::SceneJson(const app::WidgetView& view) {
         out += '}';
     }
     out += "]";
-    if (SceneObject* disc = FindLive("Disc"))
+    if (SceneObject* disc = Cached(mDisc, "Disc"))
         if (auto* motor = disc->GetComponent<board::MotorCtrl>()) {
             out += ",\"holes\":[";
             for (size_t i = 0; i < motor->rewardCollectList.size(); ++i) {
@@ -303,12 +359,12 @@ std::string SceneStream::SceneJson(const app::WidgetView& view) {
             }
             out += ']';
         }
-    if (SceneObject* basket = FindLive("Basket")) {
+    if (SceneObject* basket = Cached(mBasket, "Basket")) {
         out += ",\"basket\":[";
         WriteVec(out, basket->transform().position(), 3);
         out += ']';
     }
-    if (SceneObject* catchAll = FindLive("CatchAll")) {
+    if (SceneObject* catchAll = Cached(mCatchAll, "CatchAll")) {
         out += ",\"catchAll\":[";
         WriteVec(out, catchAll->transform().position(), 3);
         out += ']';

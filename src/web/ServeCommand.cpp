@@ -78,23 +78,19 @@ int Serve(ServeOptions o) {
 
     session.Start();
     SceneStream stream;
-    std::string lastScene;
     using clock = std::chrono::steady_clock;
     const auto frame = std::chrono::microseconds(1'000'000 / std::max(1, o.session.fps));
     auto next = clock::now();
     while (!gStop && !Application::QuitRequested()) {
         session.Frame();
         if (!session.Failure().empty()) break;
-        for (auto& tap : server.TakeTaps())
+        bool tapped = false;
+        for (auto& tap : server.TakeTaps()) {
             tap->status.set_value(AnswerOf(tap->hasText ? app::WidgetView::Type(tap->id, tap->text)
                                                         : app::WidgetView::Tap(tap->id)));
-        std::vector<std::string> sounds = stream.NewSounds();
-        if (server.HasWatchers()) {
-            std::string scene = stream.SceneJson(app::WidgetView::Capture());
-            bool changed = scene != lastScene;
-            if (changed) lastScene = std::move(scene);
-            server.Publish(stream.BoardJson(session.Elapsed()), changed ? &lastScene : nullptr, sounds);
+            tapped = true;
         }
+        stream.Pump(server, session.Elapsed(), tapped);
         next += frame;
         std::this_thread::sleep_until(next);
         // After a stall (a suspended process) the game goes on from now instead of racing.

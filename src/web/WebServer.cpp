@@ -141,10 +141,12 @@ uint64_t WebServer::BytesStreamed() const {
     return mBytes;
 }
 
-void WebServer::Publish(std::string board, const std::string* scene, const std::vector<std::string>& sounds) {
+void WebServer::Publish(std::function<std::string()> board, const std::string* scene,
+                        const std::vector<std::string>& sounds) {
     {
         std::lock_guard lock(mMutex);
-        mBoard = std::move(board);
+        mBoardWriter = std::move(board);
+        mBoard.clear();
         ++mBoardSeq;
         if (scene) {
             mScene = *scene;
@@ -166,6 +168,7 @@ std::vector<std::unique_ptr<TapRequest>> WebServer::TakeTaps() {
 bool WebServer::StreamTo(uint64_t& boardSeq, uint64_t& sceneSeq, uint64_t& soundSeq,
                          const std::function<bool(const std::string&)>& write) {
     std::string chunk;
+    std::string board;
     {
         std::unique_lock lock(mMutex);
         bool woke = mChanged.wait_for(lock, std::chrono::seconds(1), [&] {
@@ -186,9 +189,22 @@ bool WebServer::StreamTo(uint64_t& boardSeq, uint64_t& sceneSeq, uint64_t& sound
             soundSeq = mSoundSeq;
             if (!names.empty()) chunk += "event: sound\ndata: " + names + "]\n\n";
             // A page that falls behind skips to the newest board.
-            if (mBoardSeq != boardSeq && !mBoard.empty()) chunk += "data: " + mBoard + "\n\n";
-            boardSeq = mBoardSeq;
+            if (mBoardSeq != boardSeq && mBoardWriter) {
+                boardSeq = mBoardSeq;
+                if (mBoard.empty()) {
+                    // Written here, off the game's thread, once for all pages.
+                    auto writer = mBoardWriter;
+                    uint64_t seq = mBoardSeq;
+                    lock.unlock();
+                    board = writer();
+                    lock.lock();
+                    if (seq == mBoardSeq) mBoard = board;
+                } else {
+                    board = mBoard;
+                }
+            }
         }
+        if (!board.empty()) chunk += "data: " + board + "\n\n";
         mBytes += chunk.size();
     }
     return write(chunk);

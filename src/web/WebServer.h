@@ -49,7 +49,9 @@ public:
     bool HasWatchers() const;
     // State for the pages (main thread): the board every frame, the scene when it changed,
     // the sounds played this frame.
-    void Publish(std::string board, const std::string* scene, const std::vector<std::string>& sounds);
+    // The board comes as a function that writes it, run on a stream's thread when a page needs it.
+    void Publish(std::function<std::string()> board, const std::string* scene,
+                 const std::vector<std::string>& sounds);
     // Taps that arrived since the last call (main thread), each to be answered.
     std::vector<std::unique_ptr<TapRequest>> TakeTaps();
 
@@ -74,7 +76,9 @@ private:
     bool mStopping = false;
     int mWatchers = 0;
     uint64_t mBoardSeq = 0, mSceneSeq = 0, mSoundSeq = 0;
-    std::string mBoard, mScene;
+    std::function<std::string()> mBoardWriter;
+    std::string mBoard; // mBoardWriter's text, once a stream has needed it
+    std::string mScene;
     std::deque<Sound> mSounds;
     uint64_t mBytes = 0;
     std::vector<std::unique_ptr<TapRequest>> mTaps;

@@ -79,8 +79,10 @@ describe('one game in the page', { timeout: 240000 }, () => {
       return Number(walk(window.quokka.scene.canvases[0].root)) === n - 1;
     }, steps);
     assert.equal(await page.evaluate(() => window.quokka.audio.unlocked), true, 'the first tap unlocks audio');
-    // The ball lands in a hole, the basket or the catch-all, and the game's sound for it is heard.
-    await page.waitForFunction(() => window.quokka.audio.played.length > 0, null, { timeout: 15000 });
+    // Balls land in holes (a ball in the catch-all makes no sound), and the game's sounds are heard.
+    const drop = (await widget(page, 'DropBtn')).id;
+    for (let i = 0; i < 4; i++) await tapApi(page, { id: drop });
+    await page.waitForFunction(() => window.quokka.audio.played.length > 0, null, { timeout: 20000 });
     await screenshot(page, 'board.png');
     assert.deepEqual(page.errors, []);
   });

@@ -1,4 +1,4 @@
-// The 3D board: the tilted disc turning with the physics, its holes and their ratios,
+// The 3D board (cheap materials: many machines draw WebGL in software): the tilted disc turning with the physics, its holes and their ratios,
 // the balls where the physics has them, the basket and the catch-all.
 import * as THREE from 'three';
 
@@ -63,11 +63,11 @@ export class Board {
     this.scene.add(this.disc);
     this.buildDisc();
 
-    const ballGeometry = new THREE.SphereGeometry(BALL_RADIUS, 12, 8);
+    const ballGeometry = new THREE.SphereGeometry(BALL_RADIUS, 10, 6);
     this.coinBalls = new THREE.InstancedMesh(ballGeometry,
-      new THREE.MeshStandardMaterial({ color: 0xffc21a, metalness: 0.6, roughness: 0.3 }), MAX_BALLS);
+      new THREE.MeshLambertMaterial({ color: 0xffc21a }), MAX_BALLS);
     this.cashBalls = new THREE.InstancedMesh(ballGeometry,
-      new THREE.MeshStandardMaterial({ color: 0x33cc55, metalness: 0.2, roughness: 0.4 }), MAX_BALLS);
+      new THREE.MeshLambertMaterial({ color: 0x33cc55 }), MAX_BALLS);
     for (const m of [this.coinBalls, this.cashBalls]) {
       m.count = 0;
       m.frustumCulled = false;
@@ -77,11 +77,11 @@ export class Board {
     this.ballsDrawn = 0;
 
     this.basket = new THREE.Mesh(new THREE.CylinderGeometry(DISC_OPENING, DISC_OPENING * 0.8, 0.3, 24, 1, true),
-      new THREE.MeshStandardMaterial({ color: 0xe06cff, side: THREE.DoubleSide }));
+      new THREE.MeshLambertMaterial({ color: 0xe06cff, side: THREE.DoubleSide }));
     this.basket.visible = false;
     this.scene.add(this.basket);
     this.catchAll = new THREE.Mesh(new THREE.CylinderGeometry(6, 6, 0.2, 48),
-      new THREE.MeshStandardMaterial({ color: 0x241a3d, roughness: 0.9 }));
+      new THREE.MeshLambertMaterial({ color: 0x241a3d }));
     this.catchAll.visible = false;
     this.scene.add(this.catchAll);
   }
@@ -103,10 +103,10 @@ export class Board {
     // The shape lies in x-y; the disc lies in x-z with its top at y = 0.
     geometry.rotateX(-Math.PI / 2);
     geometry.translate(0, -0.1, 0);
-    this.discMaterial = new THREE.MeshStandardMaterial({ color: 0x5b3fb0, roughness: 0.55, metalness: 0.1 });
+    this.discMaterial = new THREE.MeshLambertMaterial({ color: 0x5b3fb0 });
     this.disc.add(new THREE.Mesh(geometry, this.discMaterial));
     const rim = new THREE.Mesh(new THREE.TorusGeometry(DISC_RADIUS, 0.05, 8, 64),
-      new THREE.MeshStandardMaterial({ color: 0xffd84a, metalness: 0.7, roughness: 0.3 }));
+      new THREE.MeshLambertMaterial({ color: 0xffd84a }));
     rim.rotation.x = Math.PI / 2;
     this.disc.add(rim);
     for (let i = 0; i < 18; i++) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <thread>
 
 #include "web/SceneStream.h"
 
@@ -113,7 +114,13 @@ bool WebServer::Start(std::string& error) {
         return false;
     }
     mPort = port;
-    mThread = std::thread([this] { mServer->listen_after_bind(); });
+    mThread = std::thread([this] {
+        mServer->listen_after_bind();
+        mListenEnded = true;
+    });
+    // A stop before the listener runs would be lost, and the listener would never end.
+    while (!mServer->is_running() && !mListenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -69,6 +70,7 @@ private:
     Options mOptions;
     std::unique_ptr<httplib::Server> mServer;
     std::thread mThread;
+    std::atomic<bool> mListenEnded{false};
     int mPort = 0;
 
     mutable std::mutex mMutex;

@@ -245,6 +245,12 @@ slots::MainSlotMachine* BuildSlotMachine(SceneObject* canvas) {
     return machine;
 }
 
+// Anchors a box to its parent's top (1) or bottom (0) edge, centred across.
+void AnchorTo(SceneObject* o, float edge) {
+    auto* rect = o->GetComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = {0.5f, edge};
+}
+
 void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     SceneObject* root = Child("MainMenu", canvas);
     root->SetActive(false);
@@ -252,7 +258,9 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     auto* m = root->AddComponent<ui::MainMenu>();
     m->slotMachine = machine;
 
+    // The counters along the top edge, the ball tube and the drop button along the bottom.
     m->topObj = Widget<RectTransform>("Top", root);
+    AnchorTo(m->topObj->gameObject(), 1);
     SceneObject* top = m->topObj->gameObject();
     SceneObject* badge = Child("LhjCount", top);
     badge->AddComponent<RectTransform>();
@@ -275,6 +283,8 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     m->rrBtn = Widget<Button>("LuckySpinBtn", top);
 
     m->yantong = Widget<RectTransform>("BallTube", root);
+    AnchorTo(m->yantong->gameObject(), 0);
+    m->yantong->SetAnchoredPosition({0, 300});
     SceneObject* tube = m->yantong->gameObject();
     m->stepText = Widget<Text>("StepText", tube);
     m->nextStepTimeText = Widget<Text>("NextStepTimeText", tube);
@@ -283,6 +293,8 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     m->stepAniObj1 = Child("StepAniObj1", m->stepAni->gameObject());
     m->stepAniObj2 = Child("StepAniObj2", m->stepAni->gameObject());
     m->dropBtn = Widget<Button>("DropBtn", root);
+    AnchorTo(m->dropBtn->gameObject(), 0);
+    m->dropBtn->GetComponent<RectTransform>()->SetAnchoredPosition({0, 150});
 
     m->freeStepPanel = BuildFreeStepPanel(canvas);
     m->settingPanel = BuildSettingPanel(canvas);

@@ -14,7 +14,7 @@ engine::SceneObject* BuildLanguagePanel(SceneObject* canvas) {
     auto* panel = root->AddComponent<ui::LanguagePanel>();
     panel->selectedSprite = "language_item_on";
     panel->unselectedSprite = "language_item_off";
-    panel->closeBtn = CaptionButton("CloseBtn", root, "X", {440, 700});
+    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {440, 700});
     SceneObject* grid = Node("Grid", root);
     panel->gridTrans = grid;
     // English first, Portuguese second: the order the panel expects.

@@ -97,10 +97,13 @@ void BuildGifts(SceneObject* panel, ProductRewardPanel* screen) {
     }
 }
 
-void BuildName(SceneObject* panel, ProductRewardPanel* screen) {
+void BuildName(SceneObject* canvas, SceneObject* panel, ProductRewardPanel* screen) {
     screen->userNameText = Label("UserNameText", panel, "", {-250, 800});
     screen->openNameBtn = CaptionButton("EditNameBtn", panel, "Edit name", {0, 800});
-    SceneObject* box = Node("NamePanel", panel);
+    // The name box is a dialog over the whole screen.
+    SceneObject* box = Node("NamePanel", canvas);
+    box->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    box->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
     screen->namePanel = box;
     auto* input = Widget<InputField>("NameInput", box, {0, 50});
     input->characterLimit = 16;
@@ -170,7 +173,7 @@ void BuildProductRewardScene() {
     screen->spinDrawObj = BuildWheel(panel, screen);
     BuildSpinButtons(panel, screen);
     BuildGifts(panel, screen);
-    BuildName(panel, screen);
+    BuildName(canvas, panel, screen);
     BuildTicker(panel, screen);
     BuildTestControls(panel, screen);
     BuildRewardDisplay(canvas, screen);

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "app/WidgetView.h"
 #include "app/Words.h"
@@ -224,15 +225,18 @@ Line Render(const Widget& w, const std::string& editing, const std::string& edit
     case Kind::Image:
         if (!w.label.empty()) add(w.label + ": ", A_DIM);
         if (w.filled) add(Bar(w.fill, 10) + " ", tone);
-        if (w.on && w.picture.empty()) add("▶", A_BOLD | COLOR_PAIR(kTitle));
-        if (!w.picture.empty()) add((w.on ? "▶ " : "") + std::string("(") + w.picture + ")", tone);
+        if (w.on) add("▶ ", A_BOLD | COLOR_PAIR(kTitle));
+        if (!w.text.empty())
+            add(w.text, w.on ? A_BOLD | A_REVERSE : tone);
+        else if (!w.picture.empty())
+            add("(" + w.picture + ")", tone);
         break;
     case Kind::Button:
     case Kind::Toggle:
     case Kind::Input: {
         int attr = w.tappable ? A_BOLD : A_DIM;
         std::string key = w.key ? std::string("[") + w.key + "]" : "[ ]";
-        add(key + " ", w.tappable ? (COLOR_PAIR(kKey) | A_BOLD | A_REVERSE) & ~A_REVERSE : A_DIM, w.id);
+        add(key + " ", w.tappable ? COLOR_PAIR(kKey) | A_BOLD : A_DIM, w.id);
         if (w.kind == Kind::Input) {
             bool typing = editing == w.id;
             std::string label = w.label.empty() ? "" : w.label + ": ";
@@ -257,19 +261,30 @@ public:
                             const std::string& editText) {
         auto& slots = mSlots[panel.id];
         std::map<std::string, const Widget*> present;
+        // A bar and the count that goes with it (the same label) share one line.
+        std::map<std::string, const Widget*> barText;
+        std::set<std::string> barLabels;
+        for (auto& w : panel.widgets)
+            if (w.kind == Kind::Image && w.filled && !w.label.empty()) barLabels.insert(w.label);
         for (auto& w : panel.widgets) {
             if (w.flying) continue;
             present[w.id] = &w;
-            if (std::find(slots.begin(), slots.end(), w.id) != slots.end()) continue;
-            // A new widget goes after the one before it in the view's order.
-            auto at = slots.begin();
-            for (auto& earlier : panel.widgets) {
-                if (&earlier == &w) break;
-                auto it = std::find(slots.begin(), slots.end(), earlier.id);
-                if (it != slots.end()) at = it + 1;
-            }
-            slots.insert(at, w.id);
+            bool attached = w.kind == Kind::Text && barLabels.count(w.label);
+            if (attached) barText[w.label] = &w;
+            // Top to bottom, left to right, then the scene's order: fixed for a widget, so one
+            // that comes back finds its row.
+            Place place{static_cast<int>(std::lround(-w.at.y / 20)), static_cast<int>(w.at.x), w.order};
+            // Only plain texts keep an empty row while hidden: bars and buttons take turns
+            // (the fever bar for the meter) or share lines.
+            bool keepsRow =
+                w.kind == Kind::Text && !attached && (w.label.empty() || !barLabels.count(w.label));
+            if (!slots.count(w.id))
+                slots[w.id] = {place, keepsRow && w.id.find("(Clone)") == std::string::npos};
         }
+        std::vector<std::pair<Place, std::string>> ordered;
+        for (auto& [id, slot] : slots)
+            ordered.emplace_back(slot.place, id);
+        std::sort(ordered.begin(), ordered.end());
         std::vector<Line> out;
         Line buttons;
         auto flush = [&] {
@@ -278,21 +293,21 @@ public:
                 out.push_back(l);
             buttons.clear();
         };
-        std::string lastBarLabel;
-        for (auto& id : slots) {
+        for (auto& [place, id] : ordered) {
             auto it = present.find(id);
             if (it == present.end()) {
-                // Clones come and go for good; only the scene's own widgets keep a row.
-                if (id.find("(Clone)") == std::string::npos) {
+                if (slots[id].keepsRow) {
                     flush();
                     out.emplace_back();
                 }
                 continue;
             }
             const Widget& w = *it->second;
+            if (w.kind == Kind::Text && barLabels.count(w.label)) continue; // drawn with its bar
+            if (w.kind == Kind::Text && w.text == panel.title) continue;    // the box says it
             Line line = Render(w, editing, editText);
-            if (w.kind == Kind::Button || w.kind == Kind::Toggle) {
-                // Buttons share a line while they fit; their captions do not change.
+            // Buttons and pictures share a line while they fit; their captions do not change.
+            if (w.kind == Kind::Button || w.kind == Kind::Toggle || (w.kind == Kind::Image && !w.filled)) {
                 if (!buttons.empty()) {
                     if (Width(buttons) + 2 + Width(line) > width)
                         flush();
@@ -304,15 +319,11 @@ public:
                 continue;
             }
             flush();
-            // A bar and the count it shows share a line.
-            if (w.kind == Kind::Text && !w.label.empty() && w.label == lastBarLabel && !out.empty() &&
-                !line.empty()) {
-                Line joined = out.back();
-                joined.insert(joined.end(), line.begin() + 1, line.end());
-                out.pop_back();
-                line = joined;
-            }
-            lastBarLabel = w.kind == Kind::Image && w.filled ? w.label : std::string();
+            if (w.kind == Kind::Image && w.filled)
+                if (auto t = barText.find(w.label); t != barText.end()) {
+                    Line count = Render(*t->second, editing, editText);
+                    if (!count.empty()) line.insert(line.end(), count.begin() + 1, count.end());
+                }
             for (auto& l : Wrap(line, width))
                 out.push_back(l);
         }
@@ -324,7 +335,12 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<std::string>> mSlots;
+    using Place = std::tuple<int, int, int>;
+    struct Slot {
+        Place place;
+        bool keepsRow = false;
+    };
+    std::map<std::string, std::map<std::string, Slot>> mSlots;
 };
 
 void DrawBoard(const WidgetView& v, int top, int left, int height, int width) {
@@ -351,6 +367,8 @@ void DrawBoard(const WidgetView& v, int top, int left, int height, int width) {
     for (int pass = 0; pass < 2; ++pass)
         for (auto& m : v.marks) {
             if (m.ball != (pass == 1)) continue;
+            // A ball below the disc or past its rim is on its way to the catch-all.
+            if (m.ball && (m.position.y < -1.0f || std::hypot(m.position.x, m.position.z) > extent)) continue;
             int x, y;
             at(m.position.x, m.position.z, x, y);
             std::wstring s = Wide(m.text).substr(0, 4);
@@ -379,27 +397,6 @@ void Frame(int top, int left, int height, int width, const std::string& title, i
     if (!title.empty()) PutText(top, left + 2, width - 4, " " + title + " ", attr | A_BOLD);
 }
 
-const char* kHelp[] = {
-    "Keys",
-    "  [1]..[9], [a]..  tap the button shown beside the key",
-    "  space            drop a ball (the main screen's Drop)",
-    "  Esc              close the open panel (its close button)",
-    "  PgUp/PgDn, ↑ ↓   scroll a panel that does not fit",
-    "  mouse click      tap the button under the pointer",
-    "  ?                this help; any key returns",
-    "  q                quit (progress is kept)",
-    "",
-    "The board, seen from above",
-    "  o  coin ball      $  cash ball      U  basket",
-    "  numbers: the ratio each hole pays; the dotted ring is the rim",
-    "",
-    "Slot icons",
-    "  $$$ $$ $  cash 30 / 20 / 10      ¢¢¢ ¢¢ ¢  coins 50 / 30 / 20",
-    "  Q  windfall gauge               7 ♣ ♦  no prize",
-    "",
-    "Colours: yellow coins, green cash, magenta fever, dim: not usable now",
-};
-
 struct Screen {
     std::vector<Hit> hits;
     int scrollMax = 0;
@@ -425,11 +422,13 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
     if (cols < kMinCols || rows < kMinRows) {
-        std::string msg = "terminal too small (needs " + std::to_string(kMinCols) + "×" +
-                          std::to_string(kMinRows) + ", has " + std::to_string(cols) + "×" +
-                          std::to_string(rows) + ")";
-        PutText(rows / 2, 0, cols, msg, A_BOLD);
-        if (rows > rows / 2 + 1) PutText(rows / 2 + 1, 0, cols, "q quits", A_DIM);
+        PutText(rows / 2, 0, cols,
+                "terminal too small (needs " + std::to_string(kMinCols) + "×" + std::to_string(kMinRows) +
+                    ")",
+                A_BOLD);
+        if (rows > rows / 2 + 1)
+            PutText(rows / 2 + 1, 0, cols,
+                    "now " + std::to_string(cols) + "×" + std::to_string(rows) + "; q quits", A_DIM);
         refresh();
         return sc;
     }
@@ -443,8 +442,11 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     int boardW = std::clamp(cols * 2 / 5, 20, 2 * (rows - 6));
     int boardH = std::max(6, std::min(boardW / 2, rows - 5));
     DrawBoard(v, 1, 1, boardH, boardW);
-    PutText(boardH + 1, 2, boardW, "o coin  $ cash  U basket", A_DIM);
-    PutText(boardH + 2, 2, boardW, "numbers: hole ratios", A_DIM);
+    PutText(boardH + 1, 2, boardW,
+            "o " + words::Get(words::kLegendCoin) + "  $ " + words::Get(words::kLegendCash) + "  U " +
+                words::Get(words::kLegendBasket),
+            A_DIM);
+    PutText(boardH + 2, 2, boardW, words::Get(words::kLegendRatios), A_DIM);
     if (v.fever)
         PutText(boardH + 3, 2, boardW, "★ " + words::Get(words::kFever) + " ★", ToneAttr("fever") | A_BLINK);
 
@@ -539,8 +541,11 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     Frame(boxTop, x, boxH, w, boxTitle, boxAttr);
     for (int i = 0; i < inner && st.scroll + i < static_cast<int>(lines.size()); ++i)
         Put(boxTop + 1 + i, x + 2, w - 4, lines[static_cast<size_t>(st.scroll + i)], &sc.hits);
-    if (st.scroll > 0) PutText(boxTop, x + w - 10, 8, " ↑ more ", A_BOLD);
-    if (st.scroll < sc.scrollMax) PutText(boxTop + boxH - 1, x + w - 10, 8, " ↓ more ", A_BOLD);
+    const std::string more = words::Get(words::kMore);
+    const int moreWidth = Width(Wide(more)) + 4;
+    if (st.scroll > 0) PutText(boxTop, x + w - 2 - moreWidth, moreWidth, " ↑ " + more + " ", A_BOLD);
+    if (st.scroll < sc.scrollMax)
+        PutText(boxTop + boxH - 1, x + w - 2 - moreWidth, moreWidth, " ↓ " + more + " ", A_BOLD);
 
     // Sounds heard, what just happened, the keys.
     for (auto& s : v.sounds)
@@ -552,18 +557,26 @@ Screen Draw(const WidgetView& v, double elapsed, State& st) {
     PutText(rows - 2, 2, cols / 2 - 2, heard, A_DIM);
     if (!st.status.empty() && std::chrono::steady_clock::now() < st.statusUntil)
         PutText(rows - 2, cols / 2, cols / 2 - 1, st.status, A_BOLD);
-    std::string keys = st.editing.empty() ? " ? help  Esc close  space drop  click a button  q quit "
-                                          : " type the name, Enter: done, Esc: cancel ";
+    std::string keys = " " + words::Get(st.editing.empty() ? words::kKeyLine : words::kTypingLine) + " ";
     PutText(rows - 1, 2, cols - 4, keys, A_DIM);
 
     if (st.help) {
-        int hw = std::min(cols - 4, 72), hh = std::min(rows - 2, static_cast<int>(std::size(kHelp)) + 2);
+        std::vector<std::string> help;
+        for (int key = words::kHelpFirst; key <= words::kHelpLast; ++key) {
+            std::string line = words::Get(key);
+            // A blank line before each heading.
+            if (!help.empty() && !line.empty() && line[0] != ' ') help.emplace_back();
+            help.push_back(line);
+        }
+        int hw = std::min(cols - 4, 76), hh = std::min(rows - 2, static_cast<int>(help.size()) + 2);
         int hx = (cols - hw) / 2, hy = (rows - hh) / 2;
         for (int r = 0; r < hh; ++r)
             mvhline(hy + r, hx, ' ', hw);
-        Frame(hy, hx, hh, hw, "Help", COLOR_PAIR(kTitle));
-        for (int i = 0; i < hh - 2; ++i)
-            PutText(hy + 1 + i, hx + 2, hw - 4, kHelp[i], i == 0 || kHelp[i][0] != ' ' ? A_BOLD : 0);
+        Frame(hy, hx, hh, hw, words::Get(words::kHelp), COLOR_PAIR(kTitle));
+        for (int i = 0; i < hh - 2; ++i) {
+            const std::string& line = help[static_cast<size_t>(i)];
+            PutText(hy + 1 + i, hx + 2, hw - 4, line, line.empty() || line[0] != ' ' ? A_BOLD : 0);
+        }
         sc.hits.clear();
     }
     refresh();
@@ -685,12 +698,15 @@ int RunTerminal(Session& session) {
             } else if (ch == '?') {
                 st.help = true;
             } else if (ch == 27) {
-                if (view.front >= 0)
-                    for (auto& w : view.panels[static_cast<size_t>(view.front)].widgets)
+                // The front panel's close button; on a screen of its own (the lucky spin), its back button.
+                const Widget* close = nullptr;
+                for (auto p = view.panels.rbegin(); p != view.panels.rend() && !close; ++p)
+                    for (auto& w : p->widgets)
                         if (w.closes && w.tappable) {
-                            WidgetView::Tap(w.id);
+                            close = &w;
                             break;
                         }
+                if (close) WidgetView::Tap(close->id);
             } else if (ch == ' ') {
                 for (auto& p : view.panels)
                     for (auto& w : p.widgets)

@@ -165,7 +165,12 @@ std::string Describe(const std::string& sprite, bool& on, std::string& tone) {
         tone = "cash";
         return words::Get(words::kPicCashBalls);
     }
-    if (sprite == "reward_other" || sprite.rfind("gift_", 0) == 0) return words::Get(words::kPicGift);
+    // The slot's other rewards show the quokka of the windfall gauge.
+    if (sprite == "reward_other") {
+        tone = "fever";
+        return words::Get(words::kPicWindfall);
+    }
+    if (sprite.rfind("gift_", 0) == 0) return words::Get(words::kPicGift);
     if (sprite == "star_on") {
         on = true;
         return words::Get(words::kPicStar);
@@ -226,6 +231,7 @@ int TitleKey(const std::string& panel) {
         {"MessageBox", words::kMessage},
         {"ProductRewardPanel", 1027},
         {"RewardPanel", words::kPrize},
+        {"NamePanel", words::kName},
     };
     auto it = kTitles.find(panel);
     return it == kTitles.end() ? 0 : it->second;
@@ -236,12 +242,12 @@ bool Closes(const std::string& name) {
 }
 
 std::string ToneOf(const SceneObject* o, const SceneObject* root) {
-    for (const Transform* t = &o->transform(); t; t = t->parent()) {
+    // The panel's own name says nothing of one widget ("CashOutPanel" holds a close button).
+    for (const Transform* t = &o->transform(); t && t->gameObject() != root; t = t->parent()) {
         const std::string& n = t->gameObject()->name;
         if (Contains(n, "Coin")) return "coin";
         if (Contains(n, "Cash")) return "cash";
         if (Contains(n, "FreeMode") || Contains(n, "Fever")) return "fever";
-        if (t->gameObject() == root) break;
     }
     return {};
 }
@@ -263,7 +269,8 @@ bool AnyCovers(const SceneObject* o, Vec2 canvas, bool activeOnly) {
 struct Capturer {
     WidgetView& view;
     std::vector<std::pair<std::string, Selectable*>> found;
-    std::set<const SceneObject*> consumed; // icons already told by the text over them
+    std::set<const SceneObject*> consumed;   // icons already told by the text over them
+    std::map<const SceneObject*, int> order; // tree place of every object of the panel
 
     struct KeyCounter {
         size_t next = 0;
@@ -272,6 +279,7 @@ struct Capturer {
 
     // Gives each button, toggle and input under o, shown or not, its key in tree order.
     void AssignKeys(const SceneObject* o, KeyCounter& keys, std::map<const SceneObject*, char>& out) {
+        order[o] = static_cast<int>(order.size());
         if (o->GetComponent<Button>() || o->GetComponent<Toggle>() || o->GetComponent<InputField>())
             out[o] = keys.Take();
         for (Transform* c : o->transform().children())
@@ -292,8 +300,17 @@ struct Capturer {
     void Walk(const SceneObject* o, const SceneObject* root, const std::string& path, Vec2 at,
               WidgetView::Panel& panel, const std::map<const SceneObject*, char>& keys) {
         if (!o->activeInHierarchy() || o->IsDestroyed()) return;
+        // Canvas position: a box's anchors place it within its parent's box.
         Vec3 local = o->transform().localPosition();
-        at = {at.x + local.x, at.y + local.y};
+        Vec2 anchorShift{};
+        if (auto* rect = o->GetComponent<RectTransform>(); rect && o != root)
+            if (const Transform* parent = o->transform().parent())
+                if (auto* box = parent->gameObject()->GetComponent<RectTransform>()) {
+                    Vec2 mid{(rect->anchorMin.x + rect->anchorMax.x) / 2,
+                             (rect->anchorMin.y + rect->anchorMax.y) / 2};
+                    anchorShift = {(mid.x - 0.5f) * box->sizeDelta.x, (mid.y - 0.5f) * box->sizeDelta.y};
+                }
+        at = {at.x + anchorShift.x + local.x, at.y + anchorShift.y + local.y};
         // Reels are read as reels, not as a heap of pictures.
         if (o->GetComponent<slots::MainColumn>() || o->GetComponent<slots::NewColumn>()) return;
 
@@ -303,6 +320,7 @@ struct Capturer {
             w.kind = kind;
             w.name = o->name;
             w.at = at;
+            if (auto it = order.find(o); it != order.end()) w.order = it->second;
             w.tone = ToneOf(o, root);
             for (const Transform* t = &o->transform(); t && t->gameObject() != root; t = t->parent())
                 if (t->gameObject()->name == "FlyLayer") w.flying = true;
@@ -355,7 +373,7 @@ struct Capturer {
             found.emplace_back(path, input);
             return;
         }
-        if (auto* text = o->GetComponent<Text>(); text && !text->Shown().empty()) {
+        if (auto* text = o->GetComponent<Text>(); text && !text->Shown().empty() && !consumed.count(o)) {
             Widget w = base(Kind::Text);
             w.spans = ParseMarkup(text->Shown());
             w.text = Plain(w.spans);
@@ -390,7 +408,16 @@ struct Capturer {
                 if (auto* draw = items->parent()->gameObject()->GetComponent<productreward::SpinDraw>();
                     draw && o->name == "WheelItem" + std::to_string(draw->curPosIndex))
                     w.on = true;
-            if (!w.picture.empty() || w.filled || w.on) panel.widgets.push_back(std::move(w));
+            // A name under a picture is its caption (the wheel's prizes).
+            for (Transform* c : o->transform().children())
+                if (auto* name = c->gameObject()->GetComponent<Text>(); name && !name->Shown().empty()) {
+                    w.spans = ParseMarkup(name->Shown());
+                    w.text = Plain(w.spans);
+                    consumed.insert(c->gameObject());
+                    break;
+                }
+            if (!w.picture.empty() || w.filled || w.on || !w.text.empty())
+                panel.widgets.push_back(std::move(w));
         }
         for (Transform* c : o->transform().children())
             Walk(c->gameObject(), root, path + "/" + ChildId(c->gameObject()), at, panel, keys);
@@ -418,15 +445,12 @@ struct Capturer {
             panel.modal = modalKind && AnyCovers(root, size, true);
             Walk(root, root, ChildId(root), {}, panel, keys);
             if (panel.widgets.empty() && !panel.modal) continue;
-            // Panels lie out by position; the screen's counters are placed by adaptation code
-            // relative to screen edges, so the screen keeps the scene's own order.
-            if (modalKind)
-                std::stable_sort(panel.widgets.begin(), panel.widgets.end(),
-                                 [](const Widget& a, const Widget& b) {
-                                     float ay = std::round(a.at.y / 20), by = std::round(b.at.y / 20);
-                                     if (ay != by) return ay > by;
-                                     return a.at.x < b.at.x;
-                                 });
+            std::stable_sort(panel.widgets.begin(), panel.widgets.end(),
+                             [](const Widget& a, const Widget& b) {
+                                 float ay = std::round(a.at.y / 20), by = std::round(b.at.y / 20);
+                                 if (ay != by) return ay > by;
+                                 return a.at.x < b.at.x;
+                             });
             view.panels.push_back(std::move(panel));
         }
     }
@@ -514,7 +538,7 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
             if (column) v.freeReels.push_back(ReelOf(FreeReelCard(column.get())));
     if (SceneObject* icon = SceneObject::Find("FreeModeIcon")) v.fever = icon->activeInHierarchy();
 
-    Capturer capturer{v, {}, {}};
+    Capturer capturer{v, {}, {}, {}};
     capturer.Run();
     if (targets) *targets = std::move(capturer.found);
 

@@ -54,6 +54,9 @@ struct WidgetView {
         bool flying = false; // a label on its way to the wallet: comes and goes, keeps no place
         // Position in canvas units (centre of the screen at 0, y up), for layout.
         engine::Vec2 at;
+        // The widget's place in its panel's tree, hidden parts counted: fixed for the widget,
+        // so a layout can keep room for it while it is hidden.
+        int order = 0;
     };
 
     struct Panel {

@@ -9,8 +9,6 @@
 
 namespace quokka::app::words {
 
-namespace {
-// English forms; the table holds them in every language.
 const std::map<int, std::string>& English() {
     static const std::map<int, std::string> table = {
         {1001, "Close"},
@@ -80,10 +78,32 @@ const std::map<int, std::string>& English() {
         {1309, "slot icon $number"},
         {1310, "fever"},
         {1311, "windfall"},
+        {1401, "coin"},
+        {1402, "cash"},
+        {1403, "basket"},
+        {1404, "numbers: hole ratios"},
+        {1405, "? help  Esc close  space drop  click a button  q quit"},
+        {1406, "type the name, Enter: done, Esc: cancel"},
+        {1407, "more"},
+        {1501, "Keys"},
+        {1502, "  [1]..[9], [a]..  tap the button shown beside the key"},
+        {1503, "  space            drop a ball (the main screen's Drop)"},
+        {1504, "  Esc              close the open panel (its close button)"},
+        {1505, "  PgUp/PgDn, ↑ ↓   scroll a panel that does not fit"},
+        {1506, "  mouse click      tap the button under the pointer"},
+        {1507, "  ?                this help; any key returns"},
+        {1508, "  q                quit (progress is kept)"},
+        {1509, "The board, seen from above"},
+        {1510, "  o  coin ball      $  cash ball      U  basket"},
+        {1511, "  numbers: the ratio each hole pays; the dotted ring is the rim"},
+        {1512, "Slot icons"},
+        {1513, "  $$$ $$ $  cash 30 / 20 / 10      ¢¢¢ ¢¢ ¢  coins 50 / 30 / 20"},
+        {1514, "  Q  windfall gauge               7 ♣ ♦  no prize"},
+        {1515, "Colours: yellow coins, green cash, magenta fever, dim: not usable now"},
+        {1516, "Help"},
     };
     return table;
 }
-} // namespace
 
 std::string Get(int key) {
     if (auto* ctrl = ui::LanguageCtrl::sInstance; ctrl && ctrl->HasWord(key)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The words the program's own captions and labels use, kept in the word table
 // ("Quokka_Language") so they follow the player's language like the game's own.
+#include <map>
 #include <string>
 
 namespace quokka::engine {
@@ -44,8 +45,20 @@ enum Key : int {
     kPicSlotIcon = 1309,
     kPicFever = 1310,
     kPicWindfall = 1311,
+    kLegendCoin = 1401,
+    kLegendCash = 1402,
+    kLegendBasket = 1403,
+    kLegendRatios = 1404,
+    kKeyLine = 1405,
+    kTypingLine = 1406,
+    kMore = 1407,
+    kHelpFirst = 1501, // the help screen's lines, 1501 to 1515
+    kHelpLast = 1515,
+    kHelp = 1516,
 };
 
+// The program's words in English, by key; the word table holds each in every language.
+const std::map<int, std::string>& English();
 // The word in the current language; its English form when no language is loaded
 // or the table lacks it.
 std::string Get(int key);

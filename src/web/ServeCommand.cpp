@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/Session.h"
@@ -126,10 +127,11 @@ void RegisterServe(CLI::App& cli) {
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     cmd->add_flag("--verbose", o->verbose, "show the game's log lines");
-    // The exit code travels out of the parse as CLI11's quiet runtime error.
+    // The game has stopped and stored its progress; the command ends here with its code.
     cmd->callback([o] {
         int rc = Serve(*o);
-        throw CLI::RuntimeError(rc);
+        std::fflush(stdout);
+        std::exit(rc);
     });
 }
 

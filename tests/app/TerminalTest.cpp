@@ -24,7 +24,11 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
-        Run("tmux kill-session -t " + session + " 2>/dev/null");
+        Run(Tmux() + "kill-server 2>/dev/null");
+        const char* tmp = std::getenv("TMUX_TMPDIR");
+        std::filesystem::remove(std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                                    ("tmux-" + std::to_string(::getuid())) / session,
+                                ignored);
         std::filesystem::remove_all(dir);
     }
     static std::string Run(const std::string& cmd) {
@@ -38,14 +42,19 @@ protected:
         }
         return out;
     }
-    // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size.
-    void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8") {
-        Run("tmux new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
-            std::to_string(rows) + " '" + env + " " QUOKKA_BINARY " play --data-dir " + dir.string() +
-            " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json'");
+    // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size;
+    // no desktop, so an opened address goes to no browser.
+    void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8", const std::string& args = "") {
+        Run(Tmux() + "new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
+            std::to_string(rows) + " 'env -u DISPLAY -u WAYLAND_DISPLAY " + env +
+            " " QUOKKA_BINARY " play --data-dir " + dir.string() +
+            " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json " + args + "'");
     }
-    std::string Screen() { return Run("tmux capture-pane -p -t " + session + " 2>/dev/null"); }
-    void Keys(const std::string& keys) { Run("tmux send-keys -t " + session + " " + keys); }
+    // A tmux server of the test's own: it runs the game with this process's environment,
+    // not that of whichever program started the machine's shared server.
+    std::string Tmux() const { return "tmux -L " + session + " "; }
+    std::string Screen() { return Run(Tmux() + "capture-pane -p -t " + session + " 2>/dev/null"); }
+    void Keys(const std::string& keys) { Run(Tmux() + "send-keys -t " + session + " " + keys); }
     // Waits up to ten seconds for the screen to satisfy the condition.
     bool WaitFor(const std::function<bool(const std::string&)>& ok) {
         for (int i = 0; i < 200; ++i) {
@@ -57,7 +66,39 @@ protected:
     bool WaitFor(const std::string& text) {
         return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
-    bool Running() { return Run("tmux has-session -t " + session + " 2>&1").empty(); }
+    // A left click at the screen cell, as an xterm reports it (press, then release).
+    void Click(int col, int row) {
+        std::string bytes;
+        for (int b : {0, 3})
+            bytes += Octal({27, '[', 'M', 32 + b, 33 + col, 33 + row});
+        Run(Tmux() + "send-keys -t " + session + " -l \"$(printf '" + bytes + "')\"");
+    }
+    static std::string Octal(std::initializer_list<int> codes) {
+        std::string out;
+        char buf[8];
+        for (int c : codes) {
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            out += buf;
+        }
+        return out;
+    }
+    // The cell of the text's first character: column counted in characters, as the terminal shows.
+    std::pair<int, int> Where(const std::string& text) {
+        std::string screen = Screen();
+        int row = 0;
+        size_t start = 0;
+        for (size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1, ++row) {
+            std::string line = screen.substr(start, end - start);
+            size_t at = line.find(text);
+            if (at == std::string::npos) continue;
+            int col = 0;
+            for (size_t i = 0; i < at; ++i)
+                if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++col;
+            return {col, row};
+        }
+        return {-1, -1};
+    }
+    bool Running() { return Run(Tmux() + "has-session -t " + session + " 2>&1").empty(); }
     void Quit() {
         Keys("q");
         for (int i = 0; i < 100 && Running(); ++i)
@@ -65,6 +106,7 @@ protected:
     }
     std::string session;
     std::filesystem::path dir;
+    std::error_code ignored;
 };
 
 bool Has(const std::string& screen, const std::string& text) {
@@ -172,7 +214,7 @@ TEST_F(TerminalTest, PortugueseTextsAndTimerReadRightAt120x40) {
 TEST_F(TerminalTest, TooSmallATerminalSaysSoAndGrowingItShowsTheGame) {
     Start(50, 14);
     ASSERT_TRUE(WaitFor("terminal too small (needs 60×18")) << Screen();
-    Run("tmux resize-window -t " + session + " -x 80 -y 24");
+    Run(Tmux() + "resize-window -t " + session + " -x 80 -y 24");
     EXPECT_TRUE(WaitFor("Balls: 100")) << Screen();
 }
 
@@ -184,4 +226,88 @@ TEST_F(TerminalTest, HelpShowsTheKeyMap) {
     EXPECT_TRUE(Has(Screen(), "Esc")) << Screen();
     Keys("x");
     EXPECT_TRUE(WaitFor([](const std::string& s) { return !Has(s, "─ Help ─"); })) << "any key returns";
+}
+
+TEST_F(TerminalTest, TheLuckySpinNameIsTypedInto) {
+    Start(80, 24, "LANG=C.UTF-8", "--veteran");
+    ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
+    // The game may open the task panel by itself at start; it covers the button until closed.
+    const std::string lucky = KeyOf(Screen(), "Lucky spin");
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        if (Has(Screen(), "─ Daily tasks ─")) Keys("Escape");
+        ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
+        Keys(lucky);
+        opened = WaitFor("] Edit name");
+    }
+    ASSERT_TRUE(opened) << Screen();
+    Keys(KeyOf(Screen(), "Edit name"));
+    ASSERT_TRUE(WaitFor("─ Name ─")) << Screen();
+    std::string box = Screen();
+    // The input's key starts typing; the old name is cleared and a new one typed, in UTF-8.
+    static const std::regex input(R"(\[([0-9a-z])\] Name: \[([^\]]*)\])");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(box, m, input)) << box;
+    const std::string old = m[2];
+    Keys(m[1]);
+    std::string erase;
+    for (size_t i = 0; i < old.size(); ++i)
+        erase += " BSpace";
+    Keys(erase);
+    Keys("-l 'Zoë'");
+    ASSERT_TRUE(WaitFor("Name: [Zoë▏]")) << Screen();
+    Keys("Enter");
+    Keys(KeyOf(Screen(), "OK"));
+    EXPECT_TRUE(WaitFor("Player: Zoë")) << Screen();
+}
+
+TEST_F(TerminalTest, AVideoShowsItsCountdown) {
+    Start(80, 24);
+    ASSERT_TRUE(WaitFor("Balls: 100")) << Screen();
+    // Out of balls, the free-ball panel opens; its video plays with a countdown.
+    for (int i = 0; i < 5; ++i) {
+        std::string drops;
+        for (int j = 0; j < 21; ++j)
+            drops += " Space";
+        Keys(drops);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(WaitFor("─ Free balls ─")) << Screen();
+    ASSERT_TRUE(WaitFor("] Watch a video for free balls")) << Screen();
+    Keys(KeyOf(Screen(), "Watch a video for free balls"));
+    ASSERT_TRUE(WaitFor("Video playing: ")) << Screen();
+    static const std::regex left("Video playing: ([0-9]+) s left");
+    auto read = [&] {
+        std::string s = Screen();
+        std::smatch m;
+        return std::regex_search(s, m, left) ? std::stoi(m[1]) : -1;
+    };
+    int a = read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    int b = read();
+    EXPECT_GT(a, b) << "the countdown runs";
+    EXPECT_GE(b, 0);
+}
+
+TEST_F(TerminalTest, AClickTapsOnlyTheButtonUnderThePointer) {
+    Start(80, 24);
+    ASSERT_TRUE(WaitFor("] Settings")) << Screen();
+    auto [col, row] = Where("] Settings");
+    ASSERT_GE(col, 0);
+    Click(col + 3, row);
+    ASSERT_TRUE(WaitFor("─ Settings ─")) << Screen();
+    // A click beside the buttons, on the panel's empty rows, taps nothing.
+    auto [ccol, crow] = Where("Sound: on");
+    ASSERT_GE(ccol, 0) << Screen();
+    Click(ccol, crow + 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(Has(Screen(), "Sound: on")) << Screen();
+    EXPECT_TRUE(Has(Screen(), "─ Settings ─"));
+    // Close shares the row with the sound switch; only the switch is under the pointer.
+    Click(ccol + 2, crow);
+    EXPECT_TRUE(WaitFor("Sound: off")) << Screen();
+    EXPECT_TRUE(Has(Screen(), "─ Settings ─")) << Screen();
+    // An address handed to the browser says so.
+    Keys(KeyOf(Screen(), "Privacy policy"));
+    EXPECT_TRUE(WaitFor("Opened in the browser: http")) << Screen();
 }

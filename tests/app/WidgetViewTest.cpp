@@ -4,7 +4,9 @@
 
 #include "app/GameScene.h"
 #include "app/WidgetView.h"
+#include "app/Words.h"
 #include "board/BoardFixture.h"
+#include "core/DataMgr.h"
 #include "engine/Engine.h"
 #include "ui/MainMenu.h"
 
@@ -140,6 +142,19 @@ TEST(WidgetViewMarkup, ColourRunsAndPlainText) {
             EXPECT_EQ(spans[i].text, c.out[i].text) << c.in;
             EXPECT_EQ(spans[i].colour, c.out[i].colour) << c.in;
         }
+    }
+}
+
+TEST(Words, EveryWordOfTheProgramIsInTheTableInEveryLanguage) {
+    std::map<int, core::DataMgr::Json> rows;
+    for (auto& row : core::DataMgr::LoadTableJsonData("Quokka_Language"))
+        rows[core::DataMgr::GetInt(row, "index")] = row;
+    for (auto& [key, english] : app::words::English()) {
+        ASSERT_TRUE(rows.count(key)) << key << " " << english;
+        const auto& row = rows[key];
+        EXPECT_EQ(core::DataMgr::GetString(row, "language1"), english) << key;
+        for (const char* column : {"language2", "language3"})
+            EXPECT_FALSE(core::DataMgr::GetString(row, column).empty()) << key << " " << column;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,8 +18,10 @@ struct Clip {
     std::vector<double> samples;
 };
 
-void Write(const std::string& path, const Clip& c) {
+// False when the file could not be written in full.
+bool Write(const std::string& path, const Clip& c) {
     std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
     auto u32 = [&](uint32_t v) { out.put(char(v)).put(char(v >> 8)).put(char(v >> 16)).put(char(v >> 24)); };
     auto u16 = [&](uint16_t v) { out.put(char(v)).put(char(v >> 8)); };
     uint32_t bytes = static_cast<uint32_t>(c.samples.size() * 2);
@@ -38,6 +41,8 @@ void Write(const std::string& path, const Clip& c) {
         double v = std::max(-1.0, std::min(1.0, s));
         u16(static_cast<uint16_t>(static_cast<int16_t>(v * 32000)));
     }
+    out.close();
+    return static_cast<bool>(out);
 }
 
 // A note: frequency glide from f0 to f1, with a short attack and exponential decay.
@@ -87,8 +92,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
+    if (!std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "make-sounds: %s is not a directory\n", dir.c_str());
+        return 1;
+    }
+    bool failed = false;
     const int r = 22050;
-    auto put = [&](const std::string& name, const Clip& c) { Write(dir + "/" + name + ".wav", c); };
+    auto put = [&](const std::string& name, const Clip& c) {
+        std::string path = dir + "/" + name + ".wav";
+        if (!Write(path, c)) {
+            std::fprintf(stderr, "make-sounds: cannot write %s\n", path.c_str());
+            failed = true;
+        }
+    };
 
     put("click", Make(r, [](Clip& c) { Note(c, 0, 0.06, 1800, 1500, 0.5, 6); }));
     put("shutdown", Make(r, [](Clip& c) { Note(c, 0, 0.18, 900, 300, 0.5, 3); }));
@@ -140,5 +156,5 @@ int main(int argc, char** argv) {
     put("bgm_2",
         Tune({76, 0, 76, 79, 81, 79, 76, 74, 72, 0, 72, 76, 77, 76, 74, 0}, {45, 41, 48, 43}, 0.22, 3));
     put("bgm_fever", Tune({84, 88, 91, 88, 86, 89, 93, 89}, {48, 50}, 0.12, 6));
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // A statistics collector for development: listens on loopback, answers the
 // statistics protocol, deciphers enciphered bodies, checks each body and prints
 // and keeps the records it received.
+#include <cstring>
 #include <httplib.h>
 
 #include <CLI/CLI.hpp>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Statistics collector for Quokka Spinner: prints and keeps the records the game posts."};
     app.add_option("--host", o.host, "address to listen on")->capture_default_str();
-    app.add_option("--port", o.port, "port to listen on")->capture_default_str();
+    app.add_option("--port", o.port, "port to listen on")->capture_default_str()->check(CLI::Range(1, 65535));
     app.add_option("--key", o.key, "DES key of enciphered bodies (default: the game's configured \"key\")");
     app.add_option("--keep", o.keepFile, "file the received records are appended to, one JSON line each")
         ->capture_default_str();
@@ -78,7 +79,12 @@ int main(int argc, char** argv) {
     app.add_option("--fail-rate", o.failRate, "answer this share of posts (0..1) with {\"sc\":\"FAIL\"}");
     app.add_option("--delay-ms", o.delayMs, "wait this long before every answer");
     app.add_flag("--quiet", o.quiet, "print one short line per record");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // A usage error is exit 1, like quokka's; help is 0.
+        return app.exit(e) == 0 ? 0 : 1;
+    }
 
     if (o.key.empty()) {
         try {
@@ -142,8 +148,15 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
+    // Without SO_REUSEPORT a second collector on the same port fails here instead of
+    // silently taking a share of the records.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
     if (!server.bind_to_port(o.host, o.port)) {
-        std::cerr << "cannot listen on " << o.host << ":" << o.port << "\n";
+        std::cerr << "stats-collector: cannot listen on " << o.host << ":" << o.port << ": "
+                  << std::strerror(errno) << "\n";
         return 1;
     }
     std::cout << "stats-collector listening on http://" << o.host << ":" << o.port << " (keeping "

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "CommandLine.h"
 #include "app/RunObserver.h"
 #include "app/ScriptedPlayer.h"
 #include "app/Session.h"
@@ -20,14 +21,15 @@ using namespace quokka;
 
 namespace {
 void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
-    cmd->add_option("--seed", o.seed, "random seed of the session");
+    cmd->add_option("--seed", o.seed, "random seed of the session")->check(quokka::cli::Seed());
     cmd->add_option("--fps", o.fps, "frames per second")->check(CLI::Range(1, 1000));
     cmd->add_option("--data-dir", o.dataDir,
-                    "persistent data directory (default ~/.local/share/quokka-spinner)");
+                    "persistent data directory (default $QUOKKA_HOME, else ~/.local/share/quokka-spinner)");
     cmd->add_option("--install", o.install, "\"organic\" or \"campaign:<file>\" (attribution data)");
     cmd->add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")
         ->check(CLI::Range(0.0, 1.0));
-    cmd->add_flag("!--offline", o.reachable, "take the network away (the game sees no reachability)");
+    cmd->add_flag_callback(
+        "--offline", [&o] { o.reachable = false; }, "take the network away (the game sees no reachability)");
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
 }
 
@@ -90,6 +92,7 @@ int Run(app::SessionOptions o, bool json, bool quiet) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Quokka Spinner: drop balls on the turning disc"};
+    quokka::cli::Describe(cli);
     cli.require_subcommand(1);
 
     app::SessionOptions runOpts;
@@ -108,18 +111,24 @@ int main(int argc, char** argv) {
     std::string resetDir;
     bool yes = false;
     auto* reset = cli.add_subcommand("reset", "clear the player's progress");
-    reset->add_option("--data-dir", resetDir, "persistent data directory");
+    reset->add_option("--data-dir", resetDir,
+                      "persistent data directory (default $QUOKKA_HOME, else ~/.local/share/quokka-spinner)");
     reset->add_flag("--yes,-y", yes, "do not ask for confirmation");
 
     web::RegisterServe(cli);
 
-    CLI11_PARSE(cli, argc, argv);
+    if (int code = quokka::cli::Parse(cli, argc, argv); code >= 0) return code;
 
     if (run->parsed()) {
         runOpts.realtime = realtime;
         return Run(runOpts, json, !verbose);
     }
     if (play->parsed()) {
+        if (!isatty(STDIN_FILENO)) {
+            std::fprintf(stderr, "quokka: play needs a terminal on its standard input; "
+                                 "`quokka run` plays a headless session\n");
+            return quokka::cli::kUsage;
+        }
         playOpts.realtime = true;
         app::Session session(playOpts);
         std::string error;

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out; // standard output and error together
+};
+
+Result Shell(const std::string& cmd) {
+    Result r;
+    if (FILE* p = popen((cmd + " 2>&1").c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+            r.out.append(buf.data(), n);
+        int status = pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
+bool Has(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(CommandLine, HelpShowsDefaultsEnvironmentAndExitCodes) {
+    Result top = Shell(QUOKKA_BINARY " --help");
+    EXPECT_EQ(top.code, 0);
+    for (const char* part : {"QUOKKA_HOME", "QUOKKA_DATA", "QUOKKA_SETTINGS", "QUOKKA_GAMESDK_SERVER",
+                             "QUOKKA_CAMPAIGN_FILE", "Exit codes", "2  the data directory"})
+        EXPECT_TRUE(Has(top.out, part)) << part << "\n" << top.out;
+    Result play = Shell(QUOKKA_BINARY " play --help");
+    EXPECT_EQ(play.code, 0);
+    for (const char* part : {"=60", "=organic", "=1\n", "--offline "})
+        EXPECT_TRUE(Has(play.out, part)) << part << "\n" << play.out;
+    EXPECT_FALSE(Has(play.out, "{false}")) << play.out;
+}
+
+TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"run --seed -1 --time 1",
+         "\"-1\" is not a seed; give a whole number from 0 to 18446744073709551615"},
+        {"run --seed 18446744073709551616 --time 1", "too large for a seed"},
+        {"run --seed abc --time 1", "\"abc\" is not a seed"},
+        {"frobnicate", "unknown command \"frobnicate\"; the commands are: run, play, reset"},
+        {"", "no command given; the commands are: run, play"},
+        {"play --bogus", "--bogus"},
+    };
+    for (const Case& c : cases) {
+        Result r = Shell(std::string(QUOKKA_BINARY " ") + c.args);
+        EXPECT_EQ(r.code, 1) << c.args << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, c.says)) << c.args << "\n" << r.out;
+    }
+}
+
+TEST(CommandLine, PlayWithoutATerminalEndsAtOnce) {
+    auto dir = std::filesystem::temp_directory_path() / ("quokka-cli-" + std::to_string(::getpid()));
+    auto start = std::chrono::steady_clock::now();
+    Result r = Shell(QUOKKA_BINARY " play --data-dir " + dir.string() + " </dev/null");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Has(r.out, "play needs a terminal on its standard input")) << r.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Tools, StatsCollectorRefusesABusyOrImpossiblePort) {
+    // A free port: bound by the system's choice, then let go.
+    int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(sock);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+    auto dir = std::filesystem::temp_directory_path() / ("quokka-collectors-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string pidFile = (dir / "pid").string();
+
+    // The first collector listens; a second on the same port must fail, not share it.
+    ASSERT_EQ(
+        std::system(("timeout 60 " QUOKKA_STATS_COLLECTOR " --port " + port + " --keep " +
+                     (dir / "first").string() + " >" + (dir / "log").string() + " 2>&1 & echo $! >" + pidFile)
+                        .c_str()),
+        0);
+    bool listening = false;
+    for (int i = 0; i < 100 && !listening; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        listening = Shell("cat " + (dir / "log").string()).out.find("listening") != std::string::npos;
+    }
+    Result busy =
+        Shell("timeout 5 " QUOKKA_STATS_COLLECTOR " --port " + port + " --keep " + (dir / "second").string());
+    Shell("kill $(cat " + pidFile + ")");
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(busy.code, 1) << busy.out;
+    EXPECT_TRUE(Has(busy.out, "cannot listen on 127.0.0.1:" + port + ": Address already in use")) << busy.out;
+
+    Result range = Shell("timeout 5 " QUOKKA_STATS_COLLECTOR " --port 99999");
+    EXPECT_EQ(range.code, 1) << range.out;
+    EXPECT_TRUE(Has(range.out, "99999 not in range 1 to 65535")) << range.out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Tools, MakeSoundsNeedsAnExistingDirectory) {
+    Result r = Shell(QUOKKA_MAKE_SOUNDS " /nonexistent/quokka-sounds");
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(Has(r.out, "/nonexistent/quokka-sounds is not a directory")) << r.out;
+}

@@ -379,6 +379,12 @@ std::string SceneStream::SceneJson(const app::WidgetView& view) {
         out += '}';
     }
     out += FeverOn() || view.fever ? ",\"fever\":1" : ",\"fever\":0";
+    // Addresses the game opened (contact, privacy, terms): the page says where they lead.
+    for (size_t i = 0; i < view.openedUrls.size(); ++i) {
+        out += i == 0 ? ",\"opened\":[" : ",";
+        AppendJsonString(out, view.openedUrls[i]);
+        if (i + 1 == view.openedUrls.size()) out += ']';
+    }
     if (view.video.playing)
         fmt::format_to(std::back_inserter(out), ",\"video\":{{\"left\":{},\"rewarded\":{}}}",
                        static_cast<int>(std::ceil(view.video.secondsLeft)), view.video.rewarded ? 1 : 0);

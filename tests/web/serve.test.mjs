@@ -140,6 +140,10 @@ describe('one game in the page', { timeout: 240000 }, () => {
     })).status, drop);
     assert.equal(big, 413);
     assert.equal(await textOf(page, 'StepText'), steps);
+    // An address the game opens (privacy policy, terms) is named on the page.
+    await page.click('[data-name=SettingPanel] [data-name=PrivacyBtn]');
+    await page.waitForSelector('#toast.on');
+    assert.match(await page.textContent('#toast'), /^opened \S+/);
     await page.click('[data-name=SettingPanel] [data-name=CloseBtn]');
     await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
   });

@@ -44,6 +44,16 @@ function layout() {
 new ResizeObserver(layout).observe(stage);
 layout();
 
+let toastTimer = null;
+function showToast(text) {
+  const toast = document.getElementById('toast');
+  if (toast.textContent === text && toast.classList.contains('on')) return;
+  toast.textContent = text;
+  toast.classList.add('on');
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => toast.classList.remove('on'), 3000);
+}
+
 function connect() {
   const stream = new EventSource('api/stream');
   stream.addEventListener('open', () => { statusLine.textContent = 'live'; });
@@ -57,6 +67,7 @@ function connect() {
     stage.classList.toggle('fever', !!scene.fever);
     document.getElementById('video').classList.toggle('on', !!scene.video);
     if (scene.video) document.getElementById('video-left').textContent = `${scene.video.left} s`;
+    if (scene.opened) showToast(`opened ${scene.opened[scene.opened.length - 1]}`);
     audio.setMusic(scene.music);
   });
   stream.addEventListener('sound', (e) => audio.play(JSON.parse(e.data)));

@@ -35,7 +35,7 @@ try {
     const t0 = performance.now() / 1000;
     const timer = setInterval(() => {
       const f = frames[i % frames.length];
-      push({ ...f, t: t0 + i / 60 });
+      push({ ...f, balls: f.balls.slice(0, 200), t: t0 + i / 60 });
       i++;
     }, 1000 / 60);
     await new Promise((r) => setTimeout(r, 1000));

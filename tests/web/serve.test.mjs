@@ -30,7 +30,7 @@ async function closePanels(page) {
   throw new Error('a panel stays open');
 }
 
-// Share of the board canvas the 3D scene drew (the canvas is transparent elsewhere).
+// Share of the board canvas the 3D scene drew: pixels that are not the clear colour.
 function drawnShare(page) {
   return page.evaluate(() => {
     const src = document.getElementById('board');
@@ -40,8 +40,10 @@ function drawnShare(page) {
     const g = c.getContext('2d');
     g.drawImage(src, 0, 0);
     const px = g.getImageData(0, 0, c.width, c.height).data;
+    const bg = [0x2a, 0x21, 0x50];
     let drawn = 0;
-    for (let i = 3; i < px.length; i += 4) if (px[i] > 0) drawn++;
+    for (let i = 0; i < px.length; i += 4)
+      if (Math.abs(px[i] - bg[0]) + Math.abs(px[i + 1] - bg[1]) + Math.abs(px[i + 2] - bg[2]) > 40) drawn++;
     return drawn / (px.length / 4);
   });
 }

@@ -8,6 +8,8 @@ const HOLE_RING = 2.355;
 const HOLE_RADIUS = 0.28;
 const BALL_RADIUS = 0.1;
 const MAX_BALLS = 2048;
+export const BACKGROUND = 0x2a2150;
+const FEVER_BACKGROUND = 0x5a1640;
 // Drawn this far behind the newest state, so there is always a later state to move towards;
 // a page that draws seldom (a slow machine) gets its states in bursts and stays further behind.
 const RENDER_DELAY = 0.05;
@@ -39,9 +41,11 @@ function ratioLabel(ratio) {
 export class Board {
   constructor(canvas) {
     this.canvas = canvas;
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, alpha: true, preserveDrawingBuffer: true });
+    // Opaque: a transparent canvas costs a blend of every pixel where WebGL runs in software.
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, alpha: false, preserveDrawingBuffer: true });
     this.renderer.setPixelRatio(1);
     this.scene = new THREE.Scene();
+    this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(60, 1080 / 1920, 0.3, 200);
     this.camera.position.set(0, 7, 6);
     this.camera.lookAt(0, 0, 0);
@@ -156,6 +160,7 @@ export class Board {
     this.fever = !!scene.fever;
     this.feverLight.intensity = this.fever ? 40 : 0;
     this.discMaterial.color.set(this.fever ? 0xb02d7a : 0x5b3fb0);
+    this.scene.background.set(this.fever ? FEVER_BACKGROUND : BACKGROUND);
   }
 
   push(frame) {

@@ -291,7 +291,10 @@ TEST_F(TerminalTest, AVideoShowsItsCountdown) {
 
 TEST_F(TerminalTest, AClickTapsOnlyTheButtonUnderThePointer) {
     Start(80, 24);
-    ASSERT_TRUE(WaitFor("] Settings")) << Screen();
+    // The screen is complete once the paying player's buttons are there; a click at a
+    // place read earlier could land beside the button, and would rightly tap nothing.
+    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "] Tasks") && Has(s, "Balls: 100"); }))
+        << Screen();
     auto [col, row] = Where("] Settings");
     ASSERT_GE(col, 0);
     Click(col + 3, row);

@@ -20,21 +20,27 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# quokka sim: its tests run shards through GNU parallel and open the report in Chromium;
-# the report inlines the chart library installed from npm (report/package-lock.json).
-sim_missing=()
+# quokka sim and quokka serve: GNU parallel (the shard test), Debian's chromium (the report's
+# and the page's browser tests), Node with npm and the npm packages pinned by the lock files
+# (the report's chart library; three.js and playwright-core for the page), installed only
+# when missing or when a lock file changed.
+extra_missing=()
 for pc in parallel:parallel chromium:chromium nodejs:node npm:npm; do
-  command -v "${pc#*:}" >/dev/null || sim_missing+=("${pc%%:*}")
+  command -v "${pc#*:}" >/dev/null || extra_missing+=("${pc%%:*}")
 done
-if [ ${#sim_missing[@]} -gt 0 ]; then
-  echo "setup: installing ${sim_missing[*]}"
+if [ ${#extra_missing[@]} -gt 0 ]; then
+  echo "setup: installing ${extra_missing[*]}"
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${sim_missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${extra_missing[@]}" >/dev/null
 fi
 if [ ! -f report/node_modules/chart.js/dist/chart.umd.min.js ]; then
   (cd report && npm ci --no-audit --no-fund --loglevel=error)
+fi
+if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  echo "setup: npm ci in web/"
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 configure() { # dir, extra cmake args...

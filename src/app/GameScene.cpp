@@ -231,7 +231,10 @@ slots::MainSlotMachine* BuildSlotMachine(SceneObject* canvas) {
     machine->lhjAni = root->AddComponent<Animator>();
     machine->canvasScaler = canvas->GetComponent<CanvasScaler>();
     for (int id = 0; id < 3; ++id) {
-        SceneObject* col = Child("Column" + std::to_string(id), root, {-220.0f + 220.0f * id, 0, 0});
+        // The column moves as its strip rolls, so it stands in a window of its own, its mask.
+        SceneObject* window = Child("Window" + std::to_string(id), root, {-220.0f + 220.0f * id, 0, 0});
+        window->AddComponent<RectTransform>()->sizeDelta = {200, 170};
+        SceneObject* col = Child("Column" + std::to_string(id), window);
         col->AddComponent<RectTransform>()->sizeDelta = {200, 170};
         auto* column = col->AddComponent<slots::MainColumn>();
         column->id = id;

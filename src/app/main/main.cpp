@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "sim/SimCommand.h"
+#include "web/ServeCommand.h"
 
 using namespace quokka;
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     reset->add_flag("--yes,-y", yes, "do not ask for confirmation");
 
     sim::RegisterSimCommand(cli);
+    web::RegisterServe(cli);
 
     if (int code = quokka::cli::Parse(cli, argc, argv); code >= 0) return code;
 

@@ -1,0 +1,155 @@
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <httplib.h>
+
+#include "app/GameScene.h"
+#include "app/WidgetView.h"
+#include "board/GameCtrl.h"
+#include "core/LogicCtrl.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "wallet/LocalWindfall.h"
+#include "web/SceneStream.h"
+#include "web/WebServer.h"
+
+using namespace quokka;
+using namespace quokka::engine;
+
+namespace {
+
+using Json = core::DataMgr::Json;
+
+// The game scene over small hand-made progress tables and a fresh store.
+void StartGame() {
+    static std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("quokka-bench-web-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    Debug::SetEnabled(false);
+    Engine::Reset();
+    Application::SetPersistentDataPath(dir.string());
+    PlayerPrefs::Open((dir / "prefs.sqlite").string());
+    PlayerPrefs::DeleteAll();
+    Random::InitState(7);
+    core::LogicCtrl::ResetForTests();
+    core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
+    auto& logic = *core::LogicCtrl::sInstance;
+    logic.cashHelpList.emplace_back(Json{{"id", 1}, {"money", 50}, {"Value", 0.01}});
+    for (auto [rate, n] : {std::pair{5, 8}, std::pair{2, 8}}) {
+        Json row{{"id", rate}, {"rate", rate}};
+        for (int p = 1; p <= 6; ++p)
+            row["plan" + std::to_string(p)] = n;
+        logic.holeRewardList.emplace_back(row);
+    }
+    for (int i = 1; i <= 10; ++i)
+        logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
+    wallet::LocalWindfall::Init();
+    app::GameScene::Register();
+    SceneManager::LoadScene("main");
+    Engine::Frame(1.0f / 60);
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// A frame of the game with n balls on the board, and what streaming it to a watching
+// page adds on the game's main thread (the widget view, the widget trees, the board's
+// state, the hand-over to the server). Both are timed in the same iterations, so the
+// share is a ratio of one run. The board's text, written on the server's threads, is
+// timed apart, and its bytes give the stream's bandwidth at 60 frames a second.
+// With QUOKKA_BENCH_FRAMES=<file>, the board states are also written there, one a line
+// (the page's benchmark replays them).
+void BM_StreamShare(benchmark::State& state) {
+    StartGame();
+    auto* game = board::GameCtrl::sInstance;
+    const int n = static_cast<int>(state.range(0));
+    auto topUp = [&] {
+        while (game->BallCount() < n) {
+            core::LogicCtrl::sInstance->curStepCount = 50;
+            game->DoDropBall();
+        }
+    };
+    topUp();
+    for (int i = 0; i < 60; ++i)
+        Engine::Frame(1.0f / 60);
+    web::WebServer::Options options;
+    options.port = 0;
+    options.webRoot = std::string(QUOKKA_DATA_DIR) + "/web";
+    web::WebServer server(options);
+    std::string error;
+    if (!server.Start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // A watcher, as a page would be: the server writes the board for it.
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> streamed{0};
+    double writeTime = 0;
+    std::thread watcher([&] {
+        httplib::Client client("127.0.0.1", server.Port());
+        client.Get("/api/stream", [&](const char*, size_t len) {
+            streamed += len;
+            return !stop;
+        });
+    });
+    while (!server.HasWatchers())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    web::SceneStream stream;
+    std::ofstream record;
+    if (const char* file = std::getenv("QUOKKA_BENCH_FRAMES")) record.open(file);
+    double frameTime = 0, streamTime = 0, gameTime = 1;
+    int64_t frames = 0;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        topUp();
+        if (record.is_open() && frames < 600)
+            record << web::SceneStream::BoardJson(stream.CaptureBoard(gameTime)) << '\n';
+        {
+            auto w0 = clock::now();
+            benchmark::DoNotOptimize(web::SceneStream::BoardJson(stream.CaptureBoard(gameTime)));
+            writeTime += Seconds(clock::now() - w0);
+        }
+        state.ResumeTiming();
+        auto t0 = clock::now();
+        Engine::Frame(1.0f / 60);
+        auto t1 = clock::now();
+        stream.Pump(server, gameTime += 1.0 / 60, false);
+        auto t2 = clock::now();
+        frameTime += Seconds(t1 - t0);
+        streamTime += Seconds(t2 - t1);
+        ++frames;
+        // Real time for the watcher to take its frame, as at 60 frames a second.
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state.ResumeTiming();
+    }
+    uint64_t bytes = server.BytesStreamed();
+    stop = true;
+    server.Stop();
+    watcher.join();
+    const double f = static_cast<double>(frames);
+    state.counters["balls"] = game->BallCount();
+    state.counters["frame_us"] = frameTime / f * 1e6;
+    state.counters["stream_us"] = streamTime / f * 1e6;
+    state.counters["stream_share"] = streamTime / frameTime;
+    state.counters["board_write_us"] = writeTime / f * 1e6;
+    state.counters["stream_KB_per_s"] = static_cast<double>(bytes) / f * 60 / 1024;
+}
+BENCHMARK(BM_StreamShare)->Arg(200)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+} // namespace
+
+BENCHMARK_MAIN();

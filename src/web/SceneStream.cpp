@@ -1,0 +1,418 @@
+#include "web/SceneStream.h"
+
+#include "web/WebServer.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <unordered_map>
+
+#include "app/WidgetView.h"
+#include "board/BallObj.h"
+#include "board/MotorCtrl.h"
+#include "board/RewardCollect.h"
+#include "board/UIEffectCtrl.h"
+#include "engine/Engine.h"
+#include "engine/Media.h"
+#include "engine/SceneObject.h"
+#include "engine/UI.h"
+#include "slots/MainColumn.h"
+#include "slots/NewColumn.h"
+#include "ui/AudioMgr.h"
+#include "ui/MainMenu.h"
+
+namespace quokka::web {
+using namespace quokka::engine;
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20)
+                fmt::format_to(std::back_inserter(out), "\\u{:04x}", c);
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+namespace {
+// Numbers are written short and fast: millimetres on the board, tenths on the canvas,
+// no trailing zeros ("1.5", "2"); a third of the stream would be zeros otherwise.
+void Num(std::string& out, double v, int decimals) {
+    static constexpr int64_t kScale[] = {1, 10, 100, 1000, 10000, 100000};
+    if (!std::isfinite(v)) v = 0;
+    const int64_t scale = kScale[decimals];
+    int64_t q = std::llround(v * static_cast<double>(scale));
+    if (q < 0) {
+        out += '-';
+        q = -q;
+    }
+    out += fmt::format_int(q / scale).c_str();
+    int64_t frac = q % scale;
+    if (frac == 0) return;
+    char digits[8];
+    int n = decimals;
+    for (int i = n - 1; i >= 0; --i, frac /= 10)
+        digits[i] = static_cast<char>('0' + frac % 10);
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    out += '.';
+    out.append(digits, static_cast<size_t>(n));
+}
+
+std::string HexColor(const Color& c) {
+    auto byte = [](float f) { return static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+    return fmt::format("#{:02x}{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+SceneObject* Live(SceneObject* o) {
+    return o && o->activeInHierarchy() && !o->IsDestroyed() ? o : nullptr;
+}
+
+void WriteQuat(std::string& out, Quat q) {
+    // The page's world is right-handed: z is mirrored, so are the rotations.
+    out += '[';
+    Num(out, -q.x, 5);
+    out += ',';
+    Num(out, -q.y, 5);
+    out += ',';
+    Num(out, q.z, 5);
+    out += ',';
+    Num(out, q.w, 5);
+    out += ']';
+}
+
+void WriteVec(std::string& out, Vec3 p, int decimals) {
+    Num(out, p.x, decimals);
+    out += ',';
+    Num(out, p.y, decimals);
+    out += ',';
+    Num(out, -p.z, decimals);
+}
+
+bool Clips(SceneObject* o) {
+    // A reel's window shows only the icon inside it: the free-step column is its own
+    // window, the main slot's column rolls inside one.
+    if (o->GetComponent<slots::NewColumn>()) return true;
+    for (Transform* c : o->transform().children())
+        if (c->gameObject()->GetComponent<slots::MainColumn>()) return true;
+    return false;
+}
+
+// A widget's id in the widget view: its object path under the canvas, "#n" after a
+// name that n earlier siblings share.
+std::string ChildId(const SceneObject* o) {
+    const Transform* parent = o->transform().parent();
+    if (!parent) return o->name;
+    int same = 0;
+    for (Transform* c : parent->children()) {
+        if (c->gameObject() == o) break;
+        if (c->gameObject()->name == o->name) ++same;
+    }
+    return same == 0 ? o->name : o->name + "#" + std::to_string(same);
+}
+
+struct ViewIndex {
+    std::unordered_map<std::string, const app::WidgetView::Widget*> widgets;
+    std::unordered_map<std::string, const app::WidgetView::Panel*> panels;
+};
+
+void WriteWidget(std::string& out, SceneObject* o, const std::string& path, const ViewIndex& view) {
+    const Transform& t = o->transform();
+    fmt::format_to(std::back_inserter(out), "{{\"i\":{},\"n\":", o->GetInstanceID());
+    AppendJsonString(out, o->name);
+    if (auto it = view.panels.find(path); it != view.panels.end()) {
+        out += ",\"title\":";
+        AppendJsonString(out, it->second->title);
+        if (it->second->modal) out += ",\"modal\":1";
+    }
+    if (auto it = view.widgets.find(path); it != view.widgets.end()) {
+        const app::WidgetView::Widget& w = *it->second;
+        using Kind = app::WidgetView::Kind;
+        out += ",\"id\":";
+        AppendJsonString(out, path);
+        if (w.kind == Kind::Button || w.kind == Kind::Toggle) {
+            out += ",\"cap\":";
+            AppendJsonString(out, w.text);
+        }
+        if (!w.label.empty()) {
+            out += ",\"lbl\":";
+            AppendJsonString(out, w.label);
+        }
+        if (!w.picture.empty()) {
+            out += ",\"pic\":";
+            AppendJsonString(out, w.picture);
+        }
+        if (w.kind == Kind::Toggle || w.on)
+            fmt::format_to(std::back_inserter(out), ",\"on\":{}", w.on ? 1 : 0);
+        if (w.kind != Kind::Text && w.kind != Kind::Image)
+            fmt::format_to(std::back_inserter(out), ",\"tap\":{}", w.tappable ? 1 : 0);
+        if (w.key) fmt::format_to(std::back_inserter(out), ",\"key\":\"{}\"", w.key);
+    }
+    Vec3 p = t.localPosition();
+    out += ",\"x\":";
+    Num(out, p.x, 1);
+    out += ",\"y\":";
+    Num(out, p.y, 1);
+    float rz = t.localEulerAngles().z;
+    if (std::fabs(rz) > 0.01f && std::fabs(rz - 360) > 0.01f) {
+        out += ",\"r\":";
+        Num(out, rz, 2);
+    }
+    Vec3 s = t.localScale();
+    if (s.x != 1 || s.y != 1) {
+        out += ",\"sx\":";
+        Num(out, s.x, 3);
+        out += ",\"sy\":";
+        Num(out, s.y, 3);
+    }
+    if (auto* rect = o->GetComponent<RectTransform>()) {
+        out += ",\"w\":";
+        Num(out, rect->sizeDelta.x, 1);
+        out += ",\"h\":";
+        Num(out, rect->sizeDelta.y, 1);
+    }
+    if (auto* text = o->GetComponent<Text>(); text && !text->Shown().empty()) {
+        out += ",\"t\":";
+        AppendJsonString(out, text->Shown());
+        fmt::format_to(std::back_inserter(out), ",\"fs\":{}", text->fontSize);
+        if (!(text->color == Color::White())) out += ",\"tc\":\"" + HexColor(text->color) + "\"";
+    }
+    if (auto* image = o->GetComponent<Image>(); image && image->enabled()) {
+        out += ",\"img\":";
+        AppendJsonString(out, image->sprite);
+        if (image->type == Image::Type::Filled) {
+            out += ",\"fill\":";
+            Num(out, image->fillAmount, 3);
+        }
+        if (!(image->color == Color::White())) out += ",\"ic\":\"" + HexColor(image->color) + "\"";
+    }
+    if (auto* button = o->GetComponent<Button>(); button && button->enabled())
+        fmt::format_to(std::back_inserter(out), ",\"btn\":{}", button->IsClickable() ? 1 : 0);
+    if (auto* toggle = o->GetComponent<Toggle>(); toggle && toggle->enabled())
+        fmt::format_to(std::back_inserter(out), ",\"tg\":{},\"btn\":{}", toggle->isOn ? 1 : 0,
+                       toggle->IsClickable() ? 1 : 0);
+    if (auto* input = o->GetComponent<InputField>(); input && input->enabled()) {
+        out += ",\"in\":";
+        AppendJsonString(out, input->text);
+        fmt::format_to(std::back_inserter(out), ",\"lim\":{},\"btn\":{}", input->characterLimit,
+                       input->IsClickable() ? 1 : 0);
+    }
+    if (auto* group = o->GetComponent<CanvasGroup>(); group && group->alpha < 1) {
+        out += ",\"a\":";
+        Num(out, group->alpha, 2);
+    }
+    if (Clips(o)) out += ",\"clip\":1";
+    bool first = true;
+    for (Transform* c : t.children()) {
+        SceneObject* child = Live(c->gameObject());
+        if (!child) continue;
+        out += first ? ",\"ch\":[" : ",";
+        first = false;
+        std::string id = ChildId(child);
+        WriteWidget(out, child, path.empty() ? id : path + "/" + id, view);
+    }
+    if (!first) out += ']';
+    out += '}';
+}
+
+// A named object of the scene, looked up once: a search by name walks every object.
+SceneObject* Cached(Ref<SceneObject>& ref, const char* name) {
+    if (!Live(ref.get())) ref = SceneObject::Find(name);
+    return Live(ref.get());
+}
+
+bool FeverOn() {
+    if (auto* fx = board::UIEffectCtrl::sInstance; fx && fx->feverEffectObj)
+        if (fx->feverEffectObj->activeInHierarchy()) return true;
+    if (auto* menu = ui::MainMenu::sInstance; menu && menu->freeModeIcon)
+        return menu->freeModeIcon->activeInHierarchy();
+    return false;
+}
+} // namespace
+
+SceneStream::SceneStream() = default;
+SceneStream::~SceneStream() = default;
+
+BoardState SceneStream::CaptureBoard(double gameTime) {
+    BoardState b;
+    b.t = gameTime;
+    if (SceneObject* disc = Cached(mDisc, "Disc")) {
+        b.hasDisc = true;
+        b.discPosition = disc->transform().position();
+        b.discRotation = disc->transform().rotation();
+    }
+    if (SceneObject* root = Cached(mBallRoot, "BallRoot")) {
+        b.balls.reserve(root->transform().children().size());
+        for (Transform* c : root->transform().children()) {
+            SceneObject* ball = Live(c->gameObject());
+            if (!ball || !ball->CompareTag("Ball")) continue;
+            auto* obj = ball->GetComponent<board::BallObj>();
+            b.balls.push_back({ball->GetInstanceID(), obj && !board::BallObj::IsCoinBall(obj->ballType),
+                               ball->transform().position()});
+        }
+    }
+    return b;
+}
+
+std::string SceneStream::BoardJson(const BoardState& b) {
+    std::string out;
+    out.reserve(64 + 40 * b.balls.size());
+    out += "{\"t\":";
+    Num(out, b.t, 3);
+    if (b.hasDisc) {
+        out += ",\"disc\":{\"p\":[";
+        WriteVec(out, b.discPosition, 3);
+        out += "],\"q\":";
+        WriteQuat(out, b.discRotation);
+        out += '}';
+    }
+    out += ",\"balls\":[";
+    for (size_t i = 0; i < b.balls.size(); ++i) {
+        const BoardState::Ball& ball = b.balls[i];
+        if (i) out += ',';
+        out += '[';
+        out += fmt::format_int(ball.id).c_str();
+        out += ball.cash ? ",1," : ",0,";
+        WriteVec(out, ball.position, 3);
+        out += ']';
+    }
+    out += "]}";
+    return out;
+}
+
+void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
+    std::vector<std::string> sounds = NewSounds();
+    if (!server.HasWatchers()) {
+        mFrames = 0;
+        return;
+    }
+    // The widget view is the dearest part and changes with taps and panels, not with
+    // motion: it is read after a tap and twice a second. The widget trees carry the
+    // moving labels and reels, fifteen times a second; the board goes every frame.
+    if (tapped || mFrames % 30 == 0 || !mView)
+        mView = std::make_unique<app::WidgetView>(app::WidgetView::Capture());
+    bool changed = false;
+    if (tapped || mFrames % 4 == 0) {
+        std::string scene = SceneJson(*mView);
+        changed = scene != mLastScene;
+        if (changed) mLastScene = std::move(scene);
+    }
+    ++mFrames;
+    auto board = std::make_shared<const BoardState>(CaptureBoard(gameTime));
+    server.Publish([board] { return BoardJson(*board); }, changed ? &mLastScene : nullptr, sounds);
+}
+
+std::string SceneStream::SceneJson(const app::WidgetView& view) {
+    ViewIndex index;
+    for (auto& panel : view.panels) {
+        index.panels[panel.id] = &panel;
+        for (auto& w : panel.widgets)
+            index.widgets[w.id] = &w;
+    }
+    std::string out;
+    out.reserve(16384);
+    out += "{\"canvases\":[";
+    bool first = true;
+    for (SceneObject* root : Engine::RootObjects()) {
+        if (!Live(root) || !root->GetComponent<Canvas>()) continue;
+        if (!first) out += ',';
+        first = false;
+        fmt::format_to(std::back_inserter(out),
+                       "{{\"order\":{},\"root\":", root->GetComponent<Canvas>()->sortingOrder);
+        WriteWidget(out, root, "", index);
+        out += '}';
+    }
+    out += "]";
+    if (SceneObject* disc = Cached(mDisc, "Disc"))
+        if (auto* motor = disc->GetComponent<board::MotorCtrl>()) {
+            out += ",\"holes\":[";
+            for (size_t i = 0; i < motor->rewardCollectList.size(); ++i) {
+                board::RewardCollect* hole = motor->rewardCollectList[i];
+                if (i) out += ',';
+                out += '{';
+                out += "\"r\":" + std::to_string(hole ? hole->ratio : -1);
+                if (hole) {
+                    out += ",\"p\":[";
+                    WriteVec(out, hole->transform().localPosition(), 3);
+                    out += ']';
+                }
+                out += '}';
+            }
+            out += ']';
+        }
+    if (SceneObject* basket = Cached(mBasket, "Basket")) {
+        out += ",\"basket\":[";
+        WriteVec(out, basket->transform().position(), 3);
+        out += ']';
+    }
+    if (SceneObject* catchAll = Cached(mCatchAll, "CatchAll")) {
+        out += ",\"catchAll\":[";
+        WriteVec(out, catchAll->transform().position(), 3);
+        out += ']';
+    }
+    if (auto* cam = Camera::Main()) {
+        out += ",\"camera\":{\"p\":[";
+        WriteVec(out, cam->transform().position(), 3);
+        out += "],\"q\":";
+        WriteQuat(out, cam->transform().rotation());
+        out += ",\"fov\":";
+        Num(out, cam->fieldOfView, 2);
+        out += '}';
+    }
+    out += FeverOn() || view.fever ? ",\"fever\":1" : ",\"fever\":0";
+    // Addresses the game opened (contact, privacy, terms): the page says where they lead.
+    for (size_t i = 0; i < view.openedUrls.size(); ++i) {
+        out += i == 0 ? ",\"opened\":[" : ",";
+        AppendJsonString(out, view.openedUrls[i]);
+        if (i + 1 == view.openedUrls.size()) out += ']';
+    }
+    if (view.video.playing)
+        fmt::format_to(std::back_inserter(out), ",\"video\":{{\"left\":{},\"rewarded\":{}}}",
+                       static_cast<int>(std::ceil(view.video.secondsLeft)), view.video.rewarded ? 1 : 0);
+    if (auto* mgr = ui::AudioMgr::instance; mgr && mgr->bgmSources) {
+        AudioSource* music = mgr->bgmSources;
+        out += ",\"music\":{\"clip\":";
+        AppendJsonString(out, music->clip && music->isPlaying() ? music->clip->name : std::string());
+        fmt::format_to(std::back_inserter(out), ",\"loop\":{},\"mute\":{},\"plays\":{}}}",
+                       music->loop ? 1 : 0, music->mute ? 1 : 0, music->PlayCount());
+    }
+    out += '}';
+    return out;
+}
+
+std::vector<std::string> SceneStream::NewSounds() {
+    auto& played = ui::AudioMgr::playedSounds;
+    if (!mSoundsStarted) {
+        // A page joining late hears what comes next, not the whole past.
+        mSoundsStarted = true;
+        mSoundsSeen = played.size();
+        return {};
+    }
+    // The list drops its older half when it grows long.
+    if (mSoundsSeen > played.size()) mSoundsSeen = mSoundsSeen >= 128 ? mSoundsSeen - 128 : 0;
+    if (mSoundsSeen > played.size()) mSoundsSeen = 0;
+    std::vector<std::string> fresh(played.begin() + static_cast<long>(mSoundsSeen), played.end());
+    mSoundsSeen = played.size();
+    return fresh;
+}
+
+} // namespace quokka::web

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace quokka::engine {
+class SceneObject;
+}
+
+namespace quokka::app {
+struct WidgetView;
+}
+
+namespace quokka::web {
+
+class WebServer;
+
+// The board's bodies at one moment, read on the main thread and written out elsewhere.
+struct BoardState {
+    struct Ball {
+        int id;
+        bool cash;
+        engine::Vec3 position;
+    };
+    double t = 0;
+    bool hasDisc = false;
+    engine::Vec3 discPosition;
+    engine::Quat discRotation;
+    std::vector<Ball> balls;
+};
+
+// What the page draws, read from the running game on the main thread: the board's
+// bodies every frame, the widgets and the rest of the scene when they change.
+class SceneStream {
+public:
+    SceneStream();
+    ~SceneStream();
+    // One frame's state for the pages (main thread, after the game's frame): the board
+    // every frame, formatted on the server's threads; the widgets when they changed; sounds.
+    void Pump(WebServer& server, double gameTime, bool tapped);
+
+    // The disc's pose and every ball at this game time.
+    BoardState CaptureBoard(double gameTime);
+    // The board as one JSON object; any thread.
+    static std::string BoardJson(const BoardState& board);
+    // The canvases' widget trees with what the widget view says of each widget (ids,
+    // captions in the current language, which take taps), hole ratios, fever, video and
+    // music, as one JSON object.
+    std::string SceneJson(const app::WidgetView& view);
+    // The sounds the game played since the last call, oldest first.
+    std::vector<std::string> NewSounds();
+
+private:
+    engine::Ref<engine::SceneObject> mDisc, mBallRoot, mBasket, mCatchAll;
+    std::unique_ptr<app::WidgetView> mView;
+    std::string mLastScene;
+    uint64_t mFrames = 0;
+    size_t mSoundsSeen = 0;
+    bool mSoundsStarted = false;
+};
+
+// A JSON string literal of the text.
+void AppendJsonString(std::string& out, const std::string& text);
+
+} // namespace quokka::web

@@ -1,0 +1,107 @@
+// Starts the real `quokka serve` and Debian's chromium for the page's tests.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const require = createRequire(path.join(root, 'web/package.json'));
+const { chromium } = require('playwright-core');
+
+export const binary = process.env.QUOKKA_BINARY || path.join(root, 'build/quokka');
+export const shots = process.env.QUOKKA_SHOTS || path.join(root, 'build/web-shots');
+
+// The browser on PATH (or QUOKKA_CHROMIUM): users' browsers live in different places.
+export function findChromium() {
+  if (process.env.QUOKKA_CHROMIUM) return process.env.QUOKKA_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome'])
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {}
+  throw new Error('no chromium on PATH (scripts/setup.sh installs it)');
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: findChromium(),
+    // Chromium refuses to start as root with its sandbox on.
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+      '--autoplay-policy=user-gesture-required'],
+  });
+}
+
+// `quokka serve` on a free port with a data directory of its own.
+export async function startServe({ dataDir, args = [] } = {}) {
+  const dir = dataDir || mkdtempSync(path.join(tmpdir(), 'quokka-web-'));
+  const proc = spawn(binary, ['serve', ...(args.includes('--port') ? [] : ['--port', '0']), '--data-dir', dir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let err = '';
+  proc.stderr.on('data', (d) => { err += d; });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`serve did not start: ${err}`)), 20000);
+    proc.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/is at (http:\/\/\S+\/)/);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+    proc.on('exit', (code) => reject(new Error(`serve exited ${code}: ${err}`)));
+  });
+  return {
+    url, dir, proc,
+    async stop({ keep = false } = {}) {
+      if (proc.exitCode === null) {
+        const done = new Promise((r) => proc.on('exit', r));
+        proc.kill('SIGTERM');
+        await done;
+      }
+      if (!keep && !dataDir) rmSync(dir, { recursive: true, force: true });
+      return proc.exitCode;
+    },
+  };
+}
+
+export async function openPage(browser, url, viewport = { width: 405, height: 720 }) {
+  const page = await browser.newPage({ viewport });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.quokka && window.quokka.scene && window.quokka.boards > 2);
+  page.errors = errors;
+  return page;
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(shots, { recursive: true });
+  const file = path.join(shots, name);
+  await page.screenshot({ path: file });
+  return file;
+}
+
+// Widgets of the scene the page has, found by object name (depth first).
+export function findWidgets(scene, name) {
+  const out = [];
+  const walk = (n) => {
+    if (n.n === name) out.push(n);
+    for (const c of n.ch || []) walk(c);
+  };
+  for (const c of scene.canvases) walk(c.root);
+  return out;
+}
+
+export function allTexts(scene) {
+  const out = [];
+  const walk = (n) => {
+    if (n.t) out.push(n.t);
+    for (const c of n.ch || []) walk(c);
+  };
+  for (const c of scene.canvases) walk(c.root);
+  return out;
+}

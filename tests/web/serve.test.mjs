@@ -1,0 +1,223 @@
+// The browser page of `quokka serve` as a player sees it, in headless chromium.
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { after, before, describe, test } from 'node:test';
+
+import { allTexts, findWidgets, launchBrowser, openPage, screenshot, startServe } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const sceneOf = (page) => page.evaluate(() => window.quokka.scene);
+const widget = async (page, name) => findWidgets(await sceneOf(page), name)[0];
+const textOf = async (page, name) => (await widget(page, name))?.t;
+const topPanels = async (page) => (await sceneOf(page)).canvases[0].root.ch.map((c) => c.n);
+const tapApi = (page, body) => page.evaluate((b) => window.quokka.tap(b), body);
+
+// Closes whatever panel the game opened by itself (a slot reward after a ball in the basket).
+async function closePanels(page) {
+  for (let i = 0; i < 20; i++) {
+    const modal = (await sceneOf(page)).canvases[0].root.ch.find((c) => c.modal);
+    if (!modal) return;
+    const buttons = [];
+    const walk = (n) => { if (n.tap) buttons.push(n); (n.ch || []).forEach(walk); };
+    walk(modal);
+    const close = buttons.find((b) => /^Close/.test(b.n)) || buttons[0];
+    if (close) await tapApi(page, { id: close.id });
+    await page.waitForTimeout(700);
+  }
+  throw new Error('a panel stays open');
+}
+
+// Share of the board canvas the 3D scene drew: pixels that are not the clear colour.
+function drawnShare(page) {
+  return page.evaluate(() => {
+    const src = document.getElementById('board');
+    const c = document.createElement('canvas');
+    c.width = src.width;
+    c.height = src.height;
+    const g = c.getContext('2d');
+    g.drawImage(src, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const bg = [0x2a, 0x21, 0x50];
+    let drawn = 0;
+    for (let i = 0; i < px.length; i += 4)
+      if (Math.abs(px[i] - bg[0]) + Math.abs(px[i + 1] - bg[1]) + Math.abs(px[i + 2] - bg[2]) > 40) drawn++;
+    return drawn / (px.length / 4);
+  });
+}
+
+// A raw request, so the path reaches the server exactly as written.
+function rawGet(port, target) {
+  return new Promise((resolve, reject) => {
+    const sock = net.connect(port, '127.0.0.1', () => sock.write(`GET ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`));
+    let data = '';
+    sock.on('data', (d) => { data += d; });
+    sock.on('end', () => resolve(data));
+    sock.on('error', reject);
+  });
+}
+
+describe('one game in the page', { timeout: 240000 }, () => {
+  let serve, page;
+  before(async () => {
+    serve = await startServe();
+    page = await openPage(browser, serve.url);
+  });
+  after(async () => { await serve?.stop(); });
+
+  test('the disc is drawn, Drop drops a ball, the step counter falls and sound starts', async () => {
+    assert.ok(await drawnShare(page) > 0.2, 'the disc covers much of the board');
+    const holes = (await sceneOf(page)).holes;
+    assert.equal(holes.length, 18);
+    assert.equal(holes[0].r, 0, 'position 0 is a windfall hole');
+    const steps = Number(await textOf(page, 'StepText'));
+    assert.equal(await page.evaluate(() => window.quokka.audio.unlocked), false, 'no sound before a tap');
+    await page.click('[data-name=DropBtn]');
+    await page.waitForFunction(() => window.quokka.ballsDrawn >= 1);
+    await page.waitForFunction((n) => {
+      const walk = (w) => (w.n === 'StepText' ? w.t : (w.ch || []).map(walk).find((t) => t !== undefined));
+      return Number(walk(window.quokka.scene.canvases[0].root)) === n - 1;
+    }, steps);
+    assert.equal(await page.evaluate(() => window.quokka.audio.unlocked), true, 'the first tap unlocks audio');
+    // Balls land in holes (a ball in the catch-all makes no sound), and the game's sounds are heard.
+    const drop = (await widget(page, 'DropBtn')).id;
+    for (let i = 0; i < 4; i++) await tapApi(page, { id: drop });
+    await page.waitForFunction(() => window.quokka.audio.played.length > 0, null, { timeout: 20000 });
+    await screenshot(page, 'board.png');
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('balls move smoothly between the states of the stream', async () => {
+    const drop = (await widget(page, 'DropBtn')).id;
+    for (let i = 0; i < 5; i++) assert.equal(await tapApi(page, { id: drop }), 200);
+    // Over some page frames, a ball is drawn between the states the stream brought, not
+    // only on them: the page interpolates.
+    const seen = await page.evaluate(() => new Promise((resolve) => {
+      const view = window.quokka.boardView, states = new Map();
+      let id, drawn = [];
+      const until = performance.now() + 20000;
+      const grab = () => {
+        // A ball that leaves the board is swapped for another one.
+        if (id !== undefined && !view.drawn.has(id)) {
+          id = undefined;
+          drawn = [];
+          states.clear();
+        }
+        if (id === undefined && view.drawn && view.drawn.size) id = [...view.drawn.keys()][0];
+        if (id !== undefined) {
+          drawn.push(view.drawn.get(id));
+          for (const f of view.frames) for (const ball of f.balls) if (ball[0] === id) states.set(f.t, ball.slice(2));
+        }
+        if (drawn.length < 20 && performance.now() < until) requestAnimationFrame(grab);
+        else resolve({ drawn, states: [...states.values()] });
+      };
+      requestAnimationFrame(grab);
+    }));
+    const onAState = (p) => seen.states.some((q) => Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-4);
+    const between = seen.drawn.filter((p) => !onAState(p));
+    assert.ok(between.length > 0, 'some frames fall between two states');
+    const lo = [0, 1, 2].map((k) => Math.min(...seen.states.map((q) => q[k])) - 1e-3);
+    const hi = [0, 1, 2].map((k) => Math.max(...seen.states.map((q) => q[k])) + 1e-3);
+    for (const p of between) for (const k of [0, 1, 2]) assert.ok(p[k] >= lo[k] && p[k] <= hi[k]);
+  });
+
+  test('an open panel takes the taps; bad taps are refused and change nothing', async () => {
+    await closePanels(page);
+    const steps = await textOf(page, 'StepText');
+    await page.click('[data-name=SettingBtn]');
+    await page.waitForSelector('[data-name=SettingPanel]');
+    await screenshot(page, 'settings.png');
+    const drop = (await widget(page, 'DropBtn')).id;
+    for (const [body, status] of [
+      [{ id: drop }, 409], // under the open panel
+      [{ id: 'MainMenu/NoSuchBtn' }, 404],
+      [{ id: 'MoneyPanel/CoinBtn/Caption' }, 404], // a text, not a widget one can tap
+      [{ id: 42 }, 400],
+    ])
+      assert.equal(await tapApi(page, body), status, JSON.stringify(body));
+    const big = await page.evaluate(async (id) => (await fetch('api/tap', {
+      method: 'POST', body: JSON.stringify({ id, text: 'x'.repeat(10000) }),
+    })).status, drop);
+    assert.equal(big, 413);
+    assert.equal(await textOf(page, 'StepText'), steps);
+    // An address the game opens (privacy policy, terms) is named on the page.
+    await page.click('[data-name=SettingPanel] [data-name=PrivacyBtn]');
+    await page.waitForSelector('#toast.on');
+    assert.match(await page.textContent('#toast'), /^opened \S+/);
+    await page.click('[data-name=SettingPanel] [data-name=CloseBtn]');
+    await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
+  });
+
+  test('no file outside the page is served', async () => {
+    const port = Number(new URL(serve.url).port);
+    for (const target of ['/../../../../etc/passwd', '/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/img/..%2f..%2f..%2fCMakeLists.txt',
+      '/sfx/../../CMakeLists.txt']) {
+      const answer = await rawGet(port, target);
+      assert.doesNotMatch(answer, /^HTTP\/1\.1 200/, target);
+      assert.doesNotMatch(answer, /root:|cmake_minimum_required/, target);
+    }
+    assert.match(await rawGet(port, '/sfx/click.wav'), /^HTTP\/1\.1 200/);
+  });
+
+  test('settings switch the language and the texts change', async () => {
+    const caption = () => page.textContent('[data-name=DropBtn]');
+    await closePanels(page);
+    const english = await caption();
+    await page.click('[data-name=SettingBtn]');
+    await page.click('[data-name=LanguageBtn]');
+    await page.click('[data-name=PortugueseItem]');
+    await page.waitForFunction(() => document.querySelector('[data-name=PortugueseItem] [data-name=Mark]'));
+    await screenshot(page, 'language.png');
+    for (const panel of ['LanguagePanel', 'SettingPanel'])
+      if (await page.$(`[data-name=${panel}]`)) await page.click(`[data-name=${panel}] [data-name=CloseBtn]`);
+    await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
+    const portuguese = await caption();
+    assert.ok(english.trim() && portuguese.trim());
+    assert.notEqual(portuguese, english);
+  });
+
+  test('a slot spin ends on its icons and shows the reward panel', async () => {
+    await closePanels(page);
+    const drop = (await widget(page, 'DropBtn')).id;
+    let panel;
+    for (let i = 0; i < 200 && !panel; i++) {
+      await tapApi(page, { id: drop });
+      await page.waitForTimeout(150);
+      panel = (await topPanels(page)).find((n) => /RewardPanel/.test(n));
+    }
+    assert.ok(panel, 'a ball in the basket spins the slot machine, which ends on a reward');
+    await page.waitForSelector(`[data-name=${panel}]`);
+    const reels = (await sceneOf(page)).canvases[0].root.ch.find((c) => c.n === 'MainSlotMachine').ch;
+    assert.equal(reels.length, 3);
+    for (const window of reels) assert.match(window.ch[0].ch.at(-1).img, /^slot_icon_\d$/);
+    await screenshot(page, 'reward.png');
+  });
+
+  test('a reload shows the same game and a second tab watches it', async () => {
+    const steps = await textOf(page, 'StepText');
+    const panels = await topPanels(page);
+    await page.reload();
+    await page.waitForFunction(() => window.quokka && window.quokka.scene && window.quokka.boards > 2);
+    const second = await openPage(browser, serve.url);
+    for (const p of [page, second]) {
+      assert.equal(await textOf(p, 'StepText'), steps);
+      assert.deepEqual(await topPanels(p), panels);
+      assert.equal(await p.textContent('[data-name=DropBtn]'), await page.textContent('[data-name=DropBtn]'));
+    }
+    assert.ok(await drawnShare(second) > 0.2);
+    await second.close();
+  });
+});
+
+test('serve refuses a port already in use and a bad one', async () => {
+  const first = await startServe();
+  const port = new URL(first.url).port;
+  try {
+    await assert.rejects(startServe({ args: ['--port', port] }), /exited 1: .*cannot listen/);
+    await assert.rejects(startServe({ args: ['--port', '99999'] }), /exited [1-9]/);
+  } finally {
+    await first.stop();
+  }
+});

@@ -70,6 +70,10 @@ public:
     void CheckSpecialProtocols();
     void PostData(const std::string& data, PostCallback callback);
     engine::Task DoPostData(std::string data, PostCallback callback);
+    // A whole-number setting; fallback when missing, not a number or out of range (with a log line).
+    static int32_t ConfigInt(const Json& config, const char* key, int32_t fallback);
+    // A statistics server's answer to a post reports success.
+    static bool IsSuccessAnswer(const std::string& text);
     void LogCurlCommand(const Json& json);
 
     void AddUserOpenCount(int32_t addCount);

@@ -14,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "platform/AppsFlyer.h"
 
 using namespace quokka;
 
@@ -30,7 +31,17 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
 }
 
+// A campaign file that cannot be read as attribution data is a bad --install value:
+// played on, it would pass for an organic install without a word.
+bool CampaignFileUsable(const app::SessionOptions& o) {
+    std::string file = o.CampaignFile(), why;
+    if (file.empty() || platform::AppsFlyer::CheckCampaignFile(file, why)) return true;
+    std::fprintf(stderr, "quokka: --install: %s\n", why.c_str());
+    return false;
+}
+
 int Run(app::SessionOptions o, bool json, bool quiet) {
+    if (!CampaignFileUsable(o)) return 1;
     app::Session session(o);
     std::string error;
     if (!session.Open(error)) {
@@ -118,6 +129,7 @@ int main(int argc, char** argv) {
     }
     if (play->parsed()) {
         playOpts.realtime = true;
+        if (!CampaignFileUsable(playOpts)) return 1;
         app::Session session(playOpts);
         std::string error;
         if (!session.Open(error)) {

@@ -21,7 +21,8 @@ namespace quokka::fuzz {
 namespace fs = std::filesystem;
 
 inline const fs::path& Home() {
-    static const fs::path home = [] {
+    // Never destroyed: the clean-up at exit still needs it.
+    static const fs::path* home = [] {
         std::string pattern = (fs::temp_directory_path() / "quokka-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
@@ -35,13 +36,15 @@ inline const fs::path& Home() {
         // The engine console would cost more than the input itself.
         engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
         foundation::Log::OUTPUT_OPTION = foundation::Log::Console;
+        // libFuzzer mostly ends with _Exit, which skips this: the runners give each
+        // run a temporary directory of its own and remove it.
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(Home(), ec);
         });
-        return fs::path(pattern);
+        return new fs::path(pattern);
     }();
-    return home;
+    return *home;
 }
 
 inline std::string Text(const uint8_t* data, size_t size) {

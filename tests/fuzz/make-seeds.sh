@@ -28,6 +28,7 @@ for f in tests/fixtures/records/*.rec; do
   case $f in *string*) s=1 ;; *) s=0 ;; esac
   { sel $s; cat "$f"; } | seed record_file "$(basename "$f" .rec)"
 done
+{ sel 2; cat tests/fixtures/records/int_5_9.rec; } | seed record_file ints_5_9
 
 i=0
 for t in Magnate_Windfall Quokka_FreeStep Quokka_GetCash Quokka_Language Quokka_Level Quokka_Rate Quokka_Slot \

@@ -1,9 +1,10 @@
 // A record file found on disk ("Records/<name>"), of int or string ids: opened,
-// a record added, and closed with every record saved.
+// a record added, and closed with every record saved; or read as a file of integers.
 #include <stdexcept>
 
 #include "fuzz/FuzzSupport.h"
 #include "records/IntIdRecordItem.h"
+#include "records/IntRecorder.h"
 #include "records/RecordFile.h"
 #include "records/StringIdRecordItem.h"
 
@@ -31,11 +32,23 @@ template <class T, class Id> void Exercise(const Id& newId) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& home = fuzz::Home();
-    bool stringIds = fuzz::Pick(data, size) & 1;
+    uint8_t kind = fuzz::Pick(data, size) % 3;
     fuzz::WriteFile(home / "Records" / "fuzz.rec", fuzz::Text(data, size));
-    if (stringIds)
-        Exercise<StringIdRecordItem>(std::string("fuzz-new-id"));
-    else
+    if (kind == 0) {
         Exercise<IntIdRecordItem>(123456);
+    } else if (kind == 1) {
+        Exercise<StringIdRecordItem>(std::string("fuzz-new-id"));
+    } else {
+        std::shared_ptr<IntRecorder> ints;
+        try {
+            ints = IntRecorder::GetFile("fuzz.rec");
+        } catch (const std::runtime_error&) {
+            return 0;
+        }
+        ints->Append(7, false);
+        ints->Set(ints->Count() - 1, ints->Get(0), true);
+        ints->CloseFile();
+        IntRecorder::ResetForTests();
+    }
     return 0;
 }

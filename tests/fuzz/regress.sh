@@ -8,5 +8,9 @@ if [ ${#inputs[@]} -eq 0 ]; then
   echo "regress: no inputs under $dir" >&2
   exit 1
 fi
+# The target's temporary home is made under TMPDIR and not always removed by it.
+export TMPDIR
+TMPDIR=$(mktemp -d)
+trap 'rm -rf "$TMPDIR"' EXIT
 # Given files, libFuzzer runs each once and stops at the first failure.
 "$bin" -rss_limit_mb=4096 "${inputs[@]}" 2>&1 | tail -n 40

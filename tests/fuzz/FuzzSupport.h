@@ -36,8 +36,8 @@ inline const fs::path& Home() {
         // The engine console would cost more than the input itself.
         engine::Debug::SetSink([](engine::Debug::Level, std::string_view) {});
         foundation::Log::OUTPUT_OPTION = foundation::Log::Console;
-        // libFuzzer mostly ends with _Exit, which skips this: the runners give each
-        // run a temporary directory of its own and remove it.
+        // An input that crashes skips this: the runners give each run a temporary
+        // directory of its own and remove it.
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(Home(), ec);

@@ -8,7 +8,7 @@ if [ ${#inputs[@]} -eq 0 ]; then
   echo "regress: no inputs under $dir" >&2
   exit 1
 fi
-# The target's temporary home is made under TMPDIR and not always removed by it.
+# The target's temporary home is made under TMPDIR; a crash leaves it behind.
 export TMPDIR
 TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT

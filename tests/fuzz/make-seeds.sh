@@ -22,7 +22,9 @@ for f in tests/fixtures/nrbf/{empty,one,odd,cleared}.bin; do seed ballset_binary
 seed queue_reload session <"$tmp/d/post_datas.txt"
 head -n 3 "$tmp/d/post_datas.txt" | seed queue_reload three
 { sel 60; cat "$tmp/d/Log/log.txt"; } | seed ring_log session
-{ sel 0; head -c 1500 "$tmp/d/Log/log.txt"; } | seed ring_log start
+# The first whole items of the log (a log cut inside an item is kept under pending/).
+{ sel 40; python3 -c 'import sys; b = open(sys.argv[1], "rb").read()[:1500]; sys.stdout.buffer.write(b[:b.rfind(b" \t\n") + 3])' "$tmp/d/Log/log.txt"; } |
+  seed ring_log start
 
 for f in tests/fixtures/records/*.rec; do
   case $f in *string*) s=1 ;; *) s=0 ;; esac

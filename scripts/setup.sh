@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev nettle-dev libcurl4-openssl-dev libsqlite3-dev libbullet-dev
   libfmt-dev libcli11-dev libcpp-httplib-dev libncurses-dev tmux openssl)
+# The sanitizer tree is built with clang, which also builds the fuzz targets.
+[ "${QUOKKA_SKIP_ASAN:-0}" != 1 ] && packages+=(clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -51,5 +53,9 @@ configure() { # dir, extra cmake args...
 }
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "${QUOKKA_SKIP_ASAN:-0}" != 1 ]; then
-  configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUOKKA_SANITIZE=ON -DQUOKKA_BENCH=OFF
+  # ASan/UBSan with clang-14, the fuzz targets included; a tree made earlier with g++ is made again.
+  if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14' build-asan/CMakeCache.txt; then
+    rm -rf build-asan
+  fi
+  CXX=clang++-14 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DQUOKKA_SANITIZE=ON -DQUOKKA_FUZZ=ON -DQUOKKA_BENCH=OFF
 fi

@@ -23,6 +23,7 @@ public:
     // Adds "run" with its options; `common` adds the options every session command shares.
     explicit RunCommand(CLI::App& cli, const std::function<void(CLI::App*, SessionOptions&)>& common);
     bool Parsed() const;
+    const SessionOptions& Options() const { return mOptions; }
     // Runs it; the exit code.
     int Execute();
 

@@ -41,6 +41,9 @@ DataMgr::Json DataMgr::LoadTableJsonData(const std::string& name) {
         table = Json::parse(*text);
     } catch (const Json::parse_error& e) {
         throw TableError(name, "does not parse at byte " + std::to_string(e.byte) + ": " + e.what());
+    } catch (const Json::exception& e) {
+        // A number beyond a double's range and the like: the text is JSON, the table is not.
+        throw TableError(name, std::string("does not parse: ") + e.what());
     }
     if (!table.is_array()) throw TableError(name, "is not an array of rows");
     for (size_t i = 0; i < table.size(); ++i)

@@ -6,6 +6,7 @@
 #include "board/GameCtrl.h"
 #include "core/GameMain.h"
 #include "core/ToolUnit.h"
+#include "engine/Math.h"
 #include "engine/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "ui/AudioMgr.h"
@@ -99,18 +100,18 @@ void LogicCtrl::RefreshDay() {
 }
 
 void LogicCtrl::AddStepCount(int addAmount) {
-    curStepCount += addAmount;
+    curStepCount = engine::SaturatingAdd(curStepCount, addAmount);
     Set("cur_step_count", curStepCount);
 }
 
 void LogicCtrl::UseStepCount() {
-    curStepCount = std::max(0, curStepCount - 1);
+    curStepCount = std::max(0, engine::SaturatingAdd(curStepCount, -1));
     Set("cur_step_count", curStepCount);
     shootBoxCount += 1;
 }
 
 void LogicCtrl::AddThrowBallCount() {
-    Set("throw_ball_count", Get("throw_ball_count", 0) + 1);
+    Set("throw_ball_count", engine::SaturatingAdd(Get("throw_ball_count", 0), 1));
 }
 int LogicCtrl::GetThrowBallCount() const {
     return Get("throw_ball_count", 0);
@@ -123,26 +124,26 @@ int LogicCtrl::GetMyCashBall() const {
     return Get("my_cash_ball", 200);
 }
 void LogicCtrl::UseMyCashBall() {
-    Set("my_cash_ball", std::max(0, GetMyCashBall() - 1));
+    Set("my_cash_ball", std::max(0, engine::SaturatingAdd(GetMyCashBall(), -1)));
 }
 void LogicCtrl::AddMyCashBall(int add) {
-    Set("my_cash_ball", GetMyCashBall() + add);
+    Set("my_cash_ball", engine::SaturatingAdd(GetMyCashBall(), add));
 }
 
 int LogicCtrl::GetFreeAdStepAmount() const {
     return Get("watch_ad_add_step", 50);
 }
 void LogicCtrl::UseFreeAdStepAmount() {
-    Set("watch_ad_add_step", std::max(GetFreeAdStepAmount() - 1, 0));
+    Set("watch_ad_add_step", std::max(engine::SaturatingAdd(GetFreeAdStepAmount(), -1), 0));
 }
 
 void LogicCtrl::AddLHJPlayChance(int count) {
-    lhjCanPlayCount += count;
+    lhjCanPlayCount = engine::SaturatingAdd(lhjCanPlayCount, count);
     Set(LHJ_CAN_PLAY_COUNT, lhjCanPlayCount);
 }
 
 void LogicCtrl::UseLHJPlayChance() {
-    lhjCanPlayCount = std::max(0, lhjCanPlayCount - 1);
+    lhjCanPlayCount = std::max(0, engine::SaturatingAdd(lhjCanPlayCount, -1));
     Set(LHJ_CAN_PLAY_COUNT, lhjCanPlayCount);
 }
 
@@ -195,22 +196,22 @@ void LogicCtrl::GetLHJReward(int lhjRewardID) {
 }
 
 void LogicCtrl::AddLHJPopCashAmount(int addAmount) {
-    lhjPopCashAmount += addAmount;
+    lhjPopCashAmount = engine::SaturatingAdd(lhjPopCashAmount, addAmount);
     Set(LHJ_POP_CASH_AMOUNT, lhjPopCashAmount);
 }
 
 void LogicCtrl::AddLHJPopCoinAmount(int addAmount) {
-    lhjPopCoinAmount += addAmount;
+    lhjPopCoinAmount = engine::SaturatingAdd(lhjPopCoinAmount, addAmount);
     Set(LHJ_POP_COIN_AMOUNT, lhjPopCoinAmount);
 }
 
 void LogicCtrl::RemoveLHJPopCashAmount() {
-    lhjPopCashAmount = std::max(0, lhjPopCashAmount - 1);
+    lhjPopCashAmount = std::max(0, engine::SaturatingAdd(lhjPopCashAmount, -1));
     Set(LHJ_POP_CASH_AMOUNT, lhjPopCashAmount);
 }
 
 void LogicCtrl::RemoveLHJPopCoinAmount() {
-    lhjPopCoinAmount = std::max(0, lhjPopCoinAmount - 1);
+    lhjPopCoinAmount = std::max(0, engine::SaturatingAdd(lhjPopCoinAmount, -1));
     Set(LHJ_POP_COIN_AMOUNT, lhjPopCoinAmount);
 }
 
@@ -236,7 +237,7 @@ void LogicCtrl::ClearDogAmount() {
 }
 
 void LogicCtrl::AddDogAmount(int n) {
-    int amount = GetDogAmount() + n;
+    int amount = engine::SaturatingAdd(GetDogAmount(), n);
     Set("windfall_amount", amount);
     if (amount > freeModelNeedDog - 1) {
         Set("windfall_amount", 0);
@@ -270,7 +271,7 @@ int LogicCtrl::GetHolePlanID() const {
     return Get("hole_plan_ID", 0);
 }
 void LogicCtrl::NextHoldReward() {
-    Set("hole_plan_ID", (GetHolePlanID() + 1) % 6);
+    Set("hole_plan_ID", engine::SaturatingAdd(GetHolePlanID(), 1) % 6);
 }
 
 int LogicCtrl::GetCurScore() {
@@ -285,7 +286,7 @@ void LogicCtrl::SaveCurScore(int score) {
 }
 
 void LogicCtrl::AddCurScore(int add) {
-    SaveCurScore(curScore + add);
+    SaveCurScore(engine::SaturatingAdd(curScore, add));
 }
 int LogicCtrl::GetBestScore() const {
     return Get("best_score", 0);
@@ -295,7 +296,7 @@ void LogicCtrl::SaveBestScore(int score) {
 }
 
 void LogicCtrl::NextLevel() {
-    gameLevel += 1;
+    gameLevel = engine::SaturatingAdd(gameLevel, 1);
     Set("game_level", gameLevel);
 }
 
@@ -305,7 +306,7 @@ void LogicCtrl::ClearGameLevel() {
 }
 
 void LogicCtrl::AddExp() {
-    curExp += 1;
+    curExp = engine::SaturatingAdd(curExp, 1);
     Set("user_cur_exp", curExp);
     if (Menu()) Menu()->UpdateUser();
 }
@@ -324,7 +325,7 @@ int LogicCtrl::GetNeedExp() const {
 bool LogicCtrl::TryUpdateUser() {
     if (curExp < GetNeedExp()) return false;
     curExp = 0;
-    userLevel += 1;
+    userLevel = engine::SaturatingAdd(userLevel, 1);
     Set("user_cur_exp", curExp);
     Set("user_level", userLevel);
     if (Menu()) Menu()->UpdateUser();
@@ -332,7 +333,7 @@ bool LogicCtrl::TryUpdateUser() {
 }
 
 void LogicCtrl::AddCashStep() {
-    Set("cur_cash_step_count", GetCashStep() + 1);
+    Set("cur_cash_step_count", engine::SaturatingAdd(GetCashStep(), 1));
 }
 int LogicCtrl::GetCashStep() const {
     return Get("cur_cash_step_count", 0);
@@ -361,7 +362,8 @@ int LogicCtrl::GetItemUseAmount(int itemID) const {
 }
 
 void LogicCtrl::UseItemUseAmount(int itemID) {
-    PlayerPrefs::SetInt("item_can_use_amount_" + std::to_string(itemID), GetItemUseAmount(itemID) - 1);
+    PlayerPrefs::SetInt("item_can_use_amount_" + std::to_string(itemID),
+                        engine::SaturatingAdd(GetItemUseAmount(itemID), -1));
 }
 
 int LogicCtrl::GetPassiveItemID() const {
@@ -370,7 +372,7 @@ int LogicCtrl::GetPassiveItemID() const {
 
 void LogicCtrl::UpdatePassiveItemID() {
     int id = GetPassiveItemID();
-    Set("passive_item_id", id >= 3 ? 1 : id + 1);
+    Set("passive_item_id", id >= 3 || id < 0 ? 1 : id + 1);
 }
 
 float LogicCtrl::CashBalance() const {

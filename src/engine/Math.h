@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quokka::engine {
 
@@ -122,6 +123,19 @@ struct Rect {
 
 inline float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
+
+} // namespace quokka::engine
+
+namespace quokka::engine {
+
+// a + b held at int's limits: a stored counter that reached a limit stays there
+// instead of wrapping round (or being undefined).
+constexpr int SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return sum;
 }
 
 } // namespace quokka::engine

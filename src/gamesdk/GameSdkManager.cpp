@@ -304,6 +304,30 @@ void GameSdkManager::AbTest(bool isUpgradeUser, AbTestCallback callback) {
     StartTask(AbTestRequest(url, signature, std::move(callback)));
 }
 
+std::optional<GameSdkManager::AbTestAnswer> GameSdkManager::ReadAbTestAnswer(const std::string& text,
+                                                                             std::string_view desKey) {
+    std::string plain;
+    try {
+        Bytes bytes = Cipher::BytesFromBase64String(text, true);
+        plain = Cipher::GetString(Cipher::DecryptDES(bytes, desKey));
+    } catch (const std::exception& e) {
+        // A broken answer is no answer: the caller still hears of it.
+        foundation::Log::W(std::string("GameSdkManager.AbTestRequest: ") + e.what());
+        return std::nullopt;
+    }
+    Json node = Json::parse(plain, nullptr, false);
+    if (!node.is_object() || !node.contains("success") || !AsBool(node["success"])) return std::nullopt;
+    foundation::Log::I("GameSdkManager.AbTestRequest: JSONN=" + StringUtils::Dump(node));
+    AbTestAnswer answer;
+    answer.datas = Member(node, "datas");
+    answer.status = StringUtils::Dump(Member(node, "status"));
+    Json infos = answer.datas.is_object() ? Member(answer.datas, "infos") : Json();
+    answer.filterId = Text(infos, "filter_id");
+    answer.abtestId = Text(infos, "abtest_id");
+    if (answer.filterId.empty() || answer.abtestId.empty()) answer.filterId = answer.abtestId = "";
+    return answer;
+}
+
 engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signature, AbTestCallback callback) {
     auto request = engine::WebRequest::Get(url);
     request->SetRequestHeader("Content-Type", "application/json");
@@ -319,27 +343,11 @@ engine::Task GameSdkManager::AbTestRequest(std::string url, std::string signatur
                   " NetworkError=" + (request->IsNetworkError() ? "True" : "False");
         foundation::Log::W("GameSdkManager.AbTestRequest: error=" + err);
     } else if (request->responseCode == 200 && !request->downloadedText.empty()) {
-        std::string plain;
-        try {
-            Bytes bytes = Cipher::BytesFromBase64String(request->downloadedText, true);
-            plain =
-                Cipher::GetString(Cipher::DecryptDES(bytes, std::string_view(Text(mConfig, "abtestDesKey"))));
-        } catch (const std::exception& e) {
-            // A broken answer is no answer: the caller still hears of it.
-            foundation::Log::W(std::string("GameSdkManager.AbTestRequest: ") + e.what());
-        }
-        Json node = Json::parse(plain, nullptr, false);
-        if (node.is_object() && node.contains("success") && AsBool(node["success"])) {
-            foundation::Log::I("GameSdkManager.AbTestRequest: JSONN=" + StringUtils::Dump(node));
-            datas = Member(node, "datas");
+        if (auto answer = ReadAbTestAnswer(request->downloadedText, Text(mConfig, "abtestDesKey"))) {
+            datas = answer->datas;
             std::string sid = Text(mConfig, "abtestSid");
-            Protocol104Helper::Instance()->Protocol104ForRequest(
-                sid, StringUtils::Dump(Member(node, "status")), "");
-            Json infos = datas->is_object() ? Member(*datas, "infos") : Json();
-            std::string filterId = Text(infos, "filter_id");
-            std::string abtestId = Text(infos, "abtest_id");
-            if (filterId.empty() || abtestId.empty()) filterId = abtestId = "";
-            Protocol104Helper::Instance()->SaveDataForRetention(sid, filterId, abtestId);
+            Protocol104Helper::Instance()->Protocol104ForRequest(sid, answer->status, "");
+            Protocol104Helper::Instance()->SaveDataForRetention(sid, answer->filterId, answer->abtestId);
             Protocol104Helper::Instance()->Protocol104ForRetention();
         }
     }

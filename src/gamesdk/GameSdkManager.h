@@ -52,6 +52,15 @@ public:
     std::string getConversionField(const Json& data, const std::string& key, const std::string& alterKey);
 
     void AbTest(bool isUpgradeUser, AbTestCallback callback);
+    // What a successful A/B answer carries; ReadAbTestAnswer gives nothing for an
+    // answer that failed or cannot be read (with a log line for a broken one).
+    struct AbTestAnswer {
+        Json datas;
+        std::string status;
+        std::string filterId;
+        std::string abtestId;
+    };
+    static std::optional<AbTestAnswer> ReadAbTestAnswer(const std::string& text, std::string_view desKey);
     engine::Task AbTestRequest(std::string url, std::string signature, AbTestCallback callback);
 
 protected:

@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/Math.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -146,14 +147,36 @@ bool GameSdkManagerBase::IsUpgradeUser(const std::string& key, const std::string
     return result;
 }
 
+int32_t GameSdkManagerBase::ConfigInt(const Json& config, const char* key, int32_t fallback) {
+    if (!config.is_object() || !config.contains(key)) return fallback;
+    const Json& v = config[key];
+    if (!v.is_number()) return fallback;
+    // Converting a number outside the type's range is undefined: it is refused instead.
+    bool inRange = false;
+    if (v.is_number_unsigned()) {
+        inRange = v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX);
+    } else if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        inRange = i >= INT32_MIN && i <= INT32_MAX;
+    } else {
+        double d = v.get<double>();
+        inRange = d > INT32_MIN - 1.0 && d < INT32_MAX + 1.0; // false for NaN
+    }
+    if (!inRange) {
+        foundation::Log::E("GameSdkConfig: setting \"" + std::string(key) + "\" is out of range (" +
+                           v.dump() + "); " + std::to_string(fallback) + " is used");
+        return fallback;
+    }
+    return v.is_number_float() ? static_cast<int32_t>(v.get<double>())
+                               : static_cast<int32_t>(v.get<int64_t>());
+}
+
 void GameSdkManagerBase::GetConfig() {
     mConfig = GameSdkConfig::Load();
     auto str = [&](const char* k) {
         return mConfig.contains(k) && mConfig[k].is_string() ? mConfig[k].get<std::string>() : "";
     };
-    auto num = [&](const char* k, int32_t d) {
-        return mConfig.contains(k) && mConfig[k].is_number() ? mConfig[k].get<int32_t>() : d;
-    };
+    auto num = [&](const char* k, int32_t d) { return ConfigInt(mConfig, k, d); };
     auto flag = [&](const char* k) {
         return mConfig.contains(k) && mConfig[k].is_boolean() && mConfig[k].get<bool>();
     };
@@ -307,10 +330,7 @@ struct GameSdkManagerBase::InFlightPost {
 };
 
 bool GameSdkManagerBase::PostConfirmed(const engine::WebRequest& request) {
-    if (request.responseCode != 200 || request.downloadedText.empty()) return false;
-    Json answer = Json::parse(request.downloadedText, nullptr, false);
-    return answer.is_object() && answer.contains(Key::ResponseResult) &&
-           answer[Key::ResponseResult] == Key::ResponseResultSuccess;
+    return request.responseCode == 200 && IsSuccessAnswer(request.downloadedText);
 }
 
 engine::Task GameSdkManagerBase::DoPostData(std::string data, PostCallback callback) {
@@ -362,6 +382,13 @@ void GameSdkManagerBase::FinishPostInFlight(double wallSeconds) {
         cb(success ? std::optional<std::string>(post->data) : std::nullopt);
 }
 
+bool GameSdkManagerBase::IsSuccessAnswer(const std::string& text) {
+    if (text.empty()) return false;
+    Json answer = Json::parse(text, nullptr, false);
+    return answer.is_object() && answer.contains(Key::ResponseResult) &&
+           answer[Key::ResponseResult] == Key::ResponseResultSuccess;
+}
+
 void GameSdkManagerBase::LogCurlCommand(const Json& json) {
     std::string body = EncryptData("[" + StringUtils::Dump(json) + "]");
     int64_t t = TimeUtils::GetTimestamp();
@@ -372,7 +399,8 @@ void GameSdkManagerBase::LogCurlCommand(const Json& json) {
 }
 
 void GameSdkManagerBase::AddUserOpenCount(int32_t addCount) {
-    PlayerPrefs::SetInt(Key::PrefUserOpenCount, PlayerPrefs::GetInt(Key::PrefUserOpenCount, 0) + addCount);
+    PlayerPrefs::SetInt(Key::PrefUserOpenCount,
+                        engine::SaturatingAdd(PlayerPrefs::GetInt(Key::PrefUserOpenCount, 0), addCount));
 }
 void GameSdkManagerBase::ResetUserOpenCount() {
     PlayerPrefs::SetInt(Key::PrefUserOpenCount, 0);

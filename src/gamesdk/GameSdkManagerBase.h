@@ -75,6 +75,10 @@ public:
     // At quit: waits (at most that long) for the post in flight and settles it, so a
     // body the server has confirmed is not sent again at the next launch.
     void FinishPostInFlight(double wallSeconds);
+    // A whole-number setting; fallback when missing, not a number or out of range (with a log line).
+    static int32_t ConfigInt(const Json& config, const char* key, int32_t fallback);
+    // A statistics server's answer to a post reports success.
+    static bool IsSuccessAnswer(const std::string& text);
     void LogCurlCommand(const Json& json);
 
     void AddUserOpenCount(int32_t addCount);

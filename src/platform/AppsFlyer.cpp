@@ -29,6 +29,22 @@ State& S() {
 // The SDK's own marker of an install that has started before.
 constexpr const char* kLaunchedKey = "appsflyer_sdk_launched";
 
+bool ReadCampaignFile(const std::string& path, nlohmann::ordered_json& data, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read the campaign file " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    data = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+    if (!data.is_object()) {
+        error = "the campaign file " + path + " is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
 void Deliver(const std::string& objectName) {
     std::string data, error;
     bool ok = AppsFlyer::ConversionData(data, error);
@@ -85,6 +101,11 @@ void AppsFlyer::Reset() {
     S() = State{};
 }
 
+bool AppsFlyer::CheckCampaignFile(const std::string& path, std::string& error) {
+    nlohmann::ordered_json data;
+    return ReadCampaignFile(path, data, error);
+}
+
 bool AppsFlyer::ConversionData(std::string& data, std::string& error) {
     bool firstLaunch = engine::PlayerPrefs::GetInt(kLaunchedKey, 0) == 0;
     std::string file = S().campaignFile;
@@ -96,18 +117,7 @@ bool AppsFlyer::ConversionData(std::string& data, std::string& error) {
         j["af_message"] = "organic install";
         j["is_first_launch"] = firstLaunch;
     } else {
-        std::ifstream in(file);
-        if (!in) {
-            error = "cannot read the campaign file " + file;
-            return false;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        j = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
-        if (!j.is_object()) {
-            error = "the campaign file " + file + " is not a JSON object";
-            return false;
-        }
+        if (!ReadCampaignFile(file, j, error)) return false;
         if (!j.contains("af_status")) j["af_status"] = "Non-organic";
         j["is_first_launch"] = firstLaunch;
     }

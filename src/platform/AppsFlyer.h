@@ -20,6 +20,8 @@ public:
     static void SetCampaignFile(std::string path);
     // The conversion data this install would deliver now, or an error text.
     static bool ConversionData(std::string& data, std::string& error);
+    // The campaign file at path can be read and holds a JSON object; else error says why.
+    static bool CheckCampaignFile(const std::string& path, std::string& error);
     static bool IsStarted();
     static const std::string& AppId();
     // Forgets the settings (tests).

@@ -6,6 +6,7 @@
 #include "core/PropCtrl.h"
 #include "core/ToolUnit.h"
 #include "engine/Debug.h"
+#include "engine/Math.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -96,7 +97,7 @@ void ProductRewardCtrl::InitSignJson() {
 
 void ProductRewardCtrl::RefreshDay() {
     PlayerPrefs::SetInt(kSpinCount, 7);
-    PlayerPrefs::SetInt(kActiveDay, PlayerPrefs::GetInt(kSignDay, 0) + 1);
+    PlayerPrefs::SetInt(kActiveDay, engine::SaturatingAdd(PlayerPrefs::GetInt(kSignDay, 0), 1));
     PlayerPrefs::SetInt(kForceShow, 5);
 }
 
@@ -110,7 +111,8 @@ bool ProductRewardCtrl::IsWatchADSpin() const {
 }
 
 void ProductRewardCtrl::OnUseSpinCount() {
-    PlayerPrefs::SetInt(kSpinCount, std::max(0, PlayerPrefs::GetInt(kSpinCount, 2) - 1));
+    PlayerPrefs::SetInt(kSpinCount,
+                        std::max(0, engine::SaturatingAdd(PlayerPrefs::GetInt(kSpinCount, 2), -1)));
 }
 
 int ProductRewardCtrl::GetRandomIndex(const std::vector<int>& weights) {

@@ -13,6 +13,11 @@ void StringIdRecordItem::FromData(const Buffer& buffer, int& index, int) {
 void StringIdRecordItem::ToData(Buffer& buffer, int& index, int) {
     if (stringId.size() > static_cast<size_t>(MAX_ID_LENGTH))
         throw std::length_error("id=" + stringId + " longer than " + std::to_string(MAX_ID_LENGTH));
+    // A record that has its slot already holds its id as the stored bytes: they go back as they are.
+    if (position >= 0) {
+        ByteUtil::PutString(buffer, index, stringId, MAX_ID_LENGTH, false);
+        return;
+    }
     // The field holds one byte per character: a character beyond ASCII would come back as
     // another id (two ids could even meet and make the file unreadable), so it is refused.
     for (char c : stringId)

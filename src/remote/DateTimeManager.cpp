@@ -47,6 +47,10 @@ bool ParseInt64(const std::string& s, int64_t& out) {
     return true;
 }
 
+// 9999-12-31T23:59:59Z, the calendar's last second: a later time has no date and its
+// ticks would overflow.
+constexpr int64_t kLatestUnixTime = 253'402'300'799;
+
 // The clear hook refreshes the stored latest time.
 foundation::EventFunc<> gClearHook;
 
@@ -137,7 +141,13 @@ int64_t DateTimeManager::ParseWorldTimeApi(const std::string& text) {
     const json& v = doc["unixtime"];
     std::string s = v.is_string() ? v.get<std::string>() : v.dump();
     int64_t out = 0;
-    return ParseInt64(s, out) ? out : 0;
+    if (!ParseInt64(s, out)) return 0;
+    if (out > kLatestUnixTime) {
+        Log::W("DateTimeManager: the time service's time " + s +
+               " is past the year 9999; the answer is refused");
+        return 0;
+    }
+    return out;
 }
 
 int64_t DateTimeManager::ParseWorldClockApi(const std::string& text) {
@@ -180,7 +190,9 @@ void DateTimeManager::OnTimeFetched(int64_t unixTime) {
 int64_t DateTimeManager::LimitUtcTime(int64_t unixTime) {
     int64_t t = std::max(unixTime, GetUtcSeconds());
     int64_t last = 0;
-    if (!ParseInt64(engine::PlayerPrefs::GetString(kLastUtcTimeKey, ""), last)) last = 0;
+    // A stored time past the calendar's end is damaged: it would hold the clock there for ever.
+    if (!ParseInt64(engine::PlayerPrefs::GetString(kLastUtcTimeKey, ""), last) || last > kLatestUnixTime)
+        last = 0;
     if (last < t) {
         engine::PlayerPrefs::SetString(kLastUtcTimeKey, std::to_string(t));
         return t;

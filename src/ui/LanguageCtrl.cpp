@@ -63,7 +63,8 @@ int LanguageCtrl::GetDefultLanguage() const {
 
 void LanguageCtrl::InitLanguage() {
     int stored = PlayerPrefs::GetInt(kLanguageKey, -1);
-    curLanguage = stored == -1 ? GetDefultLanguage() : stored;
+    // A stored value that names no language is damaged: the device's language is taken.
+    curLanguage = stored < 0 || stored >= kGameLanguageCount ? GetDefultLanguage() : stored;
     PlayerPrefs::SetInt(kLanguageKey, curLanguage);
 }
 

@@ -59,6 +59,44 @@ float NumberOr(const json* v, float def) {
     return v ? KeyFrameAnimation::ParseValue(v->is_null() ? json(def) : *v) : def;
 }
 
+// A float (possibly infinite) to a whole number of frames, within int's range.
+int WholeFrames(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (v <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+constexpr int kMaxDepth = 32;
+// Spawned children copy the first child's tree, so a small text can stand for a huge one.
+constexpr int kMaxAnimations = 4096;
+int gParsedAnimations = 0;
+struct TooManyAnimations {};
+
+// What the parser relies on: an object whose "children", when present, is an array of
+// objects, nested at most kMaxDepth deep, and no number beyond float's range.
+// Returns why the text is refused, or "" when it is sound.
+std::string ShapeProblem(const json& obj, int depth) {
+    if (depth > kMaxDepth) return "children nested deeper than " + std::to_string(kMaxDepth);
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const json& v = it.value();
+        if (v.is_number_float() && std::fabs(v.get<double>()) > std::numeric_limits<float>::max())
+            return "\"" + it.key() + "\" is out of range";
+        if (v.is_array())
+            for (const json& e : v)
+                if (e.is_number_float() && std::fabs(e.get<double>()) > std::numeric_limits<float>::max())
+                    return "a value of \"" + it.key() + "\" is out of range";
+    }
+    if (!obj.contains("children")) return "";
+    const json& kids = obj["children"];
+    if (!kids.is_array()) return "\"children\" is not an array";
+    for (const json& child : kids) {
+        if (!child.is_object()) return "a child is not an object";
+        if (auto why = ShapeProblem(child, depth + 1); !why.empty()) return why;
+    }
+    return "";
+}
+
 } // namespace
 
 KeyFrameAnimation::KeyFrameAnimation()
@@ -79,13 +117,14 @@ float KeyFrameAnimation::ParseValue(const json& value) {
 }
 
 std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::Parse(const json& obj) {
+    if (++gParsedAnimations > kMaxAnimations) throw TooManyAnimations{};
     auto a = std::make_shared<KeyFrameAnimation>();
     a->animationName = Text(Member(obj, nullptr, "anim_name"));
     a->name = a->animationName;
     a->targetName = Text(Member(obj, nullptr, "name"));
     a->fps = NumberOr(Member(obj, nullptr, "fps"), 0);
     a->startDelay = NumberOr(Member(obj, nullptr, "start_delay"), 0);
-    a->endTime = static_cast<int>(NumberOr(Member(obj, nullptr, "end_time"), 0));
+    a->endTime = WholeFrames(NumberOr(Member(obj, nullptr, "end_time"), 0));
     a->restore_on_end = Flag(Member(obj, nullptr, "restore_on_end"));
     float randomTime = NumberOr(Member(obj, nullptr, "random_time"), 0);
     a->frameTime = randomTime > 0 ? engine::Random::Range(0.0f, randomTime) : 0.0f;
@@ -130,7 +169,19 @@ std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::LoadText(const std::string
         foundation::Log::W("KeyFrameAnimation: the animation text is not a JSON object");
         return nullptr;
     }
-    auto a = Parse(obj);
+    if (std::string why = ShapeProblem(obj, 0); !why.empty()) {
+        foundation::Log::W("KeyFrameAnimation: the animation text is refused: " + why);
+        return nullptr;
+    }
+    std::shared_ptr<KeyFrameAnimation> a;
+    gParsedAnimations = 0;
+    try {
+        a = Parse(obj);
+    } catch (const TooManyAnimations&) {
+        foundation::Log::W("KeyFrameAnimation: the animation text is refused: more than " +
+                           std::to_string(kMaxAnimations) + " animations");
+        return nullptr;
+    }
     a->Init(24, root);
     return a;
 }

@@ -64,13 +64,15 @@ TEST_F(DataMgrTest, MissingOrMalformedTablesAreBuildFaults) {
     Table("Object", "{\"id\": 1}");
     Table("Empty", "[]");
     Table("Scalars", "[1, 2]");
+    Table("Huge", "[{\"id\": 2, \"money\": 1e400}]");
     struct Case {
         const char* table;
         const char* mention;
     } cases[] = {{"Nowhere", "missing"},
                  {"Broken", "line 2, column 11"},
                  {"Object", "not an array"},
-                 {"Scalars", "row 0"}};
+                 {"Scalars", "row 0"},
+                 {"Huge", "number overflow parsing '1e400'"}};
     for (const auto& c : cases) {
         std::string message = TableErrorOf([&] { DataMgr::LoadTableJsonData(c.table); });
         EXPECT_NE(message.find(std::string("\"") + c.table + "\""), std::string::npos) << message;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -11,10 +13,13 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
+#include "gamesdk/GameSdkManager.h"
+#include "gamesdk/Key.h"
 #include "slots/MainSlotMachine.h"
 #include "support/GameFixture.h"
 #include "ui/AudioMgr.h"
 #include "ui/BGMCtrl.h"
+#include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
 #include "ui/TaskPanel.h"
 #include "wallet/LocalWindfall.h"
@@ -135,6 +140,43 @@ TEST_F(LogicCtrlTest, CountersClampAtZero) {
     EXPECT_EQ(logic().GetFreeAdStepAmount(), 0);
     logic().UseFreeTime(5);
     EXPECT_EQ(logic().freeModeTime, 0);
+}
+
+TEST_F(LogicCtrlTest, StoredCountersAtTheLimitsOfTheirTypeStayThere) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* key;
+        int stored;
+        std::function<void(LogicCtrl&)> play;
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"cur_step_count", kMin, [](LogicCtrl& l) { l.UseStepCount(); }, 0},
+        {"cur_step_count", kMax, [](LogicCtrl& l) { l.AddStepCount(5); }, kMax},
+        {"lhj_can_play_count", kMax, [](LogicCtrl& l) { l.AddLHJPlayChance(1); }, kMax},
+        {"lhj_can_play_count", kMin, [](LogicCtrl& l) { l.UseLHJPlayChance(); }, 0},
+        {"my_cash_ball", kMax, [](LogicCtrl& l) { l.AddMyCashBall(1); }, kMax},
+        {"my_cash_ball", kMin, [](LogicCtrl& l) { l.UseMyCashBall(); }, 0},
+        {"throw_ball_count", kMax, [](LogicCtrl& l) { l.AddThrowBallCount(); }, kMax},
+        // A full gauge starts the fever and empties.
+        {"windfall_amount", kMax, [](LogicCtrl& l) { l.AddDogAmount(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        PlayerPrefs::SetInt(c.key, c.stored);
+        Restart();
+        c.play(logic());
+        EXPECT_EQ(PlayerPrefs::GetInt(c.key), c.expected) << c.key << " from " << c.stored;
+    }
+
+    PlayerPrefs::SetInt("player_language", kMax);
+    quokka::ui::LanguageCtrl::Init();
+    EXPECT_EQ(quokka::ui::LanguageCtrl::GetCurLanguage(), quokka::ui::English);
+    EXPECT_EQ(PlayerPrefs::GetInt("player_language"), quokka::ui::English);
+
+    PlayerPrefs::SetInt(quokka::gamesdk::Key::PrefUserOpenCount, kMax);
+    quokka::gamesdk::GameSdkManager sdk; // never started: only its counter is used
+    sdk.AddUserOpenCount(1);
+    EXPECT_EQ(PlayerPrefs::GetInt(quokka::gamesdk::Key::PrefUserOpenCount), kMax);
 }
 
 TEST_F(LogicCtrlTest, SlotDrawMasksOutcomeOneAndCashOutcomes) {

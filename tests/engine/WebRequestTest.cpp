@@ -128,10 +128,11 @@ TEST_F(WebRequestTest, RefusedConnectionIsANetworkError) {
 }
 
 TEST_F(WebRequestTest, SlowServerTimesOut) {
-    LoopbackServer s;
+    // Declared before the server: its handler may still be waiting on them while it stops.
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    LoopbackServer s;
     s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& rs) {
         std::unique_lock lock(m);
         cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });
@@ -229,10 +230,11 @@ TEST_F(WebRequestTest, OnlyHttpAddressesAreFetched) {
 }
 
 TEST_F(WebRequestTest, ResetAbortsRunningTransfers) {
-    LoopbackServer s;
+    // Declared before the server: its handler may still be waiting on them while it stops.
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    LoopbackServer s;
     s.server.Get("/slow", [&](const httplib::Request&, httplib::Response& rs) {
         std::unique_lock lock(m);
         cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });

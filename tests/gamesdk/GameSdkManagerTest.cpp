@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include "engine/Application.h"
 #include "engine/Clock.h"
@@ -215,6 +216,26 @@ TEST_F(ManagerTest, AShortTokenIsMaskedInItsOwnSegmentOnly) {
     m->LogCurlCommand(Json{{"pn", 4}});
     EXPECT_TRUE(Logged("curl 'http://127.0.0.1:1/e/quokka-spinner/***/"));
     EXPECT_FALSE(Logged("spinn***r"));
+}
+
+TEST_F(ManagerTest, NumbersOutOfRangeInTheSettingsAreRefusedWithALine) {
+    WriteSettings({{"server", "http://127.0.0.1:1"}, {"postTimeout", 1e100}, {"googleAdIdTimeout", 7.9}});
+    GameSdkManager* m = GameSdkManager::Instance();
+    EXPECT_EQ(m->mPostDataTimeoutSeconds, 10);
+    EXPECT_EQ(m->mGoogleAdIdTimeoutSeconds, 7);
+    EXPECT_TRUE(Logged("GameSdkConfig: setting \"postTimeout\" is out of range (1e+100); 10 is used"));
+
+    struct Case {
+        Json value;
+        int32_t expected;
+    };
+    for (const Case& c :
+         {Case{2147483647, 2147483647}, Case{-2147483648LL, -2147483648LL}, Case{2147483648LL, -1},
+          Case{18446744073709551615ULL, -1}, Case{-2147483649.0, -1}, Case{-2147483648.9, -2147483647 - 1},
+          Case{std::numeric_limits<double>::quiet_NaN(), -1}, Case{"25", -1}}) {
+        Json config = {{"n", c.value}};
+        EXPECT_EQ(GameSdkManager::ConfigInt(config, "n", -1), c.expected) << c.value.dump();
+    }
 }
 
 TEST_F(ManagerTest, BodiesAreEncipheredOnlyForAnEncipheringServer) {

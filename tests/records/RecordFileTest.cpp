@@ -311,6 +311,19 @@ TEST_F(RecordFileTest, ATruncatedHeaderIsWrittenAgain) {
     EXPECT_EQ(Bytes(path), Header(0, 36, 4) + Le(3));
 }
 
+TEST_F(RecordFileTest, AStoredIdBeyondAsciiIsSavedBackAsItsBytes) {
+    // Written by an earlier version or damaged: one id holds the byte 0xE9.
+    std::string stored = Header(0, 36, 16) + std::string("caf\xE9", 4) + std::string(12, '\0') + "plain" +
+                         std::string(11, '\0');
+    std::ofstream(dir / "Records" / "stored", std::ios::binary) << stored;
+    auto file = RecordFile<StringIdRecordItem>::GetFile("stored");
+    ASSERT_EQ(file->GetAllRecordsList().size(), 2u);
+    file->GetRecord("added");
+    file->CloseFile(true); // "save all"
+    EXPECT_EQ(Bytes(dir / "Records" / "stored"), stored + "added" + std::string(11, '\0'));
+    EXPECT_EQ(ErrorOf([&] { file->SaveRecord(file->GetRecord("x"), true); }), "This file is closed: stored");
+}
+
 TEST(ByteUtil, StringsAndNumbers) {
     std::vector<uint8_t> b(16);
     int i = 0;

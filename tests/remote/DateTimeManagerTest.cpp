@@ -113,6 +113,21 @@ TEST_F(DateTimeTest, TheSecondGoodAnswerIsIgnored) {
     EXPECT_EQ(engine::PlayerPrefs::GetString("last_utc_time"), "1700000000");
 }
 
+TEST_F(DateTimeTest, TimesPastTheYear9999AreRefused) {
+    // A damaged stored time is ignored; an answer past the calendar's end counts as failed.
+    engine::PlayerPrefs::SetString("last_utc_time", "1798200401798200401");
+    SetDeviceUtc(1750000000);
+    first.body = R"({"unixtime":1798200401798200401})";
+    second = {500, "", 0};
+    ASSERT_TRUE(Wait());
+    EXPECT_EQ(DateTimeManager::Instance().mUnixTime, 1750000000);
+    EXPECT_EQ(DateTimeManager::Instance().GetUniversalTime().Year(), 2025);
+    EXPECT_EQ(engine::PlayerPrefs::GetString("last_utc_time"), "1750000000");
+    // The last second of 9999 is still a time.
+    EXPECT_EQ(DateTimeManager::ParseWorldTimeApi(R"({"unixtime":253402300799})"), 253402300799);
+    EXPECT_EQ(DateTimeManager::ParseWorldTimeApi(R"({"unixtime":253402300800})"), 0);
+}
+
 TEST_F(DateTimeTest, RunningTimeAdvancesTheFetchedTime) {
     DateTimeManager::SERVER_ENABLE = false;
     SetDeviceUtc(1700000000);

@@ -4,12 +4,14 @@
 #include <filesystem>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
+#include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
@@ -249,6 +251,38 @@ TEST_F(AnimationTest, MembersOfTheWrongTypeReadAsAbsent) {
     EXPECT_EQ(anim->animationName, "");
     EXPECT_EQ(anim->go.get(), widget);
     EXPECT_EQ(KeyFrameAnimation::LoadText(json({{"name", 3}}).dump(), &root->transform())->go.get(), root);
+}
+
+TEST_F(AnimationTest, TextsOfAnotherShapeAreRefusedWithALogLine) {
+    json deep = {{"name", "Widget"}};
+    for (int i = 0; i < 40; ++i)
+        deep = {{"children", json::array({deep})}};
+    // Each spawned child copies the first child's tree: 3^12 animations from a few hundred bytes.
+    json spawning = {{"name", "Widget"}};
+    for (int i = 0; i < 12; ++i)
+        spawning = {{"children", json::array({spawning, {{"spawn", 1}}, {{"spawn", 1}}})}};
+    std::vector<std::string> warnings;
+    Debug::SetSink([&](Debug::Level level, std::string_view text) {
+        if (level == Debug::Level::Warning) warnings.emplace_back(text);
+    });
+    for (const std::string& text :
+         {std::string(R"({"children":["abc",{"spawn":1}]})"), std::string(R"({"children":"abc"})"),
+          std::string(R"({"children":[{"name":"Widget"},7]})"), std::string(R"({"end_time":1e100})"),
+          std::string(R"({"name":"Widget","scale_frames":[0,1,6,-1e300]})"), deep.dump(), spawning.dump()}) {
+        warnings.clear();
+        EXPECT_EQ(KeyFrameAnimation::LoadText(text, &root->transform()), nullptr) << text.substr(0, 80);
+        ASSERT_EQ(warnings.size(), 1u) << text.substr(0, 80);
+        EXPECT_NE(warnings[0].find("KeyFrameAnimation: the animation text is refused: "), std::string::npos)
+            << warnings[0];
+    }
+    Debug::SetSink({});
+    // Spawning within bounds still works, and a huge number in a text value saturates.
+    auto anim = KeyFrameAnimation::LoadText(
+        R"({"end_time":"1e50","children":[{"name":"Widget"},{"spawn":1}]})", &root->transform());
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->endTime, std::numeric_limits<int>::max());
+    EXPECT_EQ(anim->children.size(), 2u);
+    EXPECT_EQ(anim->children[1]->go.get(), widget);
 }
 
 TEST_F(AnimationTest, ShippedTextsLoadAndEnd) {

@@ -15,6 +15,7 @@
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
+#include "platform/AppsFlyer.h"
 #include "sim/SimCommand.h"
 #include "web/ServeCommand.h"
 
@@ -32,6 +33,15 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_flag_callback(
         "--offline", [&o] { o.reachable = false; }, "take the network away (the game sees no reachability)");
     cmd->add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");
+}
+
+// A campaign file that cannot be read as attribution data is a bad --install value:
+// played on, it would pass for an organic install without a word.
+bool CampaignFileUsable(const app::SessionOptions& o) {
+    std::string file = o.CampaignFile(), why;
+    if (file.empty() || platform::AppsFlyer::CheckCampaignFile(file, why)) return true;
+    std::fprintf(stderr, "quokka: --install: %s\n", why.c_str());
+    return false;
 }
 
 // Progress that cannot be stored ends the run (exit 4) instead of playing on as if saved.
@@ -68,7 +78,7 @@ int main(int argc, char** argv) {
 
     if (int code = quokka::cli::Parse(cli, argc, argv); code >= 0) return code;
 
-    if (run.Parsed()) return run.Execute();
+    if (run.Parsed()) return CampaignFileUsable(run.Options()) ? run.Execute() : quokka::cli::kUsage;
     if (play->parsed()) {
         if (!isatty(STDIN_FILENO)) {
             std::fprintf(stderr, "quokka: play needs a terminal on its standard input; "
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
             return quokka::cli::kUsage;
         }
         playOpts.realtime = true;
+        if (!CampaignFileUsable(playOpts)) return 1;
         app::Session session(playOpts);
         std::string error;
         if (!session.Open(error)) {

@@ -99,6 +99,10 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
     mWorld = &mImpl->world;
     mWorld->setGravity(B(mGravity));
     mWorld->setForceUpdateAllAabbs(false);
+    // Hundreds of balls and the triggers turning with the disc move every step: one
+    // collision of the moved tree with both trees per step costs less than a query per moved
+    // proxy. The pairs come in another order, so contacts are solved in another order.
+    mImpl->broadphase.m_deferedcollide = true;
     mImpl->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&mImpl->filter);
 }
 

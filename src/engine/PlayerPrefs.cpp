@@ -28,6 +28,7 @@ struct Statements {
     sqlite3_stmt* clear = nullptr;
     sqlite3_stmt* syncFull = nullptr;
     sqlite3_stmt* syncNormal = nullptr;
+    sqlite3_stmt* checkpoint = nullptr;
 };
 
 struct Store {
@@ -35,7 +36,11 @@ struct Store {
     sqlite3* db = nullptr;
     bool opened = false;
     std::map<std::string, Value> values;
+    // What the file holds, so a value written back unchanged costs no write.
+    std::map<std::string, Value> stored;
     std::set<std::string> dirty;
+    // Frame commits are not flushed to disk; Save flushes them even when nothing is pending.
+    bool unsynced = false;
     bool clearAll = false;
     Statements st;
     int failures = 0;
@@ -84,8 +89,8 @@ bool Step(sqlite3_stmt* st) {
 }
 
 void FinalizeAll(Statements& st) {
-    for (sqlite3_stmt* s :
-         {st.begin, st.commit, st.rollback, st.put, st.del, st.clear, st.syncFull, st.syncNormal})
+    for (sqlite3_stmt* s : {st.begin, st.commit, st.rollback, st.put, st.del, st.clear, st.syncFull,
+                            st.syncNormal, st.checkpoint})
         sqlite3_finalize(s);
     st = Statements{};
 }
@@ -96,10 +101,16 @@ bool PrepareAll(sqlite3* db, Statements& st) {
     };
     return prep("BEGIN IMMEDIATE", &st.begin) && prep("COMMIT", &st.commit) &&
            prep("ROLLBACK", &st.rollback) &&
-           prep("INSERT OR REPLACE INTO prefs(key, type, ivalue, fvalue, svalue) VALUES(?,?,?,?,?)",
+           // An update in place keeps the row where it is and leaves the key's index alone, so a
+           // commit usually touches one page.
+           prep("INSERT INTO prefs(key, type, ivalue, fvalue, svalue) VALUES(?,?,?,?,?) ON CONFLICT(key) "
+                "DO UPDATE SET type = excluded.type, ivalue = excluded.ivalue, fvalue = excluded.fvalue, "
+                "svalue = excluded.svalue",
                 &st.put) &&
            prep("DELETE FROM prefs WHERE key = ?", &st.del) && prep("DELETE FROM prefs", &st.clear) &&
-           prep("PRAGMA synchronous=FULL", &st.syncFull) && prep("PRAGMA synchronous=NORMAL", &st.syncNormal);
+           prep("PRAGMA synchronous=FULL", &st.syncFull) &&
+           prep("PRAGMA synchronous=NORMAL", &st.syncNormal) &&
+           prep("PRAGMA wal_checkpoint(PASSIVE)", &st.checkpoint);
 }
 
 void EnsureOpen() {
@@ -113,17 +124,44 @@ void NoteFailure(const std::string& why, bool final) {
         gFailure = "progress could not be stored: " + why + " (" + gStore.path + ")";
 }
 
+// True when key's pending value (or its absence) is what the file holds (base).
+bool Unchanged(const std::string& key, const std::map<std::string, Value>& base) {
+    auto v = gStore.values.find(key);
+    auto s = base.find(key);
+    if (v == gStore.values.end() || s == base.end()) return v == gStore.values.end() && s == base.end();
+    return v->second == s->second;
+}
+
 bool Commit(bool durable, bool final = false) {
-    if (!gStore.db || (gStore.dirty.empty() && !gStore.clearAll)) return true;
+    if (!gStore.db) return true;
+    static const std::map<std::string, Value> kEmpty;
+    const auto& base = gStore.clearAll ? kEmpty : gStore.stored; // after a clear the file holds nothing
+    std::vector<const std::string*> changed;
+    for (const std::string& key : gStore.dirty)
+        if (!Unchanged(key, base)) changed.push_back(&key);
     Statements& st = gStore.st;
+    if (changed.empty() && !gStore.clearAll) {
+        gStore.dirty.clear();
+        // Frame commits left in the log unflushed are made durable by a checkpoint, which
+        // flushes the log first.
+        if (durable && gStore.unsynced) {
+            Step(st.syncFull);
+            bool ok = sqlite3_step(st.checkpoint) == SQLITE_ROW;
+            sqlite3_reset(st.checkpoint);
+            Step(st.syncNormal);
+            if (ok) gStore.unsynced = false;
+        }
+        return true;
+    }
     if (durable) Step(st.syncFull);
     bool ok = Step(st.begin);
     if (ok && gStore.clearAll) ok = Step(st.clear);
-    for (auto it = gStore.dirty.begin(); ok && it != gStore.dirty.end(); ++it) {
-        auto v = gStore.values.find(*it);
+    for (auto it = changed.begin(); ok && it != changed.end(); ++it) {
+        const std::string& key = **it;
+        auto v = gStore.values.find(key);
         sqlite3_stmt* s = v == gStore.values.end() ? st.del : st.put;
         sqlite3_clear_bindings(s);
-        sqlite3_bind_text(s, 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         if (s == st.put) {
             const Value& val = v->second;
             sqlite3_bind_int(s, 2, static_cast<int>(val.index()));
@@ -145,6 +183,15 @@ bool Commit(bool durable, bool final = false) {
         NoteFailure(why, final);
         return false;
     }
+    if (gStore.clearAll) gStore.stored.clear();
+    for (const std::string* key : changed) {
+        auto v = gStore.values.find(*key);
+        if (v == gStore.values.end())
+            gStore.stored.erase(*key);
+        else
+            gStore.stored[*key] = v->second;
+    }
+    gStore.unsynced = !durable;
     gStore.dirty.clear();
     gStore.clearAll = false;
     gStore.failures = 0;
@@ -250,13 +297,39 @@ sqlite3* OpenFile(const std::string& path, std::string& why) {
     return db;
 }
 
+// Nearly every frame commits and each commit writes whole pages to the log: small pages
+// keep the bytes written per game hour low. The whole store is read into memory at open,
+// so reads do not suffer.
+constexpr int kPageSize = 512;
+constexpr const char* kPageSizePragma = "PRAGMA page_size=512";
+
+int PageSize(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return size;
+}
+
+// A sound store made with larger pages is rebuilt once with small ones. The page size of a
+// store in WAL mode cannot change, so the rebuild runs with a rollback journal: VACUUM is
+// one transaction and a crash in it leaves the old store. Failing, the store stays as it was.
+void ShrinkPages(sqlite3* db) {
+    if (PageSize(db) == kPageSize) return;
+    if (Exec(db, "PRAGMA journal_mode=DELETE") && Exec(db, kPageSizePragma)) Exec(db, "VACUUM");
+}
+
 // The store's settings and table; false with the reason.
 bool Prepare(sqlite3* db, std::string& why) {
     if (sqlite3_db_readonly(db, "main") == 1) {
         why = "the file is read-only";
         return false;
     }
-    return Exec(db, "PRAGMA journal_mode=WAL", &why) && Exec(db, "PRAGMA synchronous=NORMAL", &why) &&
+    // The page size takes effect only in a new file (before the log is chosen).
+    return Exec(db, kPageSizePragma, &why) && Exec(db, "PRAGMA journal_mode=WAL", &why) &&
+           Exec(db, "PRAGMA synchronous=NORMAL", &why) &&
            Exec(db,
                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ivalue "
                 "INTEGER, "
@@ -336,12 +409,14 @@ bool PlayerPrefs::Open(const std::string& path) {
         for (auto& [key, value] : values)
             gStore.dirty.insert(key);
     }
+    if (gStore.dirty.empty()) ShrinkPages(db); // not for a new file made from a damaged one
     if (!Prepare(db, why)) return fail(why, db);
     if (!PrepareAll(db, gStore.st)) {
         FinalizeAll(gStore.st);
         return fail(DbError(db), db);
     }
     gStore.db = db;
+    if (gStore.dirty.empty()) gStore.stored = values; // else a new file: nothing is stored yet
     gStore.values = std::move(values);
     if (!gStore.dirty.empty() && !Commit(true)) {
         gOpenError = "the values read from the damaged store cannot be written (" + path + ")";

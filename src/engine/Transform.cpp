@@ -7,6 +7,21 @@
 
 namespace quokka::engine {
 
+// Same operations in the same order as composing position(), rotation() and lossyScale()
+// level by level, so the results are identical to the bit.
+void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
+    if (!mParent) {
+        position = mLocalPosition;
+        rotation = mLocalRotation;
+        scale = mLocalScale;
+        return;
+    }
+    mParent->World(position, rotation, scale);
+    position = position + (rotation * Vec3::Scale(scale, mLocalPosition) + Vec3{});
+    rotation = rotation * mLocalRotation;
+    scale = Vec3::Scale(scale, mLocalScale);
+}
+
 Vec3 Transform::position() const {
     return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition;
 }
@@ -29,13 +44,17 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    Vec3 p = rotation() * Vec3::Scale(lossyScale(), local) + Vec3{};
-    return position() + p;
+    Vec3 position, scale;
+    Quat rotation;
+    World(position, rotation, scale);
+    return position + (rotation * Vec3::Scale(scale, local) + Vec3{});
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-    Vec3 d = rotation().Inverse() * (world - position());
-    Vec3 s = lossyScale();
+    Vec3 position, s;
+    Quat rotation;
+    World(position, rotation, s);
+    Vec3 d = rotation.Inverse() * (world - position);
     auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : 0.0f; };
     return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
 }

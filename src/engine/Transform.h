@@ -64,6 +64,8 @@ private:
     friend class SceneObject;
     friend class Engine;
     void Detach();
+    // World position, rotation and scale in one walk up the hierarchy.
+    void World(Vec3& position, Quat& rotation, Vec3& scale) const;
 
     SceneObject* mObject;
     Vec3 mLocalPosition;

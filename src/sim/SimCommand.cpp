@@ -81,11 +81,11 @@ void RegisterSimCommand(CLI::App& cli) {
     sim->add_option("--fps", o->fps, "frames per second of each run, 20 to 1000 (default: the run's own)")
         ->check([](const std::string& v) {
             int n = std::atoi(v.c_str());
-            return n == 0 || (n >= 20 && n <= 1000) ? std::string()
-                                                    : std::string("--fps must lie in 20..1000");
+            return n == 0 || (n >= 20 && n <= 1000) ? std::string() : v + " is out of range: from 20 to 1000";
         });
     sim->add_flag("--keep-players", o->keepPlayers, "keep each player's data directory in OUT/players");
-    sim->add_flag("!--no-progress", o->progress, "no progress line on stderr");
+    sim->add_flag_callback(
+        "--no-progress", [o] { o->progress = false; }, "no progress line on stderr");
 
     auto* merge = sim->add_subcommand("merge", "join the results of shards into one database and report");
     merge->add_option("inputs", *mergeInputs, "the shards' output directories")->required();

@@ -70,6 +70,8 @@ TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
         {"run --install campaign:/nonexistent/c.json --time 1",
          "campaign file not found: /nonexistent/c.json"},
         {"sim --fps 5", "5 is out of range: from 20 to 1000"},
+        {"sim --data /nonexistent/data", "Directory does not exist: /nonexistent/data"},
+        {"sim --compare " QUOKKA_DATA_DIR " /nonexistent/b", "Directory does not exist: /nonexistent/b"},
     };
     for (const Case& c : cases) {
         Result r = Shell(std::string(QUOKKA_BINARY " ") + c.args);

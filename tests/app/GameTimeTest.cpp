@@ -30,6 +30,9 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         Debug::SetSink([](Debug::Level, std::string_view) {});
+        // Whether a post is answered depends on whatever listens on the machine's default
+        // collector port, and how many arrive on the wall clock: no server answers here.
+        ::setenv("QUOKKA_GAMESDK_SERVER", "http://127.0.0.1:1", 1);
     }
     void TearDown() override {
         Debug::SetSink({});

@@ -81,6 +81,9 @@ protected:
     }
 
     static void SetUpTestSuite() {
+        // The summaries stored count delivered statistics, which depend on whatever listens on
+        // the machine's default collector port and on the wall clock: no server answers here.
+        ::setenv("QUOKKA_GAMESDK_SERVER", "http://127.0.0.1:1", 1);
         char tmpl[] = "/tmp/quokka-sim-study-XXXXXX";
         root = mkdtemp(tmpl);
         std::ofstream(root / "quick.json") << kProfile;

@@ -90,7 +90,10 @@ protected:
         first = Sh(Cmd(root / "one", "--jobs 2 --csv"));
         baseline = Dump(root / "one");
     }
-    static void TearDownTestSuite() { fs::remove_all(root); }
+    static void TearDownTestSuite() {
+        fs::remove_all(root);
+        ::unsetenv("QUOKKA_GAMESDK_SERVER");
+    }
     static fs::path Db() { return root / "one" / "results.sqlite"; }
     static bool Timed() {
         auto f = Select(Db(), "SELECT value FROM study WHERE key = 'run_features'");

@@ -277,13 +277,25 @@ struct Capturer {
         char Take() { return next < kKeys.size() ? kKeys[next++] : (next++, '\0'); }
     };
 
-    // Gives each button, toggle and input under o, shown or not, its key in tree order.
-    void AssignKeys(const SceneObject* o, KeyCounter& keys, std::map<const SceneObject*, char>& out) {
+    // Gives each button, toggle and input under root, shown or not, its key in the order the
+    // objects were made: the game moves items among their siblings (the chosen language first,
+    // claimed tasks last), and a key must stay with its button when that happens.
+    void AssignKeys(const SceneObject* root, KeyCounter& keys, std::map<const SceneObject*, char>& out) {
+        std::vector<const SceneObject*> tappable;
+        CollectTappable(root, tappable);
+        std::stable_sort(tappable.begin(), tappable.end(), [](const SceneObject* a, const SceneObject* b) {
+            return a->GetInstanceID() < b->GetInstanceID();
+        });
+        for (const SceneObject* o : tappable)
+            out[o] = keys.Take();
+    }
+
+    void CollectTappable(const SceneObject* o, std::vector<const SceneObject*>& out) {
         order[o] = static_cast<int>(order.size());
         if (o->GetComponent<Button>() || o->GetComponent<Toggle>() || o->GetComponent<InputField>())
-            out[o] = keys.Take();
+            out.push_back(o);
         for (Transform* c : o->transform().children())
-            AssignKeys(c->gameObject(), keys, out);
+            CollectTappable(c->gameObject(), out);
     }
 
     static std::string ChildId(const SceneObject* o) {

@@ -67,7 +67,8 @@ void RegisterSimCommand(CLI::App& cli) {
     sim->add_option("--paid-share", o->paidShare, "share of paid-campaign installs, 0 to 1")
         ->check(CLI::Range(0.0, 1.0));
     sim->add_option("--profile", o->profile, "casual, steady, grinder or a profile file (JSON)");
-    sim->add_option("--data", o->dataDir, "the packaged data directory the game reads (QUOKKA_DATA)");
+    sim->add_option("--data", o->dataDir, "the packaged data directory the game reads (QUOKKA_DATA)")
+        ->check(CLI::ExistingDirectory);
     sim->add_option("--seed", o->seed, "the study's seed; each player's seed comes from it and its index");
     sim->add_option("--jobs", o->jobs, "players played at once (default: one per core)")
         ->check(CLI::Range(0, 4096));
@@ -76,16 +77,17 @@ void RegisterSimCommand(CLI::App& cli) {
     sim->add_flag("--csv", o->csv, "also write every table as OUT/csv/<table>.csv");
     sim->add_option("--shard", *shard, "K/N: play only the K-th of N slices of the players");
     sim->add_option("--compare", *compare, "two packaged data directories A B: the same study on each")
-        ->expected(2);
+        ->expected(2)
+        ->check(CLI::ExistingDirectory);
     sim->add_option("--start-date", o->startDate, "the device date of the first day (YYYY-MM-DD)");
     sim->add_option("--fps", o->fps, "frames per second of each run, 20 to 1000 (default: the run's own)")
         ->check([](const std::string& v) {
             int n = std::atoi(v.c_str());
-            return n == 0 || (n >= 20 && n <= 1000) ? std::string()
-                                                    : std::string("--fps must lie in 20..1000");
+            return n == 0 || (n >= 20 && n <= 1000) ? std::string() : v + " is out of range: from 20 to 1000";
         });
     sim->add_flag("--keep-players", o->keepPlayers, "keep each player's data directory in OUT/players");
-    sim->add_flag("!--no-progress", o->progress, "no progress line on stderr");
+    sim->add_flag_callback(
+        "--no-progress", [o] { o->progress = false; }, "no progress line on stderr");
 
     auto* merge = sim->add_subcommand("merge", "join the results of shards into one database and report");
     merge->add_option("inputs", *mergeInputs, "the shards' output directories")->required();

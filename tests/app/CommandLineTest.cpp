@@ -48,6 +48,10 @@ TEST(CommandLine, HelpShowsDefaultsEnvironmentAndExitCodes) {
     for (const char* part : {"=60", "=organic", "=1\n", "--offline "})
         EXPECT_TRUE(Has(play.out, part)) << part << "\n" << play.out;
     EXPECT_FALSE(Has(play.out, "{false}")) << play.out;
+    Result sim = Shell(QUOKKA_BINARY " sim --help");
+    EXPECT_EQ(sim.code, 0);
+    EXPECT_TRUE(Has(sim.out, "--no-progress ")) << sim.out;
+    EXPECT_FALSE(Has(sim.out, "{false}")) << sim.out;
 }
 
 TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
@@ -62,6 +66,12 @@ TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
         {"frobnicate", "unknown command \"frobnicate\"; the commands are: run, play, reset"},
         {"", "no command given; the commands are: run, play"},
         {"play --bogus", "--bogus"},
+        {"run --install paid --time 1", "must be \"organic\" or \"campaign:<file>\", not \"paid\""},
+        {"run --install campaign:/nonexistent/c.json --time 1",
+         "campaign file not found: /nonexistent/c.json"},
+        {"sim --fps 5", "5 is out of range: from 20 to 1000"},
+        {"sim --data /nonexistent/data", "Directory does not exist: /nonexistent/data"},
+        {"sim --compare " QUOKKA_DATA_DIR " /nonexistent/b", "Directory does not exist: /nonexistent/b"},
     };
     for (const Case& c : cases) {
         Result r = Shell(std::string(QUOKKA_BINARY " ") + c.args);

@@ -38,7 +38,11 @@ protected:
     // Runs the program; its standard output, and the exit code in `code`.
     static std::string Quokka(const std::string& args, int& code, const std::string& errFile = "/dev/null") {
         std::string out;
-        FILE* p = popen((QUOKKA_BINARY " " + args + " 2>" + errFile).c_str(), "r");
+        // Whether a post is answered depends on whatever listens on the machine's default
+        // collector port, and how many arrive on the wall clock: no server answers here.
+        FILE* p = popen(
+            ("QUOKKA_GAMESDK_SERVER=http://127.0.0.1:1 " QUOKKA_BINARY " " + args + " 2>" + errFile).c_str(),
+            "r");
         if (!p) return out;
         char buf[4096];
         while (size_t n = fread(buf, 1, sizeof buf, p))

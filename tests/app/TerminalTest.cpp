@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -101,7 +102,8 @@ protected:
     bool Running() { return Run(Tmux() + "has-session -t " + session + " 2>&1").empty(); }
     void Quit() {
         Keys("q");
-        for (int i = 0; i < 100 && Running(); ++i)
+        // Quitting waits for a statistics post in flight (bounded); a loaded machine is slower.
+        for (int i = 0; i < 400 && Running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::string session;
@@ -193,13 +195,18 @@ TEST_F(TerminalTest, PortugueseTextsAndTimerReadRightAt120x40) {
         std::smatch m;
         return std::regex_search(s, m, timer) ? std::stoi(m[1]) : -1;
     };
+    // A busy machine may take a while to capture the screen: the timer may move by the
+    // whole seconds that really passed between the two readings, plus one.
+    auto before = std::chrono::steady_clock::now();
     int a = read();
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     int b = read();
+    double passed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     ASSERT_GT(a, 0) << Screen();
     EXPECT_LE(a, 60);
     EXPECT_GE(a - b, 1) << a << " then " << b;
-    EXPECT_LE(a - b, 3) << a << " then " << b;
+    EXPECT_LE(a - b, static_cast<int>(std::ceil(passed)) + 1)
+        << a << " then " << b << " in " << passed << " s";
 
     const std::string tasks = KeyOf(Screen(), "Tarefas");
     ASSERT_FALSE(tasks.empty()) << Screen();

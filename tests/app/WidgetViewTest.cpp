@@ -106,6 +106,28 @@ TEST_F(WidgetViewTest, KeysStayWithTheirButtonsWhateverShows) {
     EXPECT_EQ(Keys(WidgetView::Capture(), "MainMenu"), menuKeys);
 }
 
+TEST_F(WidgetViewTest, KeysStayWithTheirButtonsWhenTheGameReordersThem) {
+    ASSERT_EQ(WidgetView::Tap(Named(WidgetView::Capture(), "MainMenu", "SettingBtn")->id),
+              WidgetView::TapResult::Done);
+    Frames(1);
+    ASSERT_EQ(WidgetView::Tap(Named(WidgetView::Capture(), "SettingPanel", "LanguageBtn")->id),
+              WidgetView::TapResult::Done);
+    Frames(1);
+    WidgetView v = WidgetView::Capture();
+    const auto* english = Named(v, "LanguagePanel", "EnglishItem");
+    const auto* portuguese = Named(v, "LanguagePanel", "PortugueseItem");
+    ASSERT_TRUE(english && portuguese);
+    const char englishKey = english->key, portugueseKey = portuguese->key;
+    // As the panel does when Portuguese is chosen: the chosen language goes first.
+    SceneObject* item = SceneObject::Find("PortugueseItem");
+    ASSERT_TRUE(item);
+    item->transform().SetAsFirstSibling();
+    Frames(1);
+    v = WidgetView::Capture();
+    EXPECT_EQ(Named(v, "LanguagePanel", "EnglishItem")->key, englishKey);
+    EXPECT_EQ(Named(v, "LanguagePanel", "PortugueseItem")->key, portugueseKey);
+}
+
 TEST_F(WidgetViewTest, CountersAndPicturesSayWhatTheyAre) {
     WidgetView v = WidgetView::Capture();
     const auto* step = Named(v, "MainMenu", "StepText");

@@ -81,13 +81,19 @@ protected:
     }
 
     static void SetUpTestSuite() {
+        // The summaries stored count delivered statistics, which depend on whatever listens on
+        // the machine's default collector port and on the wall clock: no server answers here.
+        ::setenv("QUOKKA_GAMESDK_SERVER", "http://127.0.0.1:1", 1);
         char tmpl[] = "/tmp/quokka-sim-study-XXXXXX";
         root = mkdtemp(tmpl);
         std::ofstream(root / "quick.json") << kProfile;
         first = Sh(Cmd(root / "one", "--jobs 2 --csv"));
         baseline = Dump(root / "one");
     }
-    static void TearDownTestSuite() { fs::remove_all(root); }
+    static void TearDownTestSuite() {
+        fs::remove_all(root);
+        ::unsetenv("QUOKKA_GAMESDK_SERVER");
+    }
     static fs::path Db() { return root / "one" / "results.sqlite"; }
     static bool Timed() {
         auto f = Select(Db(), "SELECT value FROM study WHERE key = 'run_features'");

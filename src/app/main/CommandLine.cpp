@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace quokka::cli {
@@ -57,6 +58,22 @@ const CLI::Validator& Seed() {
             return {};
         },
         "0..18446744073709551615", "seed");
+    return check;
+}
+
+const CLI::Validator& Install() {
+    static const CLI::Validator check(
+        [](std::string& value) -> std::string {
+            const std::string prefix = "campaign:";
+            if (value == "organic") return {};
+            if (value.rfind(prefix, 0) != 0 || value.size() == prefix.size())
+                return "must be \"organic\" or \"campaign:<file>\", not \"" + value + "\"";
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(value.substr(prefix.size()), ec))
+                return "campaign file not found: " + value.substr(prefix.size());
+            return {};
+        },
+        "", "install");
     return check;
 }
 

@@ -27,7 +27,8 @@ void AddCommonOptions(CLI::App* cmd, app::SessionOptions& o) {
     cmd->add_option("--fps", o.fps, "frames per second")->check(CLI::Range(1, 1000));
     cmd->add_option("--data-dir", o.dataDir,
                     "persistent data directory (default $QUOKKA_HOME, else ~/.local/share/quokka-spinner)");
-    cmd->add_option("--install", o.install, "\"organic\" or \"campaign:<file>\" (attribution data)");
+    cmd->add_option("--install", o.install, "\"organic\" or \"campaign:<file>\" (attribution data)")
+        ->check(quokka::cli::Install());
     cmd->add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")
         ->check(CLI::Range(0.0, 1.0));
     cmd->add_flag_callback(

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/Application.h"
 #include "engine/DateTime.h"
@@ -140,6 +141,13 @@ bool RecyclerFile::OpenFileStream() {
     }
     int64_t marker = FindBytes(LOG_END_PATTERN, 0, true);
     mPosition = marker < 0 ? 0 : std::min(marker, mFileSize);
+    mCloseOlderItem = false;
+    if (mPosition == mFileSize && mFileSize > 0) {
+        char tail[ITEM_END.size()];
+        const auto n = static_cast<int64_t>(sizeof tail);
+        mCloseOlderItem = mFileSize < n || ::pread(fd, tail, sizeof tail, mFileSize - n) != n ||
+                          std::string_view(tail, sizeof tail) != ITEM_END;
+    }
     if (mLogWhenOpen && !mRunStarted) {
         mRunStarted = true;
         WriteInternal(RunStartItem());
@@ -177,6 +185,7 @@ void RecyclerFile::WriteInternal(std::string_view text) {
     for (size_t at = mOut.find(LOG_END_SHORT); at != std::string::npos; at = mOut.find(LOG_END_SHORT, at))
         mOut[at + 8] = '_';
     mOut.append(ITEM_END);
+    if (std::exchange(mCloseOlderItem, false)) mOut.insert(0, ITEM_END);
     const int64_t start = mPosition;
     const int64_t next = start + static_cast<int64_t>(mOut.size());
     if (next + static_cast<int64_t>(LOG_END.size()) < mFileSize) {

@@ -91,6 +91,9 @@ private:
     // File bytes from mAheadAt, kept in step with this file's own writes.
     std::vector<char> mAhead;
     int64_t mAheadAt = -1;
+    // The file found at opening ends inside an item: the first write closes it first, so
+    // the new line is not read as part of it.
+    bool mCloseOlderItem = false;
 };
 
 } // namespace quokka::foundation

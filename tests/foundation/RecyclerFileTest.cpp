@@ -84,6 +84,16 @@ TEST_F(RecyclerFileTest, FileBeyondCapacityWithoutMarkerIsAppendedToThenWraps) {
     EXPECT_EQ(ReadBytes("log.txt").substr(300000), "fresh" + kEnd);
 }
 
+// A file cut short inside an item (a crash mid-line, a foreign file): the next line is an
+// item of its own, read back last, not the tail of the cut one.
+TEST_F(RecyclerFileTest, ALineAfterAFileCutInsideAnItemIsAnItemOfItsOwn) {
+    WriteBytes("log.txt", "complete" + kEnd + "cut sho");
+    auto file = RecyclerFile::GetFile("log.txt");
+    file->Write(std::string_view("fresh"));
+    file->Write(std::string_view("next"));
+    EXPECT_EQ(file->ReadAllItems(), (std::vector<std::string>{"complete", "cut sho", "fresh", "next"}));
+}
+
 TEST_F(RecyclerFileTest, TextLongerThanTheBufferInUtf8IsWrittenWhole) {
     std::string text;
     for (int i = 0; i < 700; ++i)

@@ -296,9 +296,10 @@ std::vector<std::string> RecyclerFile::ReadAllItems() {
             std::string_view(all).substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string item = Trim(piece);
         if (!item.empty()) {
-            // Only the marker itself: an old item may hold its words.
-            if (item.compare(0, LOG_END_PATTERN.size() - 1, LOG_END_PATTERN, 0, LOG_END_PATTERN.size() - 1) ==
-                0) {
+            // Only the marker itself, alone on its item as the writer leaves it: an old item
+            // may hold its words, and the writer does not take those for the marker either.
+            if (std::string_view(item) ==
+                std::string_view(LOG_END_PATTERN).substr(0, LOG_END_PATTERN.size() - 1)) {
                 boundary = items.size();
                 sawBoundary = true;
             } else {

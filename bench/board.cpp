@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/BoardStage.h"
 #include "app/GameScene.h"
 #include "board/GameCtrl.h"
 #include "core/GameMain.h"
@@ -28,35 +29,8 @@ using Json = core::DataMgr::Json;
 
 // The game scene over small hand-made progress tables and a fresh store.
 void StartGame() {
-    static std::filesystem::path dir = [] {
-        auto d =
-            std::filesystem::temp_directory_path() / ("quokka-bench-board-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    Debug::SetEnabled(false);
-    Debug::SetSink([](Debug::Level, std::string_view) {});
-    Engine::Reset();
-    Application::SetPersistentDataPath(dir.string());
-    PlayerPrefs::Open((dir / "prefs.sqlite").string());
-    PlayerPrefs::DeleteAll();
-    Random::InitState(7);
-    core::LogicCtrl::ResetForTests();
-    core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
-    auto& logic = *core::LogicCtrl::sInstance;
-    logic.cashHelpList.emplace_back(Json{{"id", 1}, {"money", 50}, {"Value", 0.01}});
-    for (auto [rate, n] : {std::pair{5, 8}, std::pair{2, 8}}) {
-        Json row{{"id", rate}, {"rate", rate}};
-        for (int p = 1; p <= 6; ++p)
-            row["plan" + std::to_string(p)] = n;
-        logic.holeRewardList.emplace_back(row);
-    }
-    for (int i = 1; i <= 10; ++i)
-        logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
-    wallet::LocalWindfall::Init();
-    app::GameScene::Register();
-    SceneManager::LoadScene("main");
-    Engine::Frame(1.0f / 60);
+    app::StartBoardStage(
+        std::filesystem::temp_directory_path() / ("quokka-bench-board-" + std::to_string(::getpid())), 7);
 }
 
 // One frame with n balls on the board (topped up outside the timing as balls leave).

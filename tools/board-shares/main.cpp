@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/BoardStage.h"
 #include "app/GameScene.h"
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
@@ -52,31 +53,8 @@ float SolidDepth(float x, float z) {
 }
 
 void StartGame(unsigned seed) {
-    auto dir = std::filesystem::temp_directory_path() / ("quokka-board-shares-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    Debug::SetEnabled(false);
-    Engine::Reset();
-    Application::SetPersistentDataPath(dir.string());
-    PlayerPrefs::Open((dir / "prefs.sqlite").string());
-    PlayerPrefs::DeleteAll();
-    Random::InitState(seed);
-    core::GameMain::IsMoneyUser = false;
-    core::LogicCtrl::ResetForTests();
-    core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
-    auto& logic = *core::LogicCtrl::sInstance;
-    logic.cashHelpList.emplace_back(Json{{"id", 1}, {"money", 50}, {"Value", 0.01}});
-    for (auto [rate, n] : {std::pair{5, 8}, std::pair{2, 8}}) {
-        Json row{{"id", rate}, {"rate", rate}};
-        for (int p = 1; p <= 6; ++p)
-            row["plan" + std::to_string(p)] = n;
-        logic.holeRewardList.emplace_back(row);
-    }
-    for (int i = 1; i <= 10; ++i)
-        logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
-    wallet::LocalWindfall::Init();
-    app::GameScene::Register();
-    SceneManager::LoadScene("main");
-    Engine::Frame(1.0f / 60);
+    app::StartBoardStage(
+        std::filesystem::temp_directory_path() / ("quokka-board-shares-" + std::to_string(::getpid())), seed);
 }
 
 struct Tracked {

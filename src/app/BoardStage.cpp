@@ -1,0 +1,50 @@
+#include "app/BoardStage.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/GameScene.h"
+#include "core/DataMgr.h"
+#include "core/GameMain.h"
+#include "core/LogicCtrl.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "wallet/LocalWindfall.h"
+
+namespace quokka::app {
+using namespace quokka::engine;
+
+void StartBoardStage(const std::filesystem::path& dir, unsigned seed) {
+    using Json = core::DataMgr::Json;
+    std::filesystem::create_directories(dir);
+    Debug::SetEnabled(false);
+    Debug::SetSink(Debug::Discard);
+    Engine::Reset();
+    Application::SetPersistentDataPath(dir.string());
+    PlayerPrefs::Open((dir / "prefs.sqlite").string());
+    PlayerPrefs::DeleteAll();
+    Random::InitState(seed);
+    core::GameMain::IsMoneyUser = false;
+    core::LogicCtrl::ResetForTests();
+    core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
+    auto& logic = *core::LogicCtrl::sInstance;
+    logic.cashHelpList.emplace_back(Json{{"id", 1}, {"money", 50}, {"Value", 0.01}});
+    for (auto [rate, n] : {std::pair{5, 8}, std::pair{2, 8}}) {
+        Json row{{"id", rate}, {"rate", rate}};
+        for (int p = 1; p <= 6; ++p)
+            row["plan" + std::to_string(p)] = n;
+        logic.holeRewardList.emplace_back(row);
+    }
+    for (int i = 1; i <= 10; ++i)
+        logic.lhjWeightList.emplace_back(Json{{"id", i}, {"weight", i == 1 ? 0 : 10}});
+    wallet::LocalWindfall::Init();
+    GameScene::Register();
+    SceneManager::LoadScene("main");
+    Engine::Frame(1.0f / 60);
+}
+
+} // namespace quokka::app

@@ -1,0 +1,11 @@
+#pragma once
+#include <filesystem>
+
+namespace quokka::app {
+
+// The game scene alone over small hand-made progress tables (two hole ratios, one cash
+// row, an even slot table) and an empty store in dir: what the board benchmarks and the
+// board-shares tool measure, free of the packaged tables and of start-up.
+void StartBoardStage(const std::filesystem::path& dir, unsigned seed);
+
+} // namespace quokka::app

@@ -271,6 +271,7 @@ struct Capturer {
     std::vector<std::pair<std::string, Selectable*>> found;
     std::set<const SceneObject*> consumed;   // icons already told by the text over them
     std::map<const SceneObject*, int> order; // tree place of every object of the panel
+    size_t blockedAt = 0;                    // panels shown under the last input blocker
 
     struct KeyCounter {
         size_t next = 0;
@@ -456,7 +457,14 @@ struct Capturer {
             panel.title = titleKey ? words::Get(titleKey) : Readable(root->name);
             panel.modal = modalKind && AnyCovers(root, size, true);
             Walk(root, root, ChildId(root), {}, panel, keys);
-            if (panel.widgets.empty() && !panel.modal) continue;
+            if (panel.widgets.empty()) {
+                // Nothing to show: an input blocker at most, which hides nothing but stops taps.
+                if (panel.modal) {
+                    view.blocked = true;
+                    blockedAt = view.panels.size();
+                }
+                continue;
+            }
             std::stable_sort(panel.widgets.begin(), panel.widgets.end(),
                              [](const Widget& a, const Widget& b) {
                                  float ay = std::round(a.at.y / 20), by = std::round(b.at.y / 20);
@@ -480,10 +488,14 @@ struct Capturer {
             Canvas(c);
         for (size_t i = 0; i < view.panels.size(); ++i)
             if (view.panels[i].modal) view.front = static_cast<int>(i);
+        // A panel opened over the blocker takes taps again.
+        if (view.blocked && view.front >= 0 && static_cast<size_t>(view.front) >= blockedAt)
+            view.blocked = false;
         for (size_t i = 0; i < view.panels.size(); ++i)
             for (auto& w : view.panels[i].widgets)
                 w.tappable = w.enabled && w.kind != Kind::Text && w.kind != Kind::Image &&
-                             !view.video.playing && (view.front < 0 || static_cast<int>(i) == view.front);
+                             !view.video.playing && !view.blocked &&
+                             (view.front < 0 || static_cast<int>(i) == view.front);
     }
 };
 

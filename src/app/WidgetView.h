@@ -90,6 +90,9 @@ struct WidgetView {
     std::string scene;         // "main" or the lucky-spin scene
     std::vector<Panel> panels; // back to front; only panels that show something
     int front = -1;            // index of the modal panel in front, -1 when none is open
+    // An input blocker with nothing to show covers the screen (the lucky-spin wheel turning):
+    // what is under it is shown, but nothing takes taps.
+    bool blocked = false;
     std::vector<WorldMark> marks;
     std::vector<Reel> reels;     // the main slot machine, left to right
     std::vector<Reel> freeReels; // the free-step machine, when its panel is open

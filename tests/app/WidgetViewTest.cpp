@@ -8,6 +8,8 @@
 #include "board/BoardFixture.h"
 #include "core/DataMgr.h"
 #include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/UI.h"
 #include "ui/MainMenu.h"
 
 using namespace quokka;
@@ -39,6 +41,30 @@ protected:
         return keys;
     }
 };
+
+// An invisible input blocker over the screen (the lucky spin's while its wheel turns) hides
+// nothing, so the screen stays drawn, but nothing under it takes a tap.
+TEST_F(WidgetViewTest, AnInputBlockerStopsTapsWithoutHidingTheScreen) {
+    SceneObject* canvas = ui::MainMenu::sInstance->gameObject()->transform().parent()->gameObject();
+    auto* size = canvas->GetComponent<RectTransform>();
+    SceneObject* blocker = SceneObject::Create("Blocker", canvas);
+    blocker->AddComponent<RectTransform>()->sizeDelta = size ? size->sizeDelta : Vec2{1080, 1920};
+    blocker->AddComponent<Image>()->color = {0, 0, 0, 0};
+    Frames(1);
+    WidgetView v = WidgetView::Capture();
+    EXPECT_TRUE(v.blocked);
+    EXPECT_FALSE(v.FindPanel("Blocker")) << "a blank panel is not drawn over the screen";
+    const auto* drop = Named(v, "MainMenu", "DropBtn");
+    ASSERT_TRUE(drop);
+    EXPECT_FALSE(drop->tappable);
+    EXPECT_EQ(WidgetView::Tap(drop->id), WidgetView::TapResult::Covered);
+
+    blocker->SetActive(false);
+    Frames(1);
+    v = WidgetView::Capture();
+    EXPECT_FALSE(v.blocked);
+    EXPECT_TRUE(Named(v, "MainMenu", "DropBtn")->tappable);
+}
 
 TEST_F(WidgetViewTest, AnOpenPanelCoversTheScreenUnderIt) {
     WidgetView v = WidgetView::Capture();

@@ -44,11 +44,13 @@ protected:
         return out;
     }
     // A paying player (the task, cash-out and lucky-spin buttons show) in a terminal of the size;
-    // no desktop, so an opened address goes to no browser.
+    // no desktop, so an opened address goes to no browser; no statistics server, so whatever
+    // listens on the machine's default port cannot change the game's timing.
+    static constexpr const char* kNoServer = "http://127.0.0.1:9";
     void Start(int cols, int rows, const std::string& env = "LANG=C.UTF-8", const std::string& args = "") {
         Run(Tmux() + "new-session -d -s " + session + " -x " + std::to_string(cols) + " -y " +
-            std::to_string(rows) + " 'env -u DISPLAY -u WAYLAND_DISPLAY " + env +
-            " " QUOKKA_BINARY " play --data-dir " + dir.string() +
+            std::to_string(rows) + " 'env -u DISPLAY -u WAYLAND_DISPLAY QUOKKA_GAMESDK_SERVER=" + kNoServer +
+            " " + env + " " QUOKKA_BINARY " play --data-dir " + dir.string() +
             " --install campaign:" QUOKKA_DATA_DIR "/campaigns/paid.json " + args + "'");
     }
     // A tmux server of the test's own: it runs the game with this process's environment,

@@ -141,12 +141,22 @@ bool RecyclerFile::OpenFileStream() {
     }
     int64_t marker = FindBytes(LOG_END_PATTERN, 0, true);
     mPosition = marker < 0 ? 0 : std::min(marker, mFileSize);
+    // Writing goes on after an item end (and the line breaks of a marker) or at the start;
+    // anywhere else the older item there is cut, and the first write closes it.
     mCloseOlderItem = false;
-    if (mPosition == mFileSize && mFileSize > 0) {
-        char tail[ITEM_END.size()];
-        const auto n = static_cast<int64_t>(sizeof tail);
-        mCloseOlderItem = mFileSize < n || ::pread(fd, tail, sizeof tail, mFileSize - n) != n ||
-                          std::string_view(tail, sizeof tail) != ITEM_END;
+    if (mPosition > 0) {
+        char before[32];
+        const int64_t from = std::max<int64_t>(0, mPosition - static_cast<int64_t>(sizeof before));
+        ssize_t n = ::pread(fd, before, static_cast<size_t>(mPosition - from), from);
+        std::string_view head(before, static_cast<size_t>(std::max<ssize_t>(0, n)));
+        size_t breaks = 0;
+        for (; !head.empty() && head.back() == '\n'; ++breaks)
+            head.remove_suffix(1);
+        // The line breaks taken off include the item end's own last one.
+        const std::string_view end = ITEM_END.substr(0, ITEM_END.size() - 1);
+        const bool afterItemEnd =
+            breaks > 0 && head.size() >= end.size() && head.substr(head.size() - end.size()) == end;
+        mCloseOlderItem = !head.empty() && !afterItemEnd;
     }
     if (mLogWhenOpen && !mRunStarted) {
         mRunStarted = true;
@@ -298,8 +308,12 @@ std::vector<std::string> RecyclerFile::ReadAllItems() {
         if (!item.empty()) {
             // Only the marker itself, alone on its item as the writer leaves it: an old item
             // may hold its words, and the writer does not take those for the marker either.
-            if (std::string_view(item) ==
-                std::string_view(LOG_END_PATTERN).substr(0, LOG_END_PATTERN.size() - 1)) {
+            // The writer looks for the words and their line break.
+            const std::string_view words =
+                std::string_view(LOG_END_PATTERN).substr(0, LOG_END_PATTERN.size() - 1);
+            const size_t at = start + piece.find(words);
+            if (std::string_view(item) == words && at + words.size() < all.size() &&
+                all[at + words.size()] == '\n') {
                 boundary = items.size();
                 sawBoundary = true;
             } else {

@@ -157,10 +157,11 @@ TEST_F(WebRequestTest, SlowServerTimesOut) {
 
 TEST_F(WebRequestTest, TimeOutCountsOnTheDevicesMonotonicClock) {
     // A game-time session runs the monotonic clock on game time: a minute passes in a few frames.
-    LoopbackServer s;
+    // The handler's state outlives the server, whose thread may still be in the handler at the end.
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
+    LoopbackServer s;
     s.server.Get("/never", [&](const httplib::Request&, httplib::Response& rs) {
         std::unique_lock lock(m);
         cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });

@@ -38,18 +38,12 @@ void BM_FrameWithBalls(benchmark::State& state) {
     StartGame();
     auto* game = board::GameCtrl::sInstance;
     const int n = static_cast<int>(state.range(0));
-    auto topUp = [&] {
-        while (game->BallCount() < n) {
-            core::LogicCtrl::sInstance->curStepCount = 50;
-            game->DoDropBall();
-        }
-    };
-    topUp();
+    app::FillBoard(n);
     for (int i = 0; i < 30; ++i)
         Engine::Frame(1.0f / 60);
     for (auto _ : state) {
         state.PauseTiming();
-        topUp();
+        app::FillBoard(n);
         state.ResumeTiming();
         Engine::Frame(1.0f / 60);
     }
@@ -134,20 +128,14 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     StartGame();
     auto* game = board::GameCtrl::sInstance;
-    auto topUp = [&] {
-        while (game->BallCount() < n) {
-            core::LogicCtrl::sInstance->curStepCount = 50;
-            game->DoDropBall();
-        }
-    };
-    topUp();
+    app::FillBoard(n);
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     Floor floor(n);
     double board = 0, plane = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        topUp();
+        app::FillBoard(n);
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 10; ++i)
             Engine::Frame(1.0f / 60);
@@ -176,19 +164,12 @@ BENCHMARK(BM_BoardAgainstFloor)
 void BM_BoardCostPerBall(benchmark::State& state) {
     auto perBall = [](int n, int frames) {
         StartGame();
-        auto* game = board::GameCtrl::sInstance;
-        auto topUp = [&] {
-            while (game->BallCount() < n) {
-                core::LogicCtrl::sInstance->curStepCount = 50;
-                game->DoDropBall();
-            }
-        };
-        topUp();
+        app::FillBoard(n);
         for (int i = 0; i < 60; ++i)
             Engine::Frame(1.0f / 60);
         double t = 0;
         for (int i = 0; i < frames; ++i) {
-            topUp();
+            app::FillBoard(n);
             auto t0 = std::chrono::steady_clock::now();
             Engine::Frame(1.0f / 60);
             t += Seconds(t0);

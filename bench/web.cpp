@@ -50,13 +50,7 @@ void BM_StreamShare(benchmark::State& state) {
     StartGame();
     auto* game = board::GameCtrl::sInstance;
     const int n = static_cast<int>(state.range(0));
-    auto topUp = [&] {
-        while (game->BallCount() < n) {
-            core::LogicCtrl::sInstance->curStepCount = 50;
-            game->DoDropBall();
-        }
-    };
-    topUp();
+    app::FillBoard(n);
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     web::WebServer::Options options;
@@ -90,7 +84,7 @@ void BM_StreamShare(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         state.PauseTiming();
-        topUp();
+        app::FillBoard(n);
         if (record.is_open() && frames < 600)
             record << web::SceneStream::BoardJson(stream.CaptureBoard(gameTime)) << '\n';
         {

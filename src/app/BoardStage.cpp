@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/GameScene.h"
+#include "board/GameCtrl.h"
 #include "core/DataMgr.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
@@ -45,6 +46,14 @@ void StartBoardStage(const std::filesystem::path& dir, unsigned seed) {
     GameScene::Register();
     SceneManager::LoadScene("main");
     Engine::Frame(1.0f / 60);
+}
+
+void FillBoard(int n) {
+    auto* game = board::GameCtrl::sInstance;
+    while (game && game->BallCount() < n) {
+        core::LogicCtrl::sInstance->curStepCount = 50;
+        game->DoDropBall();
+    }
 }
 
 } // namespace quokka::app

@@ -7,5 +7,7 @@ namespace quokka::app {
 // row, an even slot table) and an empty store in dir: what the board benchmarks and the
 // board-shares tool measure, free of the packaged tables and of start-up.
 void StartBoardStage(const std::filesystem::path& dir, unsigned seed);
+// Drops balls (steps granted as needed) until n are on the board.
+void FillBoard(int n);
 
 } // namespace quokka::app

@@ -266,6 +266,21 @@ bool AnyCovers(const SceneObject* o, Vec2 canvas, bool activeOnly) {
     return false;
 }
 
+} // namespace
+
+std::string ChildId(const SceneObject* o) {
+    const Transform* parent = o->transform().parent();
+    if (!parent) return o->name;
+    int same = 0;
+    for (Transform* c : parent->children()) {
+        if (c->gameObject() == o) break;
+        if (c->gameObject()->name == o->name) ++same;
+    }
+    return same == 0 ? o->name : o->name + "#" + std::to_string(same);
+}
+
+namespace {
+
 struct Capturer {
     WidgetView& view;
     std::vector<std::pair<std::string, Selectable*>> found;
@@ -297,17 +312,6 @@ struct Capturer {
             out.push_back(o);
         for (Transform* c : o->transform().children())
             CollectTappable(c->gameObject(), out);
-    }
-
-    static std::string ChildId(const SceneObject* o) {
-        const Transform* parent = o->transform().parent();
-        if (!parent) return o->name;
-        int same = 0;
-        for (Transform* c : parent->children()) {
-            if (c->gameObject() == o) break;
-            if (c->gameObject()->name == o->name) ++same;
-        }
-        return same == 0 ? o->name : o->name + "#" + std::to_string(same);
     }
 
     void Walk(const SceneObject* o, const SceneObject* root, const std::string& path, Vec2 at,

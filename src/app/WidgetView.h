@@ -131,6 +131,8 @@ struct WidgetView {
 
 // The name of the panel a widget belongs to: its topmost ancestor below a canvas.
 std::string PanelOf(const engine::SceneObject* object);
+// An object's step in a widget id: its name, "#n" after a name that n earlier siblings share.
+std::string ChildId(const engine::SceneObject* object);
 // A button's caption: the first shown text under it, else its object's name.
 std::string CaptionOf(const engine::Button* button);
 // A widget's name as a person would read it: "StepText" is "Step", "DropBtn" is "Drop".

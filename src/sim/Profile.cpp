@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/DateTime.h"
+
 namespace quokka::sim {
 namespace fs = std::filesystem;
 
@@ -149,31 +151,6 @@ std::vector<PlannedSession> Profile::Schedule(uint64_t playerSeed, int days) con
     return all;
 }
 
-namespace {
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
-} // namespace
-
 bool ParseDate(const std::string& text, int64_t& seconds) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
@@ -181,23 +158,16 @@ bool ParseDate(const std::string& text, int64_t& seconds) {
     if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
         mi > 59 || s < 0 || s > 59)
         return false;
-    int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    int64_t y2;
-    unsigned m2, d2;
-    CivilFromDays(days, y2, m2, d2);
-    if (m2 != static_cast<unsigned>(mo) || d2 != static_cast<unsigned>(d)) return false; // 31 February
-    seconds = days * 86400 + h * 3600 + mi * 60 + s;
+    const engine::DateTime at = engine::DateTime::FromParts(y, mo, d, h, mi, s);
+    if (at.Month() != mo || at.Day() != d) return false; // 31 February
+    seconds = (at.Ticks() - engine::kUnixEpochTicks) / engine::kTicksPerSecond;
     return true;
 }
 
 std::string FormatDate(int64_t seconds) {
-    int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    int64_t rest = seconds - days * 86400;
-    int64_t y;
-    unsigned m, d;
-    CivilFromDays(days, y, m, d);
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, m, d, rest / 3600, rest / 60 % 60,
-                       rest % 60);
+    const engine::DateTime at(engine::kUnixEpochTicks + seconds * engine::kTicksPerSecond);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", at.Year(), at.Month(), at.Day(), at.Hour(),
+                       at.Minute(), at.Second());
 }
 
 } // namespace quokka::sim

@@ -117,19 +117,6 @@ bool Clips(SceneObject* o) {
     return false;
 }
 
-// A widget's id in the widget view: its object path under the canvas, "#n" after a
-// name that n earlier siblings share.
-std::string ChildId(const SceneObject* o) {
-    const Transform* parent = o->transform().parent();
-    if (!parent) return o->name;
-    int same = 0;
-    for (Transform* c : parent->children()) {
-        if (c->gameObject() == o) break;
-        if (c->gameObject()->name == o->name) ++same;
-    }
-    return same == 0 ? o->name : o->name + "#" + std::to_string(same);
-}
-
 struct ViewIndex {
     std::unordered_map<std::string, const app::WidgetView::Widget*> widgets;
     std::unordered_map<std::string, const app::WidgetView::Panel*> panels;
@@ -227,7 +214,7 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         if (!child) continue;
         out += first ? ",\"ch\":[" : ",";
         first = false;
-        std::string id = ChildId(child);
+        std::string id = app::ChildId(child);
         WriteWidget(out, child, path.empty() ? id : path + "/" + id, view);
     }
     if (!first) out += ']';

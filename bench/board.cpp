@@ -25,8 +25,6 @@ using namespace quokka::engine;
 
 namespace {
 
-using Json = core::DataMgr::Json;
-
 // The game scene over small hand-made progress tables and a fresh store.
 void StartGame() {
     app::StartBoardStage(

@@ -35,8 +35,6 @@ using namespace quokka::engine;
 
 namespace {
 
-using Json = core::DataMgr::Json;
-
 // The board's disc, in its own frame (see GameScene).
 constexpr float kDiscRadius = 3.0f, kOpening = 0.35f, kHoleRing = 2.355f, kHoleRadius = 0.28f;
 constexpr float kBeginSita = -60.5f, kThickness = 0.1f, kBallRadius = 0.1f;

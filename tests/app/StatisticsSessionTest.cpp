@@ -44,9 +44,14 @@ protected:
     // Frames of the session for at least the game seconds, then on until done() holds
     // (the posts are real transfers, so this waits for them up to a wall-clock limit).
     template <class P> static bool Play(app::Session& session, double gameSeconds, P done) {
+        // Web time-outs count on game time: played flat out, a loaded machine's loopback answer
+        // can arrive after the post has timed out and been sent again. A millisecond a frame keeps
+        // game time within about twenty times the wall clock.
         double end = session.Elapsed() + gameSeconds;
-        while (session.Elapsed() < end)
+        while (session.Elapsed() < end) {
             session.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;

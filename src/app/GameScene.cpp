@@ -57,9 +57,9 @@ using namespace engine;
 // ball off the board within six seconds (tests/app/GameSceneTest.cpp).
 //
 // The physics step is 0.02 s: with the disc's 1 degree a step it turns 50 degrees
-// a second, a turn in 7.2 s, a hole plan change every 72 s. A ball of radius 0.1
-// at 3 m/s moves 6 cm a step, less than its own size, so it cannot pass through
-// the disc between two steps.
+// a second, a turn in 7.2 s, a hole plan change every 72 s. A ball needs no sweep
+// against the disc: the disc's contact reaches as far as the ball closes in a step,
+// so even a ball falling from the drop height stops on its surface.
 namespace {
 constexpr float kFixedStep = 0.02f;
 constexpr float kDiscRadius = 3.0f;
@@ -92,6 +92,7 @@ Ref<SceneObject> BallTemplate(const std::string& name, SceneObject* parent, Colo
     body->mass = 0.05f;
     body->drag = 0.05f;
     body->angularDrag = 0.05f;
+    body->collisionDetectionMode = CollisionDetectionMode::Discrete;
     auto* sphere = b->AddComponent<SphereCollider>();
     sphere->radius = kBallRadius;
     sphere->friction = 0.4f;

@@ -151,7 +151,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(Vec3 scale, bool for
     array->addIndexedMesh(part, PHY_INTEGER);
     auto shape = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
     mInterface = std::move(array);
-    // The triangles stay for rays and sweeps; spheres touch the exact disc (at an even scale).
+    // The triangles stay for rays and for other shapes; spheres touch the exact disc (at an even scale).
     float s = Abs(scale.x);
     if (mesh->disc && std::fabs(Abs(scale.y) - s) < 1e-4f * s && std::fabs(Abs(scale.z) - s) < 1e-4f * s) {
         const PhysicsMesh::DiscDesc& d = *mesh->disc;

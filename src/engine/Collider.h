@@ -120,8 +120,8 @@ protected:
 // Triangles, for static and kinematic bodies such as a disc with holes. On a dynamic
 // body the mesh is replaced by its convex hull (with a warning), as triangles cannot
 // be simulated as a moving solid.
-// A mesh made by PhysicsMesh::DiscWithHoles, at an even scale, gives spheres that rest
-// or roll on it contacts with the exact disc, far cheaper than its triangles.
+// A mesh made by PhysicsMesh::DiscWithHoles, at an even scale, gives spheres their
+// contacts with the exact disc, far cheaper than its triangles (which stay for rays).
 class MeshCollider : public Collider {
 public:
     MeshCollider();

@@ -2,6 +2,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 
 namespace quokka::engine {
@@ -52,28 +55,23 @@ float DiscGeometry::Closest(Vec3 p, Vec3& point, Vec3& normal) const {
 
 namespace {
 
-// A ball that rests or rolls with the disc gets one contact a step, the nearest point
-// of the disc: holes and rims lie further apart than a ball's diameter, so a ball
-// never touches the disc in two places at once. A ball landing or sliding over the
-// disc keeps the triangles' contacts: their edges tilt its normals, and that scatter
-// sets where the board's balls go (with the exact disc alone, balls roll around the
-// middle opening and the basket gets half as many).
+// Each step a ball gets one contact with the disc, its nearest point: holes and rims
+// lie further apart than a ball's diameter, so a ball never touches the disc in two
+// places at once.
 class SphereDiscAlgorithm : public btActivatingCollisionAlgorithm {
 public:
     SphereDiscAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
-                        const btCollisionObjectWrapper* w1, bool swapped, btCollisionAlgorithm* triangles)
-        : btActivatingCollisionAlgorithm(ci, w0, w1), mSwapped(swapped), mTriangles(triangles) {
+                        const btCollisionObjectWrapper* w1, bool swapped)
+        : btActivatingCollisionAlgorithm(ci, w0, w1), mSwapped(swapped) {
         const btCollisionObject* sphere = (swapped ? w1 : w0)->getCollisionObject();
         const btCollisionObject* disc = (swapped ? w0 : w1)->getCollisionObject();
-        if (m_dispatcher->needsCollision(sphere, disc))
+        if (m_dispatcher->needsCollision(sphere, disc)) {
             mManifold = m_dispatcher->getNewManifold(sphere, disc);
+            mReach = mManifold->getContactBreakingThreshold();
+        }
     }
     ~SphereDiscAlgorithm() override {
         if (mManifold) m_dispatcher->releaseManifold(mManifold);
-        if (mTriangles) {
-            mTriangles->~btCollisionAlgorithm();
-            m_dispatcher->freeCollisionAlgorithm(mTriangles);
-        }
     }
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
@@ -84,32 +82,34 @@ public:
         auto* sphere = static_cast<const btSphereShape*>(sphereWrap->getCollisionShape());
         auto* disc = static_cast<const DiscGeometry*>(discWrap->getCollisionShape()->getUserPointer());
         const btTransform& t = discWrap->getWorldTransform();
-        btVector3 c = t.invXform(sphereWrap->getWorldTransform().getOrigin());
-
-        if (mTriangles && Moving(sphereWrap, discWrap)) {
-            mManifold->clearManifold();
-            mTriangles->processCollision(w0, w1, info, result);
-            mTrianglesUsed = true;
-            return;
-        }
-        if (mTrianglesUsed) {
-            btManifoldArray manifolds;
-            mTriangles->getAllContactManifolds(manifolds);
-            for (int i = 0; i < manifolds.size(); ++i)
-                manifolds[i]->clearManifold();
-            mTrianglesUsed = false;
-        }
+        btVector3 centre = sphereWrap->getWorldTransform().getOrigin();
+        btVector3 c = t.invXform(centre);
 
         result->setPersistentManifold(mManifold);
         Vec3 point, normal;
         float depth = disc->Closest({c.x(), c.y(), c.z()}, point, normal) - sphere->getRadius();
-        // As Bullet's own sphere contacts: kept a little before touching, so the solver sees them coming.
-        if (depth < mManifold->getContactBreakingThreshold()) {
-            // The manifold's second body is the disc: the normal is the disc's, the point on its surface.
-            result->addContactPoint(t.getBasis() * btVector3(normal.x, normal.y, normal.z),
-                                    t * btVector3(point.x, point.y, point.z), depth);
+        btVector3 n = t.getBasis() * btVector3(normal.x, normal.y, normal.z);
+
+        // Velocity against the disc's surface under the ball.
+        auto* ball = const_cast<btRigidBody*>(btRigidBody::upcast(sphereWrap->getCollisionObject()));
+        const btRigidBody* discBody = btRigidBody::upcast(discWrap->getCollisionObject());
+        btVector3 v(0, 0, 0);
+        if (ball) {
+            v = ball->getLinearVelocity();
+            if (discBody)
+                v -= discBody->getVelocityInLocalPoint(centre - discBody->getCenterOfMassPosition());
         }
+
+        // The contact reaches as far as the ball closes in this step, so that a quick
+        // ball is caught on the surface instead of sweeping for it (the solver lets a
+        // contact that is still apart close only by its distance).
+        float closing = -v.dot(n) * info.m_timeStep;
+        mManifold->setContactBreakingThreshold(std::max(mReach, closing * 1.2f));
+        if (depth < mManifold->getContactBreakingThreshold())
+            result->addContactPoint(n, t * btVector3(point.x, point.y, point.z), depth);
         if (mManifold->getNumContacts()) result->refreshContactPoints();
+
+        if (ball && depth < kResting && normal.y > 0.99f) Grip(ball, c, v, t.getBasis(), info.m_timeStep);
     }
 
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -119,27 +119,28 @@ public:
 
     void getAllContactManifolds(btManifoldArray& manifolds) override {
         if (mManifold) manifolds.push_back(mManifold);
-        if (mTriangles) mTriangles->getAllContactManifolds(manifolds);
     }
 
 private:
-    // Speed against the disc's surface, m/s, above which a ball keeps the triangles.
-    static constexpr float kSlidingSpeed = 0.5f;
+    // How far above the top face a ball still counts as lying on it, metres.
+    static constexpr float kResting = 0.005f;
+    // The disc's surface grips a ball moving across it around the axis (its tracks run
+    // from the middle outwards), less so further out: a drag of kGrip / sqrt(r) per
+    // second on the ball's speed round the disc, r in metres.
+    static constexpr float kGrip = 1.7f;
 
-    static bool Moving(const btCollisionObjectWrapper* sphere, const btCollisionObjectWrapper* disc) {
-        const btRigidBody* ball = btRigidBody::upcast(sphere->getCollisionObject());
-        if (!ball) return false;
-        btVector3 v = ball->getLinearVelocity();
-        if (const btRigidBody* d = btRigidBody::upcast(disc->getCollisionObject()))
-            v -= d->getVelocityInLocalPoint(sphere->getWorldTransform().getOrigin() -
-                                            d->getCenterOfMassPosition());
-        return v.length2() > kSlidingSpeed * kSlidingSpeed;
+    static void Grip(btRigidBody* ball, btVector3 local, btVector3 v, const btMatrix3x3& basis, float dt) {
+        float rho = std::sqrt(local.x() * local.x() + local.z() * local.z());
+        if (rho < 1e-3f) return;
+        btVector3 around = basis * btVector3(local.z() / rho, 0, -local.x() / rho);
+        float speed = v.dot(around);
+        float lost = speed * (1 - std::exp(-kGrip / std::sqrt(rho) * dt));
+        ball->setLinearVelocity(ball->getLinearVelocity() - around * lost);
     }
 
     btPersistentManifold* mManifold = nullptr;
     bool mSwapped;
-    btCollisionAlgorithm* mTriangles;
-    bool mTrianglesUsed = false;
+    float mReach = 0;
 };
 
 struct DiscCreateFunc : btCollisionAlgorithmCreateFunc {
@@ -151,9 +152,8 @@ struct DiscCreateFunc : btCollisionAlgorithmCreateFunc {
         const btCollisionShape* mesh = (m_swapped ? w0 : w1)->getCollisionShape();
         if (mesh->getUserIndex() != kDiscShapeTag || !mesh->getUserPointer())
             return fallback->CreateCollisionAlgorithm(ci, w0, w1);
-        btCollisionAlgorithm* triangles = fallback->CreateCollisionAlgorithm(ci, w0, w1);
         void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SphereDiscAlgorithm));
-        return new (mem) SphereDiscAlgorithm(ci, w0, w1, m_swapped, triangles);
+        return new (mem) SphereDiscAlgorithm(ci, w0, w1, m_swapped);
     }
 };
 

@@ -343,15 +343,8 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
         body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->setActivationState(DISABLE_DEACTIVATION);
     } else {
-        // Small, quick balls: sleep only when really still, and sweep to avoid tunnelling.
+        // Small, quick balls: sleep only when really still.
         body->setSleepingThresholds(0.05f, 0.1f);
-        btVector3 c;
-        btScalar radius = 0;
-        shape->getBoundingSphere(c, radius);
-        if (radius > 0) {
-            body->setCcdMotionThreshold(radius * 0.5f);
-            body->setCcdSweptSphereRadius(radius * 0.4f);
-        }
     }
     mWorld->addRigidBody(body, group, mask);
     b->mAppliedGravity = b->useGravity;
@@ -360,6 +353,7 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
         body->setGravity(btVector3(0, 0, 0));
     }
     b->mAppliedDrag = b->mAppliedAngularDrag = b->mAppliedDt = -1;
+    b->mAppliedDetection = -1;
     if (dynamic) {
         body->setLinearVelocity(B(b->mVelocity));
         body->setAngularVelocity(B(b->mAngularVelocity));
@@ -493,6 +487,16 @@ void PhysicsWorld::SyncIn(float dt) {
 
 void PhysicsWorld::ApplyForces(Rigidbody* b, float dt) {
     btRigidBody* body = b->mBody.get();
+    if (static_cast<int>(b->collisionDetectionMode) != b->mAppliedDetection) {
+        // Sweep when a step moves the body more than half its size.
+        btVector3 c;
+        btScalar radius = 0;
+        body->getCollisionShape()->getBoundingSphere(c, radius);
+        bool sweep = b->collisionDetectionMode == CollisionDetectionMode::Continuous && radius > 0;
+        body->setCcdMotionThreshold(sweep ? radius * 0.5f : 0);
+        body->setCcdSweptSphereRadius(sweep ? radius * 0.4f : 0);
+        b->mAppliedDetection = static_cast<int>(b->collisionDetectionMode);
+    }
     if (b->drag != b->mAppliedDrag || b->angularDrag != b->mAppliedAngularDrag || dt != b->mAppliedDt) {
         body->setDamping(Damping(b->drag, dt), Damping(b->angularDrag, dt));
         b->mAppliedDrag = b->drag;

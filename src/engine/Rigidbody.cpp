@@ -21,7 +21,7 @@ Rigidbody::Rigidbody() = default;
 
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
-      isKinematic(o.isKinematic) {}
+      isKinematic(o.isKinematic), collisionDetectionMode(o.collisionDetectionMode) {}
 
 Rigidbody::~Rigidbody() {
     if (mRegistered)

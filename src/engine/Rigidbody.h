@@ -16,6 +16,10 @@ class Collider;
 class PhysicsWorld;
 
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
+// Continuous sweeps a quick body along its step so it cannot pass through thin
+// geometry; Discrete leaves that to the contacts (cheaper, for bodies whose surfaces
+// already reach ahead of them).
+enum class CollisionDetectionMode { Discrete, Continuous };
 
 // A simulated body made of the solid colliders on its object and below it.
 // Dynamic bodies are moved by the world, which writes their pose back into the
@@ -35,6 +39,7 @@ public:
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
+    CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Continuous;
 
     // Metres per second, in world space.
     Vec3 velocity() const;
@@ -83,6 +88,7 @@ private:
     float mBuiltMass = 0;
     bool mBuiltKinematic = false;
     float mAppliedDrag = -1, mAppliedAngularDrag = -1, mAppliedDt = -1;
+    int mAppliedDetection = -1;
     bool mAppliedGravity = true;
     Vec3 mSyncPos;
     Quat mSyncRot;

@@ -108,4 +108,36 @@ TEST(DiscCollision, BallsAtRestSettleOnTheDiscOrFallThroughItsOpenings) {
     Engine::Reset();
 }
 
+// Balls without sweeps thrown down at the face: the disc's contact reaches ahead of
+// them, so each stops on the surface however fast it comes (none lands in the disc or
+// below it).
+TEST(DiscCollision, QuickBallsWithoutSweepsStopOnTheSurface) {
+    Engine::Reset();
+    PhysicsMesh::DiscDesc d;
+    d.outerRadius = 3;
+    d.innerRadius = 0.5f;
+    d.thickness = 0.1f;
+    SceneObject* disc = SceneObject::Create("disc");
+    disc->AddComponent<Rigidbody>()->isKinematic = true;
+    disc->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(d));
+    const float speeds[] = {3, 8, 15, 30};
+    std::vector<SceneObject*> balls;
+    for (size_t i = 0; i < std::size(speeds); ++i) {
+        SceneObject* b = SceneObject::Create("ball");
+        b->transform().SetPosition({-1.5f + 1.0f * static_cast<float>(i), 1.0f, 1.5f});
+        b->AddComponent<SphereCollider>()->radius = 0.1f;
+        auto* body = b->AddComponent<Rigidbody>();
+        body->collisionDetectionMode = CollisionDetectionMode::Discrete;
+        body->SetVelocity({0, -speeds[i], 0});
+        balls.push_back(b);
+    }
+    for (int i = 0; i < 100; ++i)
+        Engine::Frame(0.02f);
+    for (size_t i = 0; i < balls.size(); ++i) {
+        SCOPED_TRACE(speeds[i]);
+        EXPECT_NEAR(balls[i]->transform().position().y, 0.1f, 2e-3f);
+    }
+    Engine::Reset();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/Collider.h"
 #include "engine/DiscCollision.h"
+#include "engine/SphereBoxCollision.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rigidbody.h"
@@ -89,6 +90,7 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     DiscCollision disc{dispatcher, config};
+    SphereBoxCollision sphereBox{dispatcher};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};

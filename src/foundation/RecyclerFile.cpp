@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -34,6 +35,89 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Finds the end marker that counts, for the writer and the reader alike: the first one
+// that is an item of its own, that is an item (bytes between item ends, or the file's
+// start or end) holding the marker's words and their line break with only white space
+// around them. Fed the file's bytes in order, in pieces of any size.
+class MarkerScan {
+public:
+    // True once the marker is found.
+    bool Feed(std::string_view bytes) {
+        for (char c : bytes) {
+            if (mFound >= 0) return true;
+            Step(c);
+            ++mAt;
+        }
+        return mFound >= 0;
+    }
+    // The offset of the marker's words, or -1 when no marker stands alone.
+    int64_t Finish() {
+        if (mFound < 0 && mState == State::AfterWords) mFound = mWordsAt;
+        return mFound;
+    }
+
+private:
+    enum class State { Blank, Words, AfterWords, Other };
+
+    void Step(char c) {
+        const std::string_view words = std::string_view(RecyclerFile::LOG_END_PATTERN)
+                                           .substr(0, RecyclerFile::LOG_END_PATTERN.size() - 1);
+        const std::string_view end = RecyclerFile::ITEM_END;
+        if (mPrev[0] == end[0] && mPrev[1] == end[1] && c == end[2]) {
+            // The item ends here; its end's first bytes are white space, which changed nothing.
+            if (mState == State::AfterWords) {
+                mFound = mWordsAt;
+                return;
+            }
+            mState = State::Blank;
+            mPrev[0] = mPrev[1] = 0;
+            return;
+        }
+        mPrev[0] = mPrev[1];
+        mPrev[1] = c;
+        switch (mState) {
+        case State::Blank:
+            if (c == words[0]) {
+                mState = State::Words;
+                mMatched = 1;
+                mWordsAt = mAt;
+            } else if (!IsBlank(c)) {
+                mState = State::Other;
+            }
+            break;
+        case State::Words:
+            if (mMatched < words.size() && c == words[mMatched])
+                ++mMatched;
+            else
+                mState = mMatched == words.size() && c == '\n' ? State::AfterWords : State::Other;
+            break;
+        case State::AfterWords:
+            if (!IsBlank(c)) mState = State::Other;
+            break;
+        case State::Other:
+            break;
+        }
+    }
+
+    State mState = State::Blank;
+    size_t mMatched = 0;
+    int64_t mAt = 0;
+    int64_t mWordsAt = -1;
+    int64_t mFound = -1;
+    char mPrev[2] = {0, 0};
+};
+
+// One item's bytes, without its item end.
+bool IsMarkerItem(std::string_view piece) {
+    MarkerScan scan;
+    scan.Feed(piece);
+    return scan.Finish() >= 0;
+}
+
 void Warn(const std::string& text) {
     engine::Debug::LogWarning(text);
 }
@@ -46,7 +130,7 @@ const std::string RecyclerFile::LOG_END_PATTERN =
     "######################## LOG END ########################\n";
 
 RecyclerFile::RecyclerFile(std::string fileName, int32_t capacity)
-    : mFileName(std::move(fileName)), mCapacity(std::max<int32_t>(1, capacity)), mBuffer(BUFFER_SIZE) {}
+    : mFileName(std::move(fileName)), mCapacity(std::max<int32_t>(1, capacity)) {}
 
 RecyclerFile::~RecyclerFile() {
     CloseStream();
@@ -139,8 +223,9 @@ bool RecyclerFile::OpenFileStream() {
         }
         mAheadAt = -1;
     }
-    int64_t marker = FindBytes(LOG_END_PATTERN, 0, true);
-    mPosition = marker < 0 ? 0 : std::min(marker, mFileSize);
+    // Without a marker the ring goes on after the file's end.
+    const int64_t marker = FindMarker();
+    mPosition = marker < 0 ? mFileSize : marker;
     // Writing goes on after an item end (and the line breaks of a marker) or at the start;
     // anywhere else the older item there is cut, and the first write closes it.
     mCloseOlderItem = false;
@@ -260,30 +345,20 @@ int64_t RecyclerFile::FindItemEndAhead(int64_t from, int64_t limit) {
     return from + static_cast<int64_t>(hit);
 }
 
-int64_t RecyclerFile::FindBytes(std::string_view pattern, int64_t from, bool useLargeBuffer) {
-    if (mFd < 0 && !OpenFileStream()) return -1;
-    std::vector<char>& buffer = useLargeBuffer ? LargeBuffer() : mBuffer;
-    const int64_t plen = static_cast<int64_t>(pattern.size());
-    int64_t pos = from;
-    for (;;) {
+int64_t RecyclerFile::FindMarker() {
+    std::vector<char>& buffer = LargeBuffer();
+    MarkerScan scan;
+    for (int64_t pos = 0;;) {
         ssize_t n = ::pread(mFd, buffer.data(), buffer.size(), pos);
         if (n < 0) {
             if (errno == EINTR) continue;
             Warn(mFileName + " read failed: " + std::strerror(errno));
             return -1;
         }
-        if (n == 0) return pos;
-        // Last byte first, then the rest backwards.
-        for (int64_t i = plen - 1; i < n; ++i) {
-            if (buffer[static_cast<size_t>(i)] != pattern.back()) continue;
-            int64_t k = 1;
-            while (k < plen &&
-                   buffer[static_cast<size_t>(i - k)] == pattern[static_cast<size_t>(plen - 1 - k)])
-                ++k;
-            if (k == plen) return pos + i - plen + 1;
-        }
-        pos += std::max<int64_t>(1, n - plen + 1);
+        if (n == 0 || scan.Feed(std::string_view(buffer.data(), static_cast<size_t>(n)))) break;
+        pos += n;
     }
+    return scan.Finish();
 }
 
 std::vector<std::string> RecyclerFile::ReadAllItems() {
@@ -297,34 +372,24 @@ std::vector<std::string> RecyclerFile::ReadAllItems() {
     ss << in.rdbuf();
     std::string all = ss.str();
 
-    size_t boundary = 0;
-    bool sawBoundary = false;
+    // Split as the scan splits, so the first marker alone in its item is the one the
+    // writer took; the items before it are the newest. Later markers are old ones.
+    std::optional<size_t> boundary;
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(ITEM_END, start);
         std::string_view piece =
             std::string_view(all).substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string item = Trim(piece);
-        if (!item.empty()) {
-            // Only the marker itself, alone on its item as the writer leaves it: an old item
-            // may hold its words, and the writer does not take those for the marker either.
-            // The writer looks for the words and their line break.
-            const std::string_view words =
-                std::string_view(LOG_END_PATTERN).substr(0, LOG_END_PATTERN.size() - 1);
-            const size_t at = start + piece.find(words);
-            if (std::string_view(item) == words && at + words.size() < all.size() &&
-                all[at + words.size()] == '\n') {
-                boundary = items.size();
-                sawBoundary = true;
-            } else {
-                items.push_back(std::move(item));
-            }
+        if (IsMarkerItem(piece)) {
+            if (!boundary) boundary = items.size();
+        } else if (std::string item = Trim(piece); !item.empty()) {
+            items.push_back(std::move(item));
         }
         if (end == std::string::npos) break;
         start = end + ITEM_END.size();
     }
-    if (sawBoundary && boundary > 0)
-        std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(boundary), items.end());
+    if (boundary)
+        std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(*boundary), items.end());
     return items;
 }
 

@@ -76,7 +76,8 @@ private:
     bool OpenFileStream();
     void CloseStream();
     bool WriteAt(int64_t at, const void* data, size_t size);
-    int64_t FindBytes(std::string_view pattern, int64_t from, bool useLargeBuffer);
+    // The offset of the end marker that counts, the first one alone in its item, or -1.
+    int64_t FindMarker();
     // The first item end in [from, limit) of the file, read through mAhead; -1 when none.
     int64_t FindItemEndAhead(int64_t from, int64_t limit);
     std::string RunStartItem() const;
@@ -85,7 +86,6 @@ private:
     bool mRunStarted = false;
     int64_t mPosition = 0;
     int64_t mFileSize = 0;
-    std::vector<char> mBuffer;
     // The item, its end, the marker and the blanking, written at once.
     std::string mOut;
     // File bytes from mAheadAt, kept in step with this file's own writes.

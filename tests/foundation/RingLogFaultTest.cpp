@@ -66,6 +66,48 @@ TEST_F(RingLogFaultTest, ItemHoldingTheMarkersWordsIsAnItemNotTheBoundary) {
     EXPECT_EQ(*(it + 1), written[8]);
 }
 
+// Writer and reader take the same marker: the first one that is an item of its own. The
+// marker's words anywhere else (inside an item, or with more text in their item) are
+// data, and the ring of a file with no such marker goes on after its end.
+TEST_F(RingLogFaultTest, WriterAndReaderTakeTheFirstMarkerThatIsAnItemOfItsOwn) {
+    const std::string words =
+        RecyclerFile::LOG_END_PATTERN.substr(0, RecyclerFile::LOG_END_PATTERN.size() - 1);
+    const std::string c1(30, 'c');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        // The new line and its marker take the first marker and the rest of c1; the
+        // second marker is an old one, skipped.
+        {"two markers alone",
+         "b1" + kEnd + words + "\n" + kEnd + c1 + kEnd + "c2" + kEnd + words + "\n" + kEnd + "a1" + kEnd,
+         {"c2", "a1", "b1", "new"}},
+        {"words inside an item",
+         "a1" + kEnd + "see " + words + "\n and more" + kEnd + "b1" + kEnd,
+         {"a1", "see " + words + "\n and more", "b1", "new"}},
+        {"words with more text in their item",
+         "a1" + kEnd + words + "\ntail" + kEnd + "b1" + kEnd,
+         {"a1", words + "\ntail", "b1", "new"}},
+        {"words without their line break",
+         "a1" + kEnd + words + kEnd + "b1" + kEnd,
+         {"a1", words, "b1", "new"}},
+        {"marker alone in white space",
+         "b1" + kEnd + "\r\n" + words + "\n\r\n" + kEnd + c1 + kEnd + "a1" + kEnd,
+         {"a1", "b1", "new"}},
+        {"marker alone at the end", "a1" + kEnd + "b1" + kEnd + words + "\n", {"a1", "b1", "new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecyclerFile::CloseAll();
+        WriteBytes("damaged.txt", c.bytes);
+        auto file = RecyclerFile::GetFile("damaged.txt", 4096);
+        file->Write(std::string_view("new"));
+        EXPECT_EQ(file->ReadAllItems(), c.read);
+    }
+}
+
 // Random item lengths, the file closed and reopened often: what is read back is always
 // a run of the items written, in order, ending with the newest (also when an item ends
 // just before the file's end, where the marker has no room).

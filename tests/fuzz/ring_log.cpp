@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(home / "Log" / "fuzz.txt", fuzz::Text(data, size));
     {
         auto file = foundation::RecyclerFile::GetFile("fuzz.txt", capacity);
-        file->ReadAllItems();
+        const auto before = file->ReadAllItems();
         file->Write("first line");
         file->Write("second", "line", 2);
         // Whatever the file held, the lines just written are read back last and in order.
@@ -25,6 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (size_t i = items.size() > 3 ? items.size() - 3 : 0; i < items.size(); ++i)
                 std::fprintf(stderr, "  [%zu] %.70s\n", i, items[i].c_str());
             std::abort();
+        }
+        // The older items keep their order: writing only takes some of them away (a file
+        // far larger than the ring is first cut back, which may shorten its last item).
+        const bool cutBack =
+            size > 2 * static_cast<size_t>(capacity) + foundation::RecyclerFile::LOG_END.size();
+        size_t kept = 0;
+        for (size_t i = 0; !cutBack && i + 2 < items.size(); ++i) {
+            while (kept < before.size() && before[kept] != items[i])
+                ++kept;
+            if (kept == before.size()) {
+                std::fprintf(stderr, "ring log: older item [%zu] is out of order or changed: %.70s\n", i,
+                             items[i].c_str());
+                std::abort();
+            }
+            ++kept;
         }
         file->Close();
     }

@@ -13,13 +13,15 @@ out=${QUOKKA_FUZZ_OUT:-$build/fuzz-work}
 mkdir -p "$out"
 
 run_one() { # name
-  local name=$1 bin="$build/fuzz_$1" work="$out/$1"
+  local name=$1 bin="$build/fuzz_$1" work="$out/$1" dict=()
+  # A target's own tokens, where it has them.
+  [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
   mkdir -p "$work/corpus" "$work/findings" "$work/tmp"
   # Inputs that once failed steer the search too; the seeds stay as committed.
   # One forked worker: a finding is kept and the search goes on for the whole time.
   # A crashed input cannot remove its temporary home: they are kept in the scratch folder.
   TMPDIR="$work/tmp" nice "$bin" "$work/corpus" "tests/fuzz/$name/corpus" $(ls -d "tests/fuzz/$name/crashes" 2>/dev/null) \
-    -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=8192 \
     -artifact_prefix="$work/findings/" >"$work/log.txt" 2>&1 || true
   local execs findings

@@ -7,6 +7,15 @@
 
 namespace quokka::engine {
 
+namespace {
+// A world point in the frame of a world pose.
+Vec3 Local(Vec3 position, Quat rotation, Vec3 s, Vec3 world) {
+    Vec3 d = rotation.Inverse() * (world - position);
+    auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : 0.0f; };
+    return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
+}
+} // namespace
+
 // Same operations in the same order as composing position(), rotation() and lossyScale()
 // level by level, so the results are identical to the bit; kept until anything moves.
 void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
@@ -54,6 +63,21 @@ void Transform::SetRotation(Quat world) {
     Moved();
 }
 
+void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
+    rotation = rotation.Normalized();
+    if (mParent) {
+        Vec3 position, scale;
+        Quat parentRotation;
+        mParent->World(position, parentRotation, scale);
+        mLocalPosition = Local(position, parentRotation, scale, world);
+        mLocalRotation = (parentRotation.Inverse() * rotation).Normalized();
+    } else {
+        mLocalPosition = world;
+        mLocalRotation = rotation;
+    }
+    Moved();
+}
+
 Vec3 Transform::lossyScale() const {
     Vec3 p, s;
     Quat r;
@@ -72,9 +96,7 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     Vec3 position, s;
     Quat rotation;
     World(position, rotation, s);
-    Vec3 d = rotation.Inverse() * (world - position);
-    auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : 0.0f; };
-    return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
+    return Local(position, rotation, s, world);
 }
 
 void Transform::Rotate(Vec3 euler, bool worldSpace) {

@@ -44,6 +44,8 @@ public:
     void SetPosition(Vec3 world);
     Quat rotation() const;
     void SetRotation(Quat world);
+    // Both at once, as SetPosition then SetRotation would set them, reading the parent once.
+    void SetPositionAndRotation(Vec3 world, Quat rotation);
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
     Vec3 lossyScale() const;

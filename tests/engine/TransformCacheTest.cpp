@@ -130,4 +130,16 @@ TEST_F(TransformCache, AMoveUpTheChainShowsAtOnce) {
     }
 }
 
+TEST_F(TransformCache, PositionAndRotationAtOnceAreTheTwoSetters) {
+    Chain one = MakeChain(), two = MakeChain();
+    const Vec3 p{3, -1, 2};
+    const Quat r = Quat::Euler({20, 40, 60});
+    one.leaf->transform().SetPosition(p);
+    one.leaf->transform().SetRotation(r);
+    two.leaf->transform().SetPositionAndRotation(p, r);
+    EXPECT_EQ(one.leaf->transform().localPosition(), two.leaf->transform().localPosition());
+    EXPECT_EQ(one.leaf->transform().localRotation(), two.leaf->transform().localRotation());
+    EXPECT_EQ(one.leaf->transform().position(), two.leaf->transform().position());
+}
+
 } // namespace

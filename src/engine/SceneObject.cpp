@@ -20,7 +20,8 @@ Object::~Object() {
 }
 
 int SceneObject::ClassSlot(const Component& c) {
-    static std::unordered_map<std::type_index, int> slots;
+    // Never destroyed: objects torn down at exit may still look components up.
+    static auto& slots = *new std::unordered_map<std::type_index, int>;
     auto [it, added] = slots.try_emplace(std::type_index(typeid(c)), static_cast<int>(slots.size()));
     c.mClassSlot = it->second;
     return it->second;

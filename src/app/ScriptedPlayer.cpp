@@ -18,17 +18,17 @@ bool Has(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
 }
 
-bool PanelOpen(const WidgetView& v, const std::string& panel) {
-    for (auto& b : v.buttons)
+bool PanelOpen(const std::vector<WidgetView::ButtonEntry>& v, const std::string& panel) {
+    for (auto& b : v)
         if (b.panel == panel) return true;
     return false;
 }
 
 // A panel over the main screen that shows buttons: the one in front. The menu and
 // the money counters are always there.
-std::string FrontPanel(const WidgetView& v) {
+std::string FrontPanel(const std::vector<WidgetView::ButtonEntry>& v) {
     std::string front;
-    for (auto& b : v.buttons)
+    for (auto& b : v)
         if (b.panel != "MainMenu" && b.panel != "MoneyPanel" && b.panel != "TestUI") front = b.panel;
     return front;
 }
@@ -131,9 +131,9 @@ bool ScriptedPlayer::Chance(double p) {
     return r < p;
 }
 
-bool ScriptedPlayer::Tap(const WidgetView& v, const std::string& panel, const std::string& name,
+bool ScriptedPlayer::Tap(const Buttons& v, const std::string& panel, const std::string& name,
                          const std::string& kind) {
-    for (auto& b : v.buttons) {
+    for (auto& b : v) {
         if (!panel.empty() && b.panel != panel) continue;
         if (b.button->gameObject()->name != name) continue;
         if (!b.button->Click()) return false;
@@ -144,7 +144,7 @@ bool ScriptedPlayer::Tap(const WidgetView& v, const std::string& panel, const st
     return false;
 }
 
-bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
+bool ScriptedPlayer::Decide(const Buttons& v, double now) {
     const std::string front = FrontPanel(v);
     // The lucky-spin screen is a scene of its own: spin a few times, then go back.
     if (PanelOpen(v, "ProductRewardPanel") || SceneManager::ActiveSceneName() == "ProductReward") {
@@ -175,7 +175,7 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
                 mWantLanguage = false;
                 mLanguageChanged = true;
                 // The item that is not the current language: the second one unless it is current.
-                for (auto it = v.buttons.rbegin(); it != v.buttons.rend(); ++it)
+                for (auto it = v.rbegin(); it != v.rend(); ++it)
                     if (it->panel == front && !Has(it->button->gameObject()->name, "lose") &&
                         it->button->Click()) {
                         ++mTaps;
@@ -191,7 +191,7 @@ bool ScriptedPlayer::Decide(const WidgetView& v, double now) {
             if (Tap(v, front, "OKBtn", "rate ok")) return true;
         }
         // Otherwise close what is in front, the way a person would.
-        for (auto& b : v.buttons)
+        for (auto& b : v)
             if (b.panel == front && Has(b.button->gameObject()->name, "lose") && b.button->Click()) {
                 ++mTaps;
                 ++mActions["close " + front];
@@ -218,8 +218,7 @@ void ScriptedPlayer::Frame(double now) {
     if (now < mNextTap) return;
     // Nobody taps the game while a video covers the screen.
     if (platform::AdNetwork::Instance().IsFullScreenShowing()) return;
-    WidgetView v = WidgetView::Capture();
-    Decide(v, now);
+    Decide(WidgetView::ClickableButtons(), now);
     mNextTap = now + Uniform(mProfile.tapMin, mProfile.tapMax);
 }
 

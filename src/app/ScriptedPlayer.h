@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace quokka::app {
+#include "app/WidgetView.h"
 
-struct WidgetView;
+namespace quokka::app {
 
 // How the scripted player behaves. The defaults are a steady player who takes every offer.
 struct PlayerProfile {
@@ -46,8 +46,9 @@ public:
     const PlayerProfile& Profile() const { return mProfile; }
 
 private:
-    bool Decide(const WidgetView& v, double now);
-    bool Tap(const WidgetView& v, const std::string& panel, const std::string& name, const std::string& kind);
+    using Buttons = std::vector<WidgetView::ButtonEntry>;
+    bool Decide(const Buttons& v, double now);
+    bool Tap(const Buttons& v, const std::string& panel, const std::string& name, const std::string& kind);
     double Uniform(double lo, double hi);
     bool Chance(double p);
 

@@ -580,14 +580,19 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
         if (auto* tm = o->GetComponent<TextMesh>(); tm && tm->isActiveAndEnabled() && !tm->text.empty())
             v.marks.push_back({o->transform().position(), tm->text, false, false});
         if (o->name == "Basket") v.marks.push_back({o->transform().position(), "U", false, false});
-        if (auto* t = o->GetComponent<Text>(); t && !t->Shown().empty() && !o->GetComponentInParent<Button>())
-            v.texts.push_back({PanelOf(o), Readable(o->name) + ": " + t->Shown()});
-        if (auto* b = o->GetComponent<Button>(); b && b->IsClickable())
-            v.buttons.push_back({b, PanelOf(o), CaptionOf(b)});
     }
     return v;
 }
 } // namespace
+
+std::vector<WidgetView::ButtonEntry> WidgetView::ClickableButtons() {
+    std::vector<ButtonEntry> out;
+    for (SceneObject* o : Engine::AllObjects()) {
+        if (!o->activeInHierarchy() || o->IsDestroyed()) continue;
+        if (auto* b = o->GetComponent<Button>(); b && b->IsClickable()) out.push_back({b, PanelOf(o)});
+    }
+    return out;
+}
 
 WidgetView WidgetView::Capture() {
     WidgetView v = CaptureWith(nullptr);

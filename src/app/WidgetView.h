@@ -101,20 +101,16 @@ struct WidgetView {
     std::vector<std::string> sounds;     // sounds played since the last capture
     std::vector<std::string> openedUrls; // addresses opened since the last capture
 
-    // Legacy flat lists kept for the scripted player: every clickable button, covered or not.
-    struct PanelText {
-        std::string panel;
-        std::string text;
-    };
+    static WidgetView Capture();
+
+    // What the scripted player reads: every clickable button, covered or not, in the order
+    // the objects were made, with the panel it belongs to. Much cheaper than Capture, and
+    // leaves the sounds and addresses for the next Capture.
     struct ButtonEntry {
         engine::Button* button;
         std::string panel;
-        std::string label;
     };
-    std::vector<PanelText> texts;
-    std::vector<ButtonEntry> buttons;
-
-    static WidgetView Capture();
+    static std::vector<ButtonEntry> ClickableButtons();
 
     const Panel* FindPanel(const std::string& id) const;
     const Widget* Find(const std::string& id) const;

@@ -93,6 +93,8 @@ private:
     bool mDestroyed = false;
     bool mQueuedStart = false;
     std::unique_ptr<Component> (*mCloner)(const Component&) = nullptr;
+    // The class's number for component lookups (SceneObject), -1 until the first.
+    mutable int mClassSlot = -1;
     std::vector<std::weak_ptr<detail::TaskRunner>> mTasks;
 };
 

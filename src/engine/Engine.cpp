@@ -90,10 +90,12 @@ void Engine::AwakenComponent(Component* c) {
     s.updateList.push_back(c);
     s.fixedList.push_back(c);
     s.startQueue.push_back(c);
+    s.startsDue = true;
     detail::Guarded("Awake", c, [c] { c->Awake(); });
 }
 
 void Engine::EnableComponent(Component* c) {
+    S().startsDue = true;
     if (!c->mAwoken || c->mEnabledCalled || !c->mEnabled || c->mDestroyed) return;
     if (!c->mObject->mActiveInHierarchy) return;
     c->mEnabledCalled = true;
@@ -113,6 +115,7 @@ void Engine::RefreshActive(SceneObject* o, bool parentActive) {
     if (active == o->mActiveInHierarchy) return;
     detail::DeferDestroys defer;
     o->mActiveInHierarchy = active;
+    S().startsDue = true;
     if (active) {
         // Index loop: a hook may add components to this object.
         for (size_t i = 0; i < o->mComponents.size(); ++i) {
@@ -247,6 +250,7 @@ void Engine::TearDownComponent(Component* c) {
     c->CancelInvoke();
     if (c->mAwoken) detail::Guarded("OnDestroy", c, [c] { c->OnDestroy(); });
     c->mDestroyed = true;
+    S().startsDue = true;
     // Whatever OnDestroy started would outlive the component.
     c->StopAllTasks();
     c->CancelInvoke();
@@ -319,6 +323,8 @@ std::vector<SceneObject*> Engine::AllObjects() {
 // ---- the frame ----
 void Engine::RunStarts() {
     auto& s = S();
+    if (!s.startsDue) return;
+    s.startsDue = false;
     // Compacted in place: components of inactive objects wait here for many frames.
     // Indexed, as a Start may add components (and so move the queue).
     size_t n = s.startQueue.size();

@@ -40,6 +40,9 @@ struct InvokeEntry {
 struct EngineState {
     std::vector<std::unique_ptr<SceneObject>> objects;
     std::vector<Component*> updateList, fixedList, startQueue;
+    // Something may be ready to start: a component queued, enabled, on an object made active,
+    // or destroyed. Most frames nothing is, and the queue holds the hidden panels' components.
+    bool startsDue = false;
     std::vector<std::shared_ptr<TaskRunner>> runners;
     std::vector<InvokeEntry> invokes;
     std::vector<std::pair<Ref<SceneObject>, double>> delayedDestroys;

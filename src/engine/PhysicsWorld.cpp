@@ -523,8 +523,7 @@ void PhysicsWorld::SyncOut() {
         if (!body || b->mBuiltKinematic || !body->isActive()) continue;
         const btTransform& w = body->getWorldTransform();
         Transform& t = b->transform();
-        t.SetPosition(V(w.getOrigin()));
-        t.SetRotation(Q(w.getRotation()));
+        t.SetPositionAndRotation(V(w.getOrigin()), Q(w.getRotation()));
         // Read back, so that rounding through a parent is not taken for a move by game code.
         b->mSyncPos = t.position();
         b->mSyncRot = t.rotation();

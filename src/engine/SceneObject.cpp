@@ -2,6 +2,9 @@
 
 #include "engine/EngineState.h"
 
+#include <typeindex>
+#include <unordered_map>
+
 namespace quokka::engine {
 
 namespace {
@@ -14,6 +17,14 @@ Object::Object() : mToken(std::make_shared<detail::Token>()), mId(gNextId++) {
 Object::Object(const Object&) : Object() {}
 Object::~Object() {
     mToken->obj = nullptr;
+}
+
+int SceneObject::ClassSlot(const Component& c) {
+    // Never destroyed: objects torn down at exit may still look components up.
+    static auto& slots = *new std::unordered_map<std::type_index, int>;
+    auto [it, added] = slots.try_emplace(std::type_index(typeid(c)), static_cast<int>(slots.size()));
+    c.mClassSlot = it->second;
+    return it->second;
 }
 
 SceneObject::SceneObject(std::string n) : name(std::move(n)) {}

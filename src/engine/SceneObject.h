@@ -1,7 +1,10 @@
 #pragma once
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Component.h"
@@ -48,13 +51,13 @@ public:
     }
     template <class T> T* GetComponent() const {
         for (auto& c : mComponents)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->mDestroyed) return t;
+            if (auto* t = As<T>(c.get()); t && !c->mDestroyed) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : mComponents)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->mDestroyed) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->mDestroyed) out.push_back(t);
         return out;
     }
     // This object's, then its descendants' depth first; inactive ones only when asked.
@@ -84,6 +87,31 @@ private:
     friend class Engine;
     friend class Transform;
     explicit SceneObject(std::string n);
+
+    // dynamic_cast walks the class tree and compares class names, and component lookups run
+    // thousands of times a frame. Whether, and where, a component class holds a T does not
+    // change: each pair of component class and T is cast once and the answer kept.
+    static constexpr int32_t kCastUnknown = INT32_MIN, kCastNone = INT32_MIN + 1;
+    template <class T> static inline std::vector<int32_t> sCasts;
+    // A small number for the component's class, handed out on first use.
+    static int ClassSlot(const Component& c);
+    template <class T> static T* As(Component* c) {
+        if constexpr (std::is_same_v<T, Component>) {
+            return c;
+        } else {
+            int slot = c->mClassSlot >= 0 ? c->mClassSlot : ClassSlot(*c);
+            auto& casts = sCasts<T>;
+            if (static_cast<size_t>(slot) >= casts.size())
+                casts.resize(static_cast<size_t>(slot) + 1, kCastUnknown);
+            int32_t& offset = casts[static_cast<size_t>(slot)];
+            if (offset == kCastNone) return nullptr;
+            if (offset != kCastUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) - offset);
+            T* t = dynamic_cast<T*>(c);
+            offset =
+                t ? static_cast<int32_t>(reinterpret_cast<char*>(c) - reinterpret_cast<char*>(t)) : kCastNone;
+            return t;
+        }
+    }
     void Attach(std::unique_ptr<Component> c);
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !mActiveInHierarchy) return;

@@ -7,8 +7,17 @@
 
 namespace quokka::engine {
 
+namespace {
+// A world point in the frame of a world pose.
+Vec3 Local(Vec3 position, Quat rotation, Vec3 s, Vec3 world) {
+    Vec3 d = rotation.Inverse() * (world - position);
+    auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : 0.0f; };
+    return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
+}
+} // namespace
+
 // Same operations in the same order as composing position(), rotation() and lossyScale()
-// level by level, so the results are identical to the bit.
+// level by level, so the results are identical to the bit; kept until anything moves.
 void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
     if (!mParent) {
         position = mLocalPosition;
@@ -16,31 +25,64 @@ void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
         scale = mLocalScale;
         return;
     }
-    mParent->World(position, rotation, scale);
-    position = position + (rotation * Vec3::Scale(scale, mLocalPosition) + Vec3{});
-    rotation = rotation * mLocalRotation;
-    scale = Vec3::Scale(scale, mLocalScale);
+    if (mWorldAt != sMoves) {
+        mParent->World(mWorldPosition, mWorldRotation, mWorldScale);
+        mWorldPosition =
+            mWorldPosition + (mWorldRotation * Vec3::Scale(mWorldScale, mLocalPosition) + Vec3{});
+        mWorldRotation = mWorldRotation * mLocalRotation;
+        mWorldScale = Vec3::Scale(mWorldScale, mLocalScale);
+        mWorldAt = sMoves;
+    }
+    position = mWorldPosition;
+    rotation = mWorldRotation;
+    scale = mWorldScale;
 }
 
 Vec3 Transform::position() const {
-    return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition;
+    Vec3 p, s;
+    Quat r;
+    World(p, r, s);
+    return p;
 }
 
 void Transform::SetPosition(Vec3 world) {
     mLocalPosition = mParent ? mParent->InverseTransformPoint(world) : world;
+    Moved();
 }
 
 Quat Transform::rotation() const {
-    return mParent ? mParent->rotation() * mLocalRotation : mLocalRotation;
+    Vec3 p, s;
+    Quat r;
+    World(p, r, s);
+    return r;
 }
 
 void Transform::SetRotation(Quat world) {
     world = world.Normalized();
     mLocalRotation = mParent ? (mParent->rotation().Inverse() * world).Normalized() : world;
+    Moved();
+}
+
+void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
+    rotation = rotation.Normalized();
+    if (mParent) {
+        Vec3 position, scale;
+        Quat parentRotation;
+        mParent->World(position, parentRotation, scale);
+        mLocalPosition = Local(position, parentRotation, scale, world);
+        mLocalRotation = (parentRotation.Inverse() * rotation).Normalized();
+    } else {
+        mLocalPosition = world;
+        mLocalRotation = rotation;
+    }
+    Moved();
 }
 
 Vec3 Transform::lossyScale() const {
-    return mParent ? Vec3::Scale(mParent->lossyScale(), mLocalScale) : mLocalScale;
+    Vec3 p, s;
+    Quat r;
+    World(p, r, s);
+    return s;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -54,9 +96,7 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     Vec3 position, s;
     Quat rotation;
     World(position, rotation, s);
-    Vec3 d = rotation.Inverse() * (world - position);
-    auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : 0.0f; };
-    return {safe(d.x, s.x), safe(d.y, s.y), safe(d.z, s.z)};
+    return Local(position, rotation, s, world);
 }
 
 void Transform::Rotate(Vec3 euler, bool worldSpace) {
@@ -65,6 +105,7 @@ void Transform::Rotate(Vec3 euler, bool worldSpace) {
         SetRotation(q * rotation());
     else
         mLocalRotation = (mLocalRotation * q).Normalized();
+    Moved();
 }
 
 void Transform::Translate(Vec3 delta, bool worldSpace) {
@@ -76,6 +117,7 @@ void Transform::Detach() {
     auto& siblings = mParent->mChildren;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     mParent = nullptr;
+    Moved();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -87,6 +129,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     bool wasActive = mObject->activeInHierarchy();
     Detach();
     mParent = parent;
+    Moved();
     if (parent) parent->mChildren.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
@@ -94,6 +137,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vec3 ps = parent ? parent->lossyScale() : Vec3::One();
         auto safe = [](float v, float k) { return std::fabs(k) > 1e-12f ? v / k : v; };
         mLocalScale = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
+        Moved();
     }
     Engine::OnHierarchyChanged(mObject, wasActive);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -19,18 +20,32 @@ public:
     SceneObject* gameObject() const { return mObject; }
 
     Vec3 localPosition() const { return mLocalPosition; }
-    void SetLocalPosition(Vec3 p) { mLocalPosition = p; }
+    void SetLocalPosition(Vec3 p) {
+        mLocalPosition = p;
+        Moved();
+    }
     Quat localRotation() const { return mLocalRotation; }
-    void SetLocalRotation(Quat q) { mLocalRotation = q.Normalized(); }
+    void SetLocalRotation(Quat q) {
+        mLocalRotation = q.Normalized();
+        Moved();
+    }
     Vec3 localScale() const { return mLocalScale; }
-    void SetLocalScale(Vec3 s) { mLocalScale = s; }
+    void SetLocalScale(Vec3 s) {
+        mLocalScale = s;
+        Moved();
+    }
     Vec3 localEulerAngles() const { return mLocalRotation.EulerAngles(); }
-    void SetLocalEulerAngles(Vec3 e) { mLocalRotation = Quat::Euler(e); }
+    void SetLocalEulerAngles(Vec3 e) {
+        mLocalRotation = Quat::Euler(e);
+        Moved();
+    }
 
     Vec3 position() const;
     void SetPosition(Vec3 world);
     Quat rotation() const;
     void SetRotation(Quat world);
+    // Both at once, as SetPosition then SetRotation would set them, reading the parent once.
+    void SetPositionAndRotation(Vec3 world, Quat rotation);
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
     Vec3 lossyScale() const;
@@ -66,6 +81,10 @@ private:
     void Detach();
     // World position, rotation and scale in one walk up the hierarchy.
     void World(Vec3& position, Quat& rotation, Vec3& scale) const;
+    // Any local pose or parent changed anywhere: every kept world pose is stale. Reads far
+    // outnumber moves between two moves (a turning disc's children read in one pass).
+    static void Moved() { ++sMoves; }
+    static inline uint64_t sMoves = 1;
 
     SceneObject* mObject;
     Vec3 mLocalPosition;
@@ -73,6 +92,11 @@ private:
     Vec3 mLocalScale = Vec3::One();
     Transform* mParent = nullptr;
     std::vector<Transform*> mChildren;
+    // The world pose as of move count mWorldAt (0: never worked out).
+    mutable uint64_t mWorldAt = 0;
+    mutable Vec3 mWorldPosition;
+    mutable Quat mWorldRotation;
+    mutable Vec3 mWorldScale;
 };
 
 } // namespace quokka::engine

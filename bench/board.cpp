@@ -15,6 +15,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
+#include "engine/PhysicsWorld.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
@@ -130,14 +131,16 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     Floor floor(n);
-    double board = 0, plane = 0;
+    double board = 0, plane = 0, physics = 0;
     int64_t frames = 0;
     for (auto _ : state) {
         app::FillBoard(n);
+        double inBullet = PhysicsWorld::Get().SimulationSeconds();
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 10; ++i)
             Engine::Frame(1.0f / 60);
         double b = Seconds(t0);
+        physics += PhysicsWorld::Get().SimulationSeconds() - inBullet;
         t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 10; ++i)
             floor.Step();
@@ -149,6 +152,10 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     state.counters["board_ms"] = board / static_cast<double>(frames) * 1e3;
     state.counters["floor_ms"] = plane / static_cast<double>(frames) * 1e3;
     state.counters["of_floor"] = plane > 0 ? board / plane : 0;
+    // The board's own Bullet steps against the floor (what the balls' crowding costs),
+    // and the whole frame against those steps (what the game adds to its physics).
+    state.counters["physics_of_floor"] = plane > 0 ? physics / plane : 0;
+    state.counters["of_own_physics"] = physics > 0 ? board / physics : 0;
     state.counters["balls"] = game->BallCount();
 }
 BENCHMARK(BM_BoardAgainstFloor)

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -547,7 +548,9 @@ void PhysicsWorld::Step(float dt) {
     CheckChanges(dt);
     Rebuild();
     SyncIn(dt);
+    auto t0 = std::chrono::steady_clock::now();
     mWorld->stepSimulation(dt, 0);
+    mSimulationSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     SyncOut();
     mStepping = false;
     Contacts();

@@ -45,6 +45,9 @@ public:
     Vec3 gravity() const { return mGravity; }
     void SetGravity(Vec3 g);
     btDiscreteDynamicsWorld& world() { return *mWorld; }
+    // Wall-clock seconds spent inside the physics engine's own steps so far, to tell
+    // the game's cost per frame from the simulation's (benchmarks).
+    double SimulationSeconds() const { return mSimulationSeconds; }
     int ObjectCount() const;
     // The collider an object of the world stands for (the part for a compound child).
     static Collider* ColliderOf(const btCollisionObject* o, int part);
@@ -52,6 +55,7 @@ public:
 
 private:
     struct Impl;
+    double mSimulationSeconds = 0;
     void Purge();
     void CheckChanges(float dt);
     void Rebuild();

@@ -55,6 +55,21 @@ async function openPanel(page, button, panel) {
   throw new Error(`${panel} does not open`);
 }
 
+// A tap through the API; one refused under a panel the game opened by itself is made again
+// once that panel is closed.
+async function tapPast(page, id) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const status = await tapApi(page, { id });
+    if (status !== 409) return status;
+    // The scene after a tap comes at once; a refusal with no panel in it stands.
+    const covered = await page.waitForFunction(() => window.quokka.scene.canvases[0].root.ch.some((c) => c.modal),
+      null, { timeout: 5000 }).then(() => true, () => false);
+    if (!covered) return status;
+    await closePanels(page);
+  }
+  return 409;
+}
+
 // Share of the board canvas the 3D scene drew: pixels that are not the clear colour.
 function drawnShare(page) {
   return page.evaluate(() => {
@@ -116,7 +131,7 @@ describe('one game in the page', { timeout: 240000 }, () => {
 
   test('balls move smoothly between the states of the stream', async () => {
     const drop = (await widget(page, 'DropBtn')).id;
-    for (let i = 0; i < 5; i++) assert.equal(await tapApi(page, { id: drop }), 200);
+    for (let i = 0; i < 5; i++) assert.equal(await tapPast(page, drop), 200);
     // Over some page frames, balls are drawn between the states the stream brought, not only
     // on them (the page interpolates), and never outside what their states span. Every ball
     // drawn counts, each against its own states: under load a ball may leave the board before

@@ -31,8 +31,8 @@ function lerp(a, b, f) {
 const LABEL_W = 128;
 const LABEL_H = 64;
 const LABEL_SIZE = [0.56, 0.28]; // on the board
-// In software WebGL a sphere of a hundred triangles costs more
-// per ball than the few pixels it covers, so a ball is one point drawn as a shaded disc.
+// In software WebGL a sphere of a hundred triangles costs more per ball than the few pixels it
+// covers, so a ball is one point drawn as a shaded disc of this texture's size.
 const BALL_SHADE = 64;
 
 // The hole's ratio, drawn into its cell of the labels' shared texture.

@@ -249,13 +249,24 @@ BoardState SceneStream::CaptureBoard(double gameTime) {
     }
     if (SceneObject* root = Cached(mBallRoot, "BallRoot")) {
         b.balls.reserve(root->transform().children().size());
+        // A ball's component is looked up once in its life: a search through its components
+        // for each of 200 balls each frame was most of this capture.
         for (Transform* c : root->transform().children()) {
             SceneObject* ball = Live(c->gameObject());
             if (!ball || !ball->CompareTag("Ball")) continue;
-            auto* obj = ball->GetComponent<board::BallObj>();
-            b.balls.push_back({ball->GetInstanceID(), obj && !board::BallObj::IsCoinBall(obj->ballType),
-                               ball->transform().position()});
+            const int id = ball->GetInstanceID();
+            auto it = mBallObjs.try_emplace(id).first;
+            board::BallObj* obj = it->second.get();
+            if (!obj) {
+                obj = ball->GetComponent<board::BallObj>();
+                it->second = Ref<board::BallObj>(obj);
+            }
+            b.balls.push_back(
+                {id, obj && !board::BallObj::IsCoinBall(obj->ballType), ball->transform().position()});
         }
+        // Balls gone from the board leave empty references behind.
+        if (mBallObjs.size() > 2 * b.balls.size() + 64)
+            std::erase_if(mBallObjs, [](const auto& entry) { return !entry.second.get(); });
     }
     return b;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
@@ -13,6 +14,10 @@ class SceneObject;
 
 namespace quokka::app {
 struct WidgetView;
+}
+
+namespace quokka::board {
+class BallObj;
 }
 
 namespace quokka::web {
@@ -56,6 +61,8 @@ public:
 
 private:
     engine::Ref<engine::SceneObject> mDisc, mBallRoot, mBasket, mCatchAll;
+    // The balls' own components by instance id.
+    std::unordered_map<int, engine::Ref<board::BallObj>> mBallObjs;
     std::unique_ptr<app::WidgetView> mView;
     std::string mLastScene;
     uint64_t mFrames = 0;

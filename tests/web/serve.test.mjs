@@ -30,6 +30,46 @@ async function closePanels(page) {
   throw new Error('a panel stays open');
 }
 
+// Opens a panel with a click on its button, as a player does. A slot reward the game owes (a ball
+// fell in the basket) waits until no panel is open and then opens by itself, so it can come
+// between closing the last panel and the click: it takes the click, or the game refuses the tap
+// it covers. Then that panel is closed and the click made again.
+async function openPanel(page, button, panel) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await closePanels(page);
+    const taps = await page.evaluate(() => window.quokka.taps.length);
+    try {
+      await page.click(button, { timeout: 5000 });
+    } catch (e) {
+      const covered = await page.evaluate((name) => window.quokka.scene.canvases[0].root.ch.some((c) => c.modal && c.n !== name), panel);
+      if (!covered) throw e;
+      continue; // the game's panel was over the button
+    }
+    const outcome = await page.waitForFunction(({ panel, taps }) => {
+      if (document.querySelector(`[data-name=${panel}]`)) return 'open';
+      if (window.quokka.taps.slice(taps).some((t) => t.status !== 200)) return 'refused';
+      return window.quokka.scene.canvases[0].root.ch.some((c) => c.modal && c.n !== panel) && 'covered';
+    }, { panel, taps });
+    if ((await outcome.jsonValue()) === 'open') return;
+  }
+  throw new Error(`${panel} does not open`);
+}
+
+// A tap through the API; one refused under a panel the game opened by itself is made again
+// once that panel is closed.
+async function tapPast(page, id) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const status = await tapApi(page, { id });
+    if (status !== 409) return status;
+    // The scene after a tap comes at once; a refusal with no panel in it stands.
+    const covered = await page.waitForFunction(() => window.quokka.scene.canvases[0].root.ch.some((c) => c.modal),
+      null, { timeout: 5000 }).then(() => true, () => false);
+    if (!covered) return status;
+    await closePanels(page);
+  }
+  return 409;
+}
+
 // Share of the board canvas the 3D scene drew: pixels that are not the clear colour.
 function drawnShare(page) {
   return page.evaluate(() => {
@@ -91,43 +131,40 @@ describe('one game in the page', { timeout: 240000 }, () => {
 
   test('balls move smoothly between the states of the stream', async () => {
     const drop = (await widget(page, 'DropBtn')).id;
-    for (let i = 0; i < 5; i++) assert.equal(await tapApi(page, { id: drop }), 200);
-    // Over some page frames, a ball is drawn between the states the stream brought, not
-    // only on them: the page interpolates.
+    for (let i = 0; i < 5; i++) assert.equal(await tapPast(page, drop), 200);
+    // Over some page frames, balls are drawn between the states the stream brought, not only
+    // on them (the page interpolates), and never outside what their states span. Every ball
+    // drawn counts, each against its own states: under load a ball may leave the board before
+    // a slow page has drawn it often, and a ball at rest is on its states whatever is drawn.
     const seen = await page.evaluate(() => new Promise((resolve) => {
-      const view = window.quokka.boardView, states = new Map();
-      let id, drawn = [];
+      const view = window.quokka.boardView, between = [];
+      let samples = 0;
       const until = performance.now() + 20000;
       const grab = () => {
-        // A ball that leaves the board is swapped for another one.
-        if (id !== undefined && !view.drawn.has(id)) {
-          id = undefined;
-          drawn = [];
-          states.clear();
+        for (const [id, p] of view.drawn || []) {
+          const states = [];
+          for (const f of view.frames) for (const ball of f.balls) if (ball[0] === id) states.push(ball.slice(2));
+          samples++;
+          if (states.every((q) => Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) >= 1e-4)) between.push({ p, states });
         }
-        if (id === undefined && view.drawn && view.drawn.size) id = [...view.drawn.keys()][0];
-        if (id !== undefined) {
-          drawn.push(view.drawn.get(id));
-          for (const f of view.frames) for (const ball of f.balls) if (ball[0] === id) states.set(f.t, ball.slice(2));
-        }
-        if (drawn.length < 20 && performance.now() < until) requestAnimationFrame(grab);
-        else resolve({ drawn, states: [...states.values()] });
+        if (between.length < 20 && performance.now() < until) requestAnimationFrame(grab);
+        else resolve({ samples, between });
       };
       requestAnimationFrame(grab);
     }));
-    const onAState = (p) => seen.states.some((q) => Math.hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]) < 1e-4);
-    const between = seen.drawn.filter((p) => !onAState(p));
-    assert.ok(between.length > 0, 'some frames fall between two states');
-    const lo = [0, 1, 2].map((k) => Math.min(...seen.states.map((q) => q[k])) - 1e-3);
-    const hi = [0, 1, 2].map((k) => Math.max(...seen.states.map((q) => q[k])) + 1e-3);
-    for (const p of between) for (const k of [0, 1, 2]) assert.ok(p[k] >= lo[k] && p[k] <= hi[k]);
+    assert.ok(seen.between.length > 0, `some of ${seen.samples} balls drawn fall between two states`);
+    for (const { p, states } of seen.between) {
+      assert.ok(states.length > 1, 'a ball drawn off its only state');
+      for (const k of [0, 1, 2])
+        assert.ok(p[k] >= Math.min(...states.map((q) => q[k])) - 1e-3 && p[k] <= Math.max(...states.map((q) => q[k])) + 1e-3,
+          `a ball drawn outside its states: ${JSON.stringify({ p, states })}`);
+    }
   });
 
   test('an open panel takes the taps; bad taps are refused and change nothing', async () => {
     await closePanels(page);
     const steps = await textOf(page, 'StepText');
-    await page.click('[data-name=SettingBtn]');
-    await page.waitForSelector('[data-name=SettingPanel]');
+    await openPanel(page, '[data-name=SettingBtn]', 'SettingPanel');
     await screenshot(page, 'settings.png');
     const drop = (await widget(page, 'DropBtn')).id;
     for (const [body, status] of [
@@ -165,7 +202,7 @@ describe('one game in the page', { timeout: 240000 }, () => {
     const caption = () => page.textContent('[data-name=DropBtn]');
     await closePanels(page);
     const english = await caption();
-    await page.click('[data-name=SettingBtn]');
+    await openPanel(page, '[data-name=SettingBtn]', 'SettingPanel');
     await page.click('[data-name=LanguageBtn]');
     await page.click('[data-name=PortugueseItem]');
     await page.waitForFunction(() => document.querySelector('[data-name=PortugueseItem] [data-name=Mark]'));

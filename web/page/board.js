@@ -10,19 +10,35 @@ const BALL_RADIUS = 0.1;
 const MAX_BALLS = 2048;
 export const BACKGROUND = 0x2a2150;
 const FEVER_BACKGROUND = 0x5a1640;
+const FEVER_GLOW = 0x8f003b;
 // Drawn this far behind the newest state, so there is always a later state to move towards;
 // a page that draws seldom (a slow machine) gets its states in bursts and stays further behind.
 const RENDER_DELAY = 0.05;
+
+// Many windows are larger than the phone screen the board is made for; past this many pixels
+// the canvas is drawn smaller and scaled up by the browser.
+const MAX_PIXELS = 720 * 1280;
+const SKY = 0xfff4e0;
+const SKY_INTENSITY = 1.6;
+const GROUND = 0x302050;
+const SUN = new THREE.Vector3(3, 10, 4);
+const SUN_INTENSITY = 1.8;
 
 function lerp(a, b, f) {
   return a + (b - a) * f;
 }
 
-function ratioLabel(ratio) {
-  const c = document.createElement('canvas');
-  c.width = 128;
-  c.height = 64;
-  const g = c.getContext('2d');
+const LABEL_W = 128;
+const LABEL_H = 64;
+const LABEL_SIZE = [0.56, 0.28]; // on the board
+// In software WebGL a sphere of a hundred triangles costs more per ball than the few pixels it
+// covers, so a ball is one point drawn as a shaded disc of this texture's size.
+const BALL_SHADE = 64;
+
+// The hole's ratio, drawn into its cell of the labels' shared texture.
+function drawRatio(g, cell, ratio) {
+  const x0 = cell * LABEL_W;
+  g.clearRect(x0, 0, LABEL_W, LABEL_H);
   g.font = 'bold 44px sans-serif';
   g.textAlign = 'center';
   g.textBaseline = 'middle';
@@ -31,11 +47,46 @@ function ratioLabel(ratio) {
   g.strokeStyle = '#2a1640';
   g.lineWidth = 8;
   const text = windfall ? '★' : ratio < 0 ? '–' : `×${ratio}`;
-  g.strokeText(text, 64, 34);
-  g.fillText(text, 64, 34);
+  g.save();
+  g.beginPath();
+  g.rect(x0, 0, LABEL_W, LABEL_H);
+  g.clip();
+  g.strokeText(text, x0 + LABEL_W / 2, 34);
+  g.fillText(text, x0 + LABEL_W / 2, 34);
+  g.restore();
+}
+
+// A lit ball seen from the camera, grey, for the balls' colours to tint: the sun is above and
+// to the right, the rim falls off as a sphere's does.
+function ballTexture() {
+  const c = document.createElement('canvas');
+  c.width = c.height = BALL_SHADE;
+  const g = c.getContext('2d');
+  const r = BALL_SHADE / 2;
+  const shade = g.createRadialGradient(r * 1.1, r * 0.75, r * 0.1, r, r, r);
+  shade.addColorStop(0, '#ffffff');
+  shade.addColorStop(0.6, '#f2f2f2');
+  shade.addColorStop(1, '#a0a0a0');
+  g.fillStyle = shade;
+  g.beginPath();
+  g.arc(r, r, r, 0, Math.PI * 2);
+  g.fill();
   const tex = new THREE.CanvasTexture(c);
   tex.colorSpace = THREE.SRGBColorSpace;
   return tex;
+}
+
+// What the scene's lights make of a colour on a flat face turned to `normal` (world), as the
+// Lambert material would per pixel: faces that are flat can then be drawn unlit in that colour.
+const SKY_LIGHT = new THREE.Color(SKY).multiplyScalar(SKY_INTENSITY);
+const GROUND_LIGHT = new THREE.Color(GROUND).multiplyScalar(SKY_INTENSITY);
+const SUN_DIRECTION = SUN.clone().normalize();
+function litColour(albedo, emissive, normal, out) {
+  const sky = 0.5 * normal.y + 0.5, sun = Math.max(0, normal.dot(SUN_DIRECTION)) * SUN_INTENSITY;
+  out.r = (albedo.r * (GROUND_LIGHT.r + (SKY_LIGHT.r - GROUND_LIGHT.r) * sky + sun)) / Math.PI + emissive.r;
+  out.g = (albedo.g * (GROUND_LIGHT.g + (SKY_LIGHT.g - GROUND_LIGHT.g) * sky + sun)) / Math.PI + emissive.g;
+  out.b = (albedo.b * (GROUND_LIGHT.b + (SKY_LIGHT.b - GROUND_LIGHT.b) * sky + sun)) / Math.PI + emissive.b;
+  return out;
 }
 
 export class Board {
@@ -53,41 +104,55 @@ export class Board {
     this.clockOffset = null;
     this.frameInterval = 1 / 60;
     this.lastDraw = null;
+    this.drawnKey = null; // the states and step last drawn
     this.ratios = [];
+    this.qa = new THREE.Quaternion();
+    this.qb = new THREE.Quaternion();
 
-    this.scene.add(new THREE.HemisphereLight(0xfff4e0, 0x302050, 1.6));
-    const sun = new THREE.DirectionalLight(0xffffff, 1.8);
-    sun.position.set(3, 10, 4);
+    this.scene.add(new THREE.HemisphereLight(SKY, GROUND, SKY_INTENSITY));
+    const sun = new THREE.DirectionalLight(0xffffff, SUN_INTENSITY);
+    sun.position.copy(SUN);
     this.scene.add(sun);
-    this.feverLight = new THREE.PointLight(0xff3da0, 0, 30);
-    this.feverLight.position.set(0, 4, 0);
-    this.scene.add(this.feverLight);
 
     this.disc = new THREE.Group();
     this.scene.add(this.disc);
     this.buildDisc();
+    this.buildLabels();
 
-    const ballGeometry = new THREE.SphereGeometry(BALL_RADIUS, 10, 6);
-    this.coinBalls = new THREE.InstancedMesh(ballGeometry,
-      new THREE.MeshLambertMaterial({ color: 0xffc21a }), MAX_BALLS);
-    this.cashBalls = new THREE.InstancedMesh(ballGeometry,
-      new THREE.MeshLambertMaterial({ color: 0x33cc55 }), MAX_BALLS);
-    for (const m of [this.coinBalls, this.cashBalls]) {
-      m.count = 0;
-      m.frustumCulled = false;
-      this.scene.add(m);
-    }
-    this.matrix = new THREE.Matrix4();
+    const ballPositions = new THREE.BufferAttribute(new Float32Array(MAX_BALLS * 3), 3);
+    const ballColors = new THREE.BufferAttribute(new Float32Array(MAX_BALLS * 3), 3);
+    for (const a of [ballPositions, ballColors]) a.setUsage(THREE.DynamicDrawUsage);
+    const ballGeometry = new THREE.BufferGeometry();
+    ballGeometry.setAttribute('position', ballPositions);
+    ballGeometry.setAttribute('color', ballColors);
+    ballGeometry.setDrawRange(0, 0);
+    this.balls = new THREE.Points(ballGeometry, new THREE.PointsMaterial({
+      map: ballTexture(), vertexColors: true, alphaTest: 0.5, sizeAttenuation: true,
+    }));
+    this.balls.frustumCulled = false;
+    this.scene.add(this.balls);
+    this.coinColor = new THREE.Color(0xffc21a);
+    this.cashColor = new THREE.Color(0x33cc55);
     this.ballsDrawn = 0;
+    this.fitBalls();
 
     this.basket = new THREE.Mesh(new THREE.CylinderGeometry(DISC_OPENING, DISC_OPENING * 0.8, 0.3, 24, 1, true),
       new THREE.MeshLambertMaterial({ color: 0xe06cff, side: THREE.DoubleSide }));
     this.basket.visible = false;
     this.scene.add(this.basket);
+    // Seen from above, and most of the screen: lit once, not per pixel.
+    const catchAllColour = litColour(new THREE.Color(0x241a3d), new THREE.Color(0), new THREE.Vector3(0, 1, 0),
+      new THREE.Color());
     this.catchAll = new THREE.Mesh(new THREE.CylinderGeometry(6, 6, 0.2, 48),
-      new THREE.MeshLambertMaterial({ color: 0x241a3d }));
+      new THREE.MeshBasicMaterial({ color: catchAllColour }));
     this.catchAll.visible = false;
     this.scene.add(this.catchAll);
+  }
+
+  // A point's size is in pixels at unit distance over half the canvas height.
+  fitBalls() {
+    const halfFov = THREE.MathUtils.degToRad(this.camera.fov) / 2;
+    this.balls.material.size = (2 * BALL_RADIUS) / Math.tan(halfFov);
   }
 
   buildDisc() {
@@ -96,7 +161,6 @@ export class Board {
     const opening = new THREE.Path();
     opening.absarc(0, 0, DISC_OPENING, 0, Math.PI * 2, true);
     shape.holes.push(opening);
-    this.holeMarks = [];
     for (let i = 0; i < 18; i++) {
       const a = THREE.MathUtils.degToRad(-60.5 + 20 * i);
       const hole = new THREE.Path();
@@ -107,27 +171,95 @@ export class Board {
     // The shape lies in x-y; the disc lies in x-z with its top at y = 0.
     geometry.rotateX(-Math.PI / 2);
     geometry.translate(0, -0.1, 0);
+    // The top is flat and a third of the screen: it is drawn in the colour the lights give it,
+    // worked out once a frame; the walls of the holes and the edge keep their lighting.
     this.discMaterial = new THREE.MeshLambertMaterial({ color: 0x5b3fb0 });
-    this.disc.add(new THREE.Mesh(geometry, this.discMaterial));
-    const rim = new THREE.Mesh(new THREE.TorusGeometry(DISC_RADIUS, 0.05, 8, 64),
-      new THREE.MeshLambertMaterial({ color: 0xffd84a }));
+    this.discTop = new THREE.MeshBasicMaterial();
+    this.disc.add(new THREE.Mesh(geometry, [this.discTop, this.discMaterial]));
+    this.discNormal = new THREE.Vector3();
+    this.rimMaterial = new THREE.MeshLambertMaterial({ color: 0xffd84a });
+    const rim = new THREE.Mesh(new THREE.TorusGeometry(DISC_RADIUS, 0.05, 8, 64), this.rimMaterial);
     rim.rotation.x = Math.PI / 2;
     this.disc.add(rim);
+    // The eighteen rings are one mesh (one draw), coloured per vertex by their hole's ratio.
+    const ring = new THREE.RingGeometry(HOLE_RADIUS, HOLE_RADIUS + 0.05, 24);
+    ring.rotateX(-Math.PI / 2);
+    const ringPositions = ring.attributes.position.array, ringIndex = ring.index.array;
+    const n = ringPositions.length / 3;
+    const positions = new Float32Array(18 * n * 3), colors = new Float32Array(18 * n * 3).fill(1);
+    const index = [];
+    this.holeCentres = [];
     for (let i = 0; i < 18; i++) {
       const a = THREE.MathUtils.degToRad(-60.5 + 20 * i);
-      const ring = new THREE.Mesh(new THREE.RingGeometry(HOLE_RADIUS, HOLE_RADIUS + 0.05, 24),
-        new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide }));
-      ring.rotation.x = -Math.PI / 2;
-      ring.position.set(HOLE_RING * Math.sin(a), 0.005, -HOLE_RING * Math.cos(a));
-      this.disc.add(ring);
-      // The ratio stands just inside its hole, turned to the player.
-      const label = new THREE.Sprite(new THREE.SpriteMaterial({ transparent: true, depthWrite: false }));
-      label.scale.set(0.56, 0.28, 1);
-      const r = HOLE_RING - 0.55;
-      label.position.set(r * Math.sin(a), 0.16, -r * Math.cos(a));
-      this.disc.add(label);
-      this.holeMarks.push({ ring, label });
+      const x = HOLE_RING * Math.sin(a), z = -HOLE_RING * Math.cos(a);
+      for (let v = 0; v < n; v++) {
+        positions[(i * n + v) * 3] = ringPositions[v * 3] + x;
+        positions[(i * n + v) * 3 + 1] = ringPositions[v * 3 + 1] + 0.005;
+        positions[(i * n + v) * 3 + 2] = ringPositions[v * 3 + 2] + z;
+      }
+      for (const k of ringIndex) index.push(i * n + k);
+      this.holeCentres.push(a);
     }
+    const rings = new THREE.BufferGeometry();
+    rings.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+    rings.setAttribute('color', new THREE.BufferAttribute(colors, 3));
+    rings.setIndex(index);
+    this.ringVertices = n;
+    this.rings = new THREE.Mesh(rings, new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide }));
+    this.disc.add(this.rings);
+  }
+
+  // The ratios stand just inside their holes, turned to the player: eighteen quads of one mesh
+  // and one texture, faced to the camera each frame (eighteen sprites would be eighteen draws).
+  buildLabels() {
+    const atlas = document.createElement('canvas');
+    atlas.width = LABEL_W * 18;
+    atlas.height = LABEL_H;
+    this.labelCanvas = atlas.getContext('2d');
+    this.labelTexture = new THREE.CanvasTexture(atlas);
+    this.labelTexture.colorSpace = THREE.SRGBColorSpace;
+    this.labelTexture.generateMipmaps = false;
+    this.labelTexture.minFilter = THREE.LinearFilter;
+    const positions = new THREE.BufferAttribute(new Float32Array(18 * 4 * 3), 3);
+    positions.setUsage(THREE.DynamicDrawUsage);
+    const uvs = new Float32Array(18 * 4 * 2), index = [];
+    for (let i = 0; i < 18; i++) {
+      const u0 = i / 18, u1 = (i + 1) / 18;
+      uvs.set([u0, 0, u1, 0, u1, 1, u0, 1], i * 8);
+      index.push(i * 4, i * 4 + 1, i * 4 + 2, i * 4, i * 4 + 2, i * 4 + 3);
+    }
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', positions);
+    geometry.setAttribute('uv', new THREE.BufferAttribute(uvs, 2));
+    geometry.setIndex(index);
+    this.labels = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({
+      map: this.labelTexture, transparent: true, depthWrite: false,
+    }));
+    this.labels.frustumCulled = false;
+    this.labels.visible = false; // until the game sends its ratios
+    this.scene.add(this.labels);
+    const r = HOLE_RING - 0.55;
+    this.labelAnchors = this.holeCentres.map((a) => new THREE.Vector3(r * Math.sin(a), 0.16, -r * Math.cos(a)));
+    this.v = { c: new THREE.Vector3(), right: new THREE.Vector3(), up: new THREE.Vector3() };
+  }
+
+  placeLabels() {
+    const { c, right, up } = this.v;
+    this.camera.updateMatrixWorld();
+    this.disc.updateMatrixWorld();
+    right.setFromMatrixColumn(this.camera.matrixWorld, 0).multiplyScalar(LABEL_SIZE[0] / 2);
+    up.setFromMatrixColumn(this.camera.matrixWorld, 1).multiplyScalar(LABEL_SIZE[1] / 2);
+    const p = this.labels.geometry.attributes.position;
+    const a = p.array;
+    for (let i = 0; i < 18; i++) {
+      c.copy(this.labelAnchors[i]).applyMatrix4(this.disc.matrixWorld);
+      const o = i * 12;
+      a[o] = c.x - right.x - up.x; a[o + 1] = c.y - right.y - up.y; a[o + 2] = c.z - right.z - up.z;
+      a[o + 3] = c.x + right.x - up.x; a[o + 4] = c.y + right.y - up.y; a[o + 5] = c.z + right.z - up.z;
+      a[o + 6] = c.x + right.x + up.x; a[o + 7] = c.y + right.y + up.y; a[o + 8] = c.z + right.z + up.z;
+      a[o + 9] = c.x - right.x + up.x; a[o + 10] = c.y - right.y + up.y; a[o + 11] = c.z - right.z + up.z;
+    }
+    p.needsUpdate = true;
   }
 
   setScene(scene) {
@@ -135,19 +267,30 @@ export class Board {
       const c = scene.camera;
       this.camera.position.set(c.p[0], c.p[1], c.p[2]);
       this.camera.quaternion.set(c.q[0], c.q[1], c.q[2], c.q[3]);
-      this.camera.fov = c.fov;
-      this.camera.updateProjectionMatrix();
+      if (this.camera.fov !== c.fov) {
+        this.camera.fov = c.fov;
+        this.camera.updateProjectionMatrix();
+        this.fitBalls();
+      }
     }
     if (scene.holes) {
+      let relabel = false, recolour = false;
+      const colors = this.rings.geometry.attributes.color;
       scene.holes.forEach((hole, i) => {
-        if (this.ratios[i] === hole.r || !this.holeMarks[i]) return;
+        if (i >= 18 || this.ratios[i] === hole.r) return;
         this.ratios[i] = hole.r;
-        const mark = this.holeMarks[i];
-        mark.label.material.map?.dispose();
-        mark.label.material.map = ratioLabel(hole.r);
-        mark.label.material.needsUpdate = true;
-        mark.ring.material.color.set(hole.r === 0 ? 0xffd84a : hole.r < 0 ? 0x77739a : 0xffffff);
+        drawRatio(this.labelCanvas, i, hole.r);
+        relabel = true;
+        const colour = new THREE.Color(hole.r === 0 ? 0xffd84a : hole.r < 0 ? 0x77739a : 0xffffff);
+        for (let v = i * this.ringVertices; v < (i + 1) * this.ringVertices; v++)
+          colors.setXYZ(v, colour.r, colour.g, colour.b);
+        recolour = true;
       });
+      if (relabel) {
+        this.labelTexture.needsUpdate = true;
+        this.labels.visible = true;
+      }
+      if (recolour) colors.needsUpdate = true;
     }
     if (scene.basket) {
       this.basket.visible = true;
@@ -158,9 +301,12 @@ export class Board {
       this.catchAll.position.set(scene.catchAll[0], scene.catchAll[1], scene.catchAll[2]);
     }
     this.fever = !!scene.fever;
-    this.feverLight.intensity = this.fever ? 40 : 0;
+    // Fever's glow is the materials' own light: a point light would be lit on every pixel.
     this.discMaterial.color.set(this.fever ? 0xb02d7a : 0x5b3fb0);
+    this.discMaterial.emissive.set(this.fever ? FEVER_GLOW : 0x000000);
+    this.rimMaterial.emissive.set(this.fever ? FEVER_GLOW : 0x000000);
     this.scene.background.set(this.fever ? FEVER_BACKGROUND : BACKGROUND);
+    this.drawnKey = null;
   }
 
   push(frame) {
@@ -190,9 +336,20 @@ export class Board {
   }
 
   resize(width, height) {
-    this.renderer.setSize(width, height, false);
+    const s = Math.min(1, Math.sqrt(MAX_PIXELS / Math.max(1, width * height)));
+    this.renderer.setSize(Math.max(1, Math.round(width * s)), Math.max(1, Math.round(height * s)), false);
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
+    this.drawnKey = null;
+  }
+
+  // A state's balls by id, made once per state: each is the earlier side of many page frames.
+  static ballsById(frame) {
+    if (!frame.byId) {
+      frame.byId = new Map();
+      for (const ball of frame.balls) frame.byId.set(ball[0], ball);
+    }
+    return frame.byId;
   }
 
   draw() {
@@ -203,31 +360,47 @@ export class Board {
     const picked = this.clockOffset === null ? null : this.pick(now + this.clockOffset - delay);
     if (picked) {
       const [a, b, f] = picked;
+      // The same moment as the last frame (the stream paused): the canvas already shows it.
+      if (this.drawnKey && this.drawnKey[0] === a && this.drawnKey[1] === b && this.drawnKey[2] === f) return;
+      this.drawnKey = [a, b, f];
       if (a.disc && b.disc) {
-        const qa = new THREE.Quaternion(...a.disc.q), qb = new THREE.Quaternion(...b.disc.q);
-        this.disc.quaternion.copy(qa.slerp(qb, f));
+        this.qa.fromArray(a.disc.q);
+        this.qb.fromArray(b.disc.q);
+        this.disc.quaternion.slerpQuaternions(this.qa, this.qb, f);
         this.disc.position.set(lerp(a.disc.p[0], b.disc.p[0], f), lerp(a.disc.p[1], b.disc.p[1], f),
           lerp(a.disc.p[2], b.disc.p[2], f));
       }
-      const before = new Map();
-      for (const ball of a.balls) before.set(ball[0], ball);
-      let coins = 0, cash = 0;
+      const before = Board.ballsById(a);
+      const geometry = this.balls.geometry;
+      const pos = geometry.attributes.position, col = geometry.attributes.color;
+      let n = 0;
       this.drawn = new Map();
       for (const ball of b.balls) {
+        if (n >= MAX_BALLS) break;
         const old = before.get(ball[0]) || ball;
         const p = [lerp(old[2], ball[2], f), lerp(old[3], ball[3], f), lerp(old[4], ball[4], f)];
         this.drawn.set(ball[0], p);
-        this.matrix.makeTranslation(p[0], p[1], p[2]);
-        if (ball[1] === 1) {
-          if (cash < MAX_BALLS) this.cashBalls.setMatrixAt(cash++, this.matrix);
-        } else if (coins < MAX_BALLS) this.coinBalls.setMatrixAt(coins++, this.matrix);
+        pos.array[n * 3] = p[0];
+        pos.array[n * 3 + 1] = p[1];
+        pos.array[n * 3 + 2] = p[2];
+        const c = ball[1] === 1 ? this.cashColor : this.coinColor;
+        col.array[n * 3] = c.r;
+        col.array[n * 3 + 1] = c.g;
+        col.array[n * 3 + 2] = c.b;
+        n++;
       }
-      this.coinBalls.count = coins;
-      this.cashBalls.count = cash;
-      this.coinBalls.instanceMatrix.needsUpdate = true;
-      this.cashBalls.instanceMatrix.needsUpdate = true;
-      this.ballsDrawn = coins + cash;
-    }
+      geometry.setDrawRange(0, n);
+      for (const attr of [pos, col]) {
+        attr.clearUpdateRanges();
+        attr.addUpdateRange(0, n * 3);
+        attr.needsUpdate = true;
+      }
+      this.ballsDrawn = n;
+    } else if (this.drawnKey) return;
+    else this.drawnKey = [];
+    if (this.labels.visible) this.placeLabels();
+    this.discNormal.set(0, 1, 0).applyQuaternion(this.disc.quaternion);
+    litColour(this.discMaterial.color, this.discMaterial.emissive, this.discNormal, this.discTop.color);
     this.renderer.render(this.scene, this.camera);
   }
 }

@@ -69,6 +69,9 @@ protected:
     bool WaitFor(const std::string& text) {
         return WaitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
+    // The key of a button, from a screen that shows it (empty if none does within the wait):
+    // the paying player's buttons may show for a frame before the game has read its state.
+    std::string KeyWhenShown(const std::string& caption);
     // A left click at the screen cell, as an xterm reports it (press, then release).
     void Click(int col, int row) {
         std::string bytes;
@@ -133,6 +136,15 @@ std::string KeyOf(const std::string& screen, const std::string& caption) {
     return it == keys.end() ? std::string() : it->second;
 }
 
+std::string TerminalTest::KeyWhenShown(const std::string& caption) {
+    std::string key;
+    WaitFor([&](const std::string& s) {
+        key = KeyOf(s, caption);
+        return !key.empty();
+    });
+    return key;
+}
+
 } // namespace
 
 TEST_F(TerminalTest, At80x24APanelCoversTheScreenScrollsAndKeepsItsKeys) {
@@ -147,7 +159,7 @@ TEST_F(TerminalTest, At80x24APanelCoversTheScreenScrollsAndKeepsItsKeys) {
     ASSERT_TRUE(WaitFor("Balls: 99")) << Screen();
 
     ASSERT_TRUE(WaitFor("] Tasks")) << "the paying player's buttons come with the attribution\n" << Screen();
-    const std::string tasks = KeyOf(Screen(), "Tasks");
+    const std::string tasks = KeyWhenShown("Tasks");
     ASSERT_FALSE(tasks.empty()) << Screen();
     Keys(tasks);
     ASSERT_TRUE(WaitFor("─ Daily tasks ─")) << Screen();
@@ -210,7 +222,7 @@ TEST_F(TerminalTest, PortugueseTextsAndTimerReadRightAt120x40) {
     EXPECT_LE(a - b, static_cast<int>(std::ceil(passed)) + 1)
         << a << " then " << b << " in " << passed << " s";
 
-    const std::string tasks = KeyOf(Screen(), "Tarefas");
+    const std::string tasks = KeyWhenShown("Tarefas");
     ASSERT_FALSE(tasks.empty()) << Screen();
     Keys(tasks);
     ASSERT_TRUE(WaitFor("Tarefas diárias")) << Screen();
@@ -241,11 +253,11 @@ TEST_F(TerminalTest, TheLuckySpinNameIsTypedInto) {
     Start(80, 24, "LANG=C.UTF-8", "--veteran");
     ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
     // The game may open the task panel by itself at start; it covers the button until closed.
-    const std::string lucky = KeyOf(Screen(), "Lucky spin");
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         if (Has(Screen(), "─ Daily tasks ─")) Keys("Escape");
-        ASSERT_TRUE(WaitFor("] Lucky spin")) << Screen();
+        const std::string lucky = KeyWhenShown("Lucky spin");
+        ASSERT_FALSE(lucky.empty()) << Screen();
         Keys(lucky);
         opened = WaitFor("] Edit name");
     }

@@ -328,8 +328,11 @@ bool Prepare(sqlite3* db, std::string& why) {
         return false;
     }
     // The page size takes effect only in a new file (before the log is chosen).
+    // Debian's SQLite zeroes every freed page by default: a ball set rewritten to new overflow
+    // pages then writes its old pages too. FAST still clears what is freed on pages being
+    // written anyway.
     return Exec(db, kPageSizePragma, &why) && Exec(db, "PRAGMA journal_mode=WAL", &why) &&
-           Exec(db, "PRAGMA synchronous=NORMAL", &why) &&
+           Exec(db, "PRAGMA synchronous=NORMAL", &why) && Exec(db, "PRAGMA secure_delete=FAST", &why) &&
            Exec(db,
                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ivalue "
                 "INTEGER, "

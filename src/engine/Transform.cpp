@@ -25,17 +25,23 @@ void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
         scale = mLocalScale;
         return;
     }
-    if (mWorldAt != sMoves) {
+    if (!mFresh) {
         mParent->World(mWorldPosition, mWorldRotation, mWorldScale);
         mWorldPosition =
             mWorldPosition + (mWorldRotation * Vec3::Scale(mWorldScale, mLocalPosition) + Vec3{});
         mWorldRotation = mWorldRotation * mLocalRotation;
         mWorldScale = Vec3::Scale(mWorldScale, mLocalScale);
-        mWorldAt = sMoves;
+        mFresh = true;
     }
     position = mWorldPosition;
     rotation = mWorldRotation;
     scale = mWorldScale;
+}
+
+void Transform::Moved() {
+    mFresh = false;
+    for (Transform* c : mChildren)
+        if (c->mFresh) c->Moved();
 }
 
 Vec3 Transform::position() const {

@@ -81,10 +81,9 @@ private:
     void Detach();
     // World position, rotation and scale in one walk up the hierarchy.
     void World(Vec3& position, Quat& rotation, Vec3& scale) const;
-    // Any local pose or parent changed anywhere: every kept world pose is stale. Reads far
-    // outnumber moves between two moves (a turning disc's children read in one pass).
-    static void Moved() { ++sMoves; }
-    static inline uint64_t sMoves = 1;
+    // The local pose or the parent changed: the kept world poses of this object and of
+    // everything under it are stale.
+    void Moved();
 
     SceneObject* mObject;
     Vec3 mLocalPosition;
@@ -92,8 +91,9 @@ private:
     Vec3 mLocalScale = Vec3::One();
     Transform* mParent = nullptr;
     std::vector<Transform*> mChildren;
-    // The world pose as of move count mWorldAt (0: never worked out).
-    mutable uint64_t mWorldAt = 0;
+    // The world pose below is current. A kept pose implies a kept pose of the parent (working
+    // it out works out the parent's), so a stale object has nothing kept under it.
+    mutable bool mFresh = false;
     mutable Vec3 mWorldPosition;
     mutable Quat mWorldRotation;
     mutable Vec3 mWorldScale;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,8 @@
 namespace quokka::engine {
 namespace {
 using Value = std::variant<int, float, std::string>;
+// Read many times a frame; the order of writes comes from the dirty set.
+using Values = std::unordered_map<std::string, Value>;
 
 // Statements prepared once per open store: a commit reuses them.
 struct Statements {
@@ -35,9 +38,9 @@ struct Store {
     std::string path;
     sqlite3* db = nullptr;
     bool opened = false;
-    std::map<std::string, Value> values;
+    Values values;
     // What the file holds, so a value written back unchanged costs no write.
-    std::map<std::string, Value> stored;
+    Values stored;
     std::set<std::string> dirty;
     // Frame commits are not flushed to disk; Save flushes them even when nothing is pending.
     bool unsynced = false;
@@ -125,7 +128,7 @@ void NoteFailure(const std::string& why, bool final) {
 }
 
 // True when key's pending value (or its absence) is what the file holds (base).
-bool Unchanged(const std::string& key, const std::map<std::string, Value>& base) {
+bool Unchanged(const std::string& key, const Values& base) {
     auto v = gStore.values.find(key);
     auto s = base.find(key);
     if (v == gStore.values.end() || s == base.end()) return v == gStore.values.end() && s == base.end();
@@ -134,7 +137,7 @@ bool Unchanged(const std::string& key, const std::map<std::string, Value>& base)
 
 bool Commit(bool durable, bool final = false) {
     if (!gStore.db) return true;
-    static const std::map<std::string, Value> kEmpty;
+    static const Values kEmpty;
     const auto& base = gStore.clearAll ? kEmpty : gStore.stored; // after a clear the file holds nothing
     std::vector<const std::string*> changed;
     for (const std::string& key : gStore.dirty)
@@ -204,7 +207,7 @@ void Touch(const std::string& key) {
 }
 
 // Reads every row into values; false with the reason when the store cannot be read whole.
-bool LoadAll(sqlite3* db, std::map<std::string, Value>& values, std::string& why) {
+bool LoadAll(sqlite3* db, Values& values, std::string& why) {
     sqlite3_stmt* check = nullptr;
     std::string verdict;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {
@@ -342,7 +345,7 @@ bool Prepare(sqlite3* db, std::string& why) {
 
 // Reads the store before anything is written to it; false when it cannot be read whole
 // (damaged, not a database, or another program's tables).
-bool Inspect(sqlite3* db, std::map<std::string, Value>& values, std::string& why) {
+bool Inspect(sqlite3* db, Values& values, std::string& why) {
     sqlite3_stmt* st = nullptr;
     int tables = 0;
     bool hasPrefs = false;
@@ -391,7 +394,7 @@ bool PlayerPrefs::Open(const std::string& path) {
     sqlite3* db = OpenFile(path, why);
     if (!db) return fail(why, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1) return fail("the file is read-only", db);
-    std::map<std::string, Value> values;
+    Values values;
     if (!Inspect(db, values, why)) {
         int code = sqlite3_errcode(db);
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_CANTOPEN || code == SQLITE_IOERR ||

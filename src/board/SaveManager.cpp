@@ -151,7 +151,7 @@ void SaveManager::AddBox(const std::shared_ptr<BallData>& data) {
 }
 
 void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
-    if (data && savedBoxDict.ContainsKey(data->id)) savedBoxDict.Set(data->id, data);
+    if (data) savedBoxDict.Replace(data->id, data);
 }
 
 void SaveManager::Remove(const std::shared_ptr<BallData>& data) {

@@ -46,6 +46,15 @@ public:
         return true;
     }
 
+    // The indexer's set on a present key only; false (and nothing changes) when it is absent.
+    bool Replace(const std::string& key, V value) {
+        auto it = mIndex.find(key);
+        if (it == mIndex.end()) return false;
+        mEntries[it->second].value = std::move(value);
+        ++mVersion;
+        return true;
+    }
+
     // The indexer's set: replaces or adds.
     void Set(const std::string& key, V value) {
         auto it = mIndex.find(key);

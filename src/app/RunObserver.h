@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -94,8 +94,8 @@ private:
     bool mStatsStarted = false;
     int64_t mQueuedStart = 0, mDeliveredStart = 0, mQueuedNow = 0, mDeliveredNow = 0;
     GameState mStart, mNow;
-    std::set<int> mBalls;      // this session's
-    std::set<int> mEndedBalls; // this session's
+    std::unordered_set<int> mBalls;      // this session's
+    std::unordered_set<int> mEndedBalls; // this session's
     int mThrowCount = -1;
     bool mVideoCapSeen = false, mTaskCapSeen = false, mRatingCapSeen = false;
     bool mSpinning = false;

@@ -1,5 +1,6 @@
 #include "engine/PhysicsWorld.h"
 
+#include <LinearMath/btQuickprof.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -99,6 +100,9 @@ struct PhysicsWorld::Impl {
 };
 
 PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
+    // Bullet times every phase of every step into a profile nobody reads.
+    btSetCustomEnterProfileZoneFunc([](const char*) {});
+    btSetCustomLeaveProfileZoneFunc([] {});
     mWorld = &mImpl->world;
     mWorld->setGravity(B(mGravity));
     mWorld->setForceUpdateAllAabbs(false);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
 
 #include "engine/Collider.h"
 #include "engine/DiscCollision.h"
@@ -568,12 +567,22 @@ void PhysicsWorld::Contacts() {
     using Key = std::pair<const Collider*, const Collider*>;
     auto key = [](const Collider* a, const Collider* b) { return a < b ? Key{a, b} : Key{b, a}; };
 
-    std::set<Key> before;
+    // Sorted vectors: built and searched every step, they cost less than sets.
+    std::vector<Key> before;
+    before.reserve(mInside.size());
     for (const Pair& p : mInside)
-        before.insert(key(p.a.get(), p.b.get()));
-    std::set<Key> now;
-    std::vector<Pair> inside;
-    std::vector<Event> events;
+        before.push_back(key(p.a.get(), p.b.get()));
+    std::sort(before.begin(), before.end());
+    auto has = [](const std::vector<Key>& keys, const Key& k) {
+        return std::binary_search(keys.begin(), keys.end(), k);
+    };
+    // The first manifold of a pair counts; events keep the manifolds' order.
+    struct Found {
+        Key key;
+        Collider *a, *b;
+        int order;
+    };
+    std::vector<Found> found;
 
     btDispatcher* d = mWorld->getDispatcher();
     int n = d->getNumManifolds();
@@ -593,14 +602,29 @@ void PhysicsWorld::Contacts() {
         Rigidbody* ra = a->mAttached;
         Rigidbody* rb = b->mAttached;
         if ((!ra && !rb) || ra == rb) continue;
-        if (!now.insert(key(a, b)).second) continue;
-        inside.push_back({a, b});
-        events.push_back({a, b, before.count(key(a, b)) ? 1 : 0});
+        found.push_back({key(a, b), a, b, static_cast<int>(found.size())});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& x, const Found& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+    found.erase(std::unique(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key == y.key; }),
+                found.end());
+    std::vector<Key> now;
+    now.reserve(found.size());
+    for (const Found& f : found)
+        now.push_back(f.key);
+    std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.order < y.order; });
+    std::vector<Pair> inside;
+    std::vector<Event> events;
+    inside.reserve(found.size());
+    events.reserve(found.size() + mInside.size());
+    for (const Found& f : found) {
+        inside.push_back({f.a, f.b});
+        events.push_back({f.a, f.b, has(before, f.key) ? 1 : 0});
     }
     for (const Pair& p : mInside) {
         Collider* a = p.a.get();
         Collider* b = p.b.get();
-        if (a && b && !now.count(key(a, b))) events.push_back({a, b, 2});
+        if (a && b && !has(now, key(a, b))) events.push_back({a, b, 2});
     }
     mInside = std::move(inside);
 

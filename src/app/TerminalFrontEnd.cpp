@@ -21,6 +21,7 @@
 #include "app/Words.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 
 namespace quokka::app {
@@ -645,16 +646,22 @@ int RunTerminal(Session& session) {
         }
         WidgetView::Tap(w->id);
     };
+    WidgetView view;
+    Screen sc;
     while (!quit && !Application::QuitRequested()) {
         session.Frame();
         if (!session.Failure().empty() || !PlayerPrefs::Failure().empty()) break;
-        WidgetView view = WidgetView::Capture();
-        for (auto& url : view.openedUrls) {
-            st.status = words::Get(words::kOpened) + url;
-            st.statusUntil = clock::now() + std::chrono::seconds(6);
+        // A scene that has just loaded shows once its objects have started: before, they
+        // look as they were made (every button of every kind of player).
+        if (!Engine::SceneAwaitsStart()) {
+            view = WidgetView::Capture();
+            for (auto& url : view.openedUrls) {
+                st.status = words::Get(words::kOpened) + url;
+                st.statusUntil = clock::now() + std::chrono::seconds(6);
+            }
+            if (!st.editing.empty() && !FindTappable(view, st.editing)) st.editing.clear();
+            sc = Draw(view, session.Elapsed(), st);
         }
-        if (!st.editing.empty() && !FindTappable(view, st.editing)) st.editing.clear();
-        Screen sc = Draw(view, session.Elapsed(), st);
         wint_t ch;
         for (int kind = get_wch(&ch); kind != ERR; kind = get_wch(&ch)) {
             const bool special = kind == KEY_CODE_YES;

@@ -358,6 +358,7 @@ void Engine::Frame(float dtIn) {
     if (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()) ProcessDestroys();
 
     RunStarts();
+    s.sceneAwaitsStart = false;
 
     s.fixedAccumulator += s.dt;
     while (s.fixedAccumulator >= s.fixedDt - 1e-7) {
@@ -453,6 +454,7 @@ void Engine::Frame(float dtIn) {
     if (s.hasPendingScene) {
         s.hasPendingScene = false;
         LoadSceneNow(s.pendingScene);
+        s.sceneAwaitsStart = true;
     }
 }
 
@@ -464,6 +466,10 @@ void Engine::Advance(double seconds, float dt) {
 
 bool Engine::InFrame() {
     return S().inFrame;
+}
+
+bool Engine::SceneAwaitsStart() {
+    return S().sceneAwaitsStart;
 }
 
 void Engine::PostToMainThread(std::function<void()> fn) {
@@ -554,6 +560,7 @@ void Engine::Reset() {
     }
     s.activeScene.clear();
     s.hasPendingScene = false;
+    s.sceneAwaitsStart = false;
     s.built.clear();
     s.buildDepth = 0;
     s.time = s.unscaledTime = s.fixedAccumulator = 0;

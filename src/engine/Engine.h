@@ -25,6 +25,9 @@ public:
     // Destroys every object and forgets all tasks, calls, queues and time (tests, restart).
     static void Reset();
     static bool InFrame();
+    // A scene loaded at the end of the last frame whose objects start in the next one: not
+    // yet fit to show, as its objects still look as they were made.
+    static bool SceneAwaitsStart();
 
     // Runs the function on the main thread during the next frame; callable from any thread.
     static void PostToMainThread(std::function<void()> fn);

@@ -57,6 +57,8 @@ struct EngineState {
     std::string activeScene;
     std::string pendingScene;
     bool hasPendingScene = false;
+    // A scene loaded at the end of the last frame, its objects not yet started.
+    bool sceneAwaitsStart = false;
 
     int buildDepth = 0;
     std::vector<Ref<SceneObject>> built;

@@ -298,6 +298,8 @@ std::string SceneStream::BoardJson(const BoardState& b) {
 }
 
 void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
+    // A scene that has just loaded goes out once its objects have started; its sounds wait.
+    if (engine::Engine::SceneAwaitsStart()) return;
     std::vector<std::string> sounds = NewSounds();
     if (!server.HasWatchers()) {
         mFrames = 0;

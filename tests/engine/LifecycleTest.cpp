@@ -230,3 +230,21 @@ TEST_F(Lifecycle, SceneLoadKeepsPersistentObjectsAndWakesAfterBuild) {
     EXPECT_EQ(SceneObject::Find("temp"), nullptr);
     EXPECT_NE(SceneObject::Find("w"), nullptr);
 }
+
+TEST_F(Lifecycle, ASceneLoadedInAFrameIsNotShownBeforeItsObjectsStart) {
+    class Loader : public Component {
+    protected:
+        void Update() override { SceneManager::LoadScene("next"); }
+    };
+    SceneManager::Register("next", [] { SceneObject::Create("n")->AddComponent<Recorder>()->tagName = "n"; });
+    SceneManager::Register("first", [] { SceneObject::Create("loader")->AddComponent<Loader>(); });
+    SceneManager::LoadScene("first");
+    EXPECT_FALSE(Engine::SceneAwaitsStart()) << "loaded between frames: the next frame starts it before it shows";
+    Engine::Frame(0.02f);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "next");
+    EXPECT_TRUE(Engine::SceneAwaitsStart());
+    EXPECT_EQ(Count("n:Start"), 0);
+    Engine::Frame(0.02f);
+    EXPECT_FALSE(Engine::SceneAwaitsStart());
+    EXPECT_EQ(Count("n:Start"), 1);
+}

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -157,6 +158,19 @@ void Session::Close() {
         if (!mClock->Save(error)) Debug::LogError(error);
     }
     Release();
+}
+
+int Session::CloseAndReport() {
+    std::string failure = Failure();
+    Close();
+    int code = 0;
+    if (!failure.empty()) {
+        code = 3;
+    } else if (failure = PlayerPrefs::Failure(); !failure.empty()) {
+        code = 4; // a write failed during play or in the last save at closing
+    }
+    if (code) std::fprintf(stderr, "quokka: %s\n", failure.c_str());
+    return code;
 }
 
 int64_t Session::DeviceTicks() const {

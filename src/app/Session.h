@@ -55,6 +55,9 @@ public:
     const std::string& DataDir() const { return mDir; }
     // Saves progress, closes the store and gives the data directory free.
     void Close();
+    // Close for an interactive front end: says on stderr why the game stopped, if it failed,
+    // and gives the exit code (3 start-up stopped, 4 progress not stored, else 0).
+    int CloseAndReport();
 
 private:
     void Release();

@@ -730,14 +730,9 @@ int RunTerminal(Session& session) {
         if (clock::now() - next > std::chrono::milliseconds(250)) next = clock::now();
     }
     endwin();
-    std::string failure = session.Failure();
-    session.Close();
+    int code = session.CloseAndReport();
     Debug::SetSink({});
-    if (!failure.empty()) {
-        std::fprintf(stderr, "quokka: %s\n", failure.c_str());
-        return 3;
-    }
-    return 0;
+    return code;
 }
 
 } // namespace quokka::app

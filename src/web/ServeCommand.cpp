@@ -100,14 +100,9 @@ int Serve(ServeOptions o) {
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     server.Stop();
-    std::string failure = session.Failure();
-    session.Close();
+    int code = session.CloseAndReport();
     Debug::SetSink({});
-    if (!failure.empty()) {
-        std::fprintf(stderr, "quokka: %s\n", failure.c_str());
-        return 3;
-    }
-    return 0;
+    return code;
 }
 } // namespace
 

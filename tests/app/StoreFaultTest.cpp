@@ -253,3 +253,29 @@ TEST_F(StoreFaultTest, FullDiskAndReadOnlyStoreEndWithOneLineAndKeepWhatWasStore
     EXPECT_TRUE(after.sound);
     EXPECT_EQ(after.values, before.values);
 }
+
+// The browser front end plays until stopped: a store that took no write meanwhile makes it
+// end with the reason and the exit code for progress not stored, never as a success.
+TEST_F(StoreFaultTest, ServedGameThatCouldNotStoreEndsWithTheReason) {
+    test::UseStatisticsServer(dir);
+    ASSERT_EQ(Wait(Start(RunArgs(5, 1), errFile)), 0) << Slurp(errFile);
+    {
+        // Every write refused, as a full disk would.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER no_writes BEFORE INSERT ON prefs BEGIN SELECT "
+                               "RAISE(ABORT, 'disk says no'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    pid_t pid = Start({"serve", "--port", "0", "--data-dir", dir.string()}, errFile);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid), 4);
+    auto lines = ErrLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("quokka: progress could not be stored: ", 0), 0u) << Slurp(errFile);
+    EXPECT_NE(lines.back().find("disk says no"), std::string::npos) << lines.back();
+}

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -140,8 +141,20 @@ protected:
 TEST_F(StoreFaultTest, KilledAtRandomMomentsNothingCommittedIsLost) {
     test::LoopbackServer server;
     std::mt19937 rng(13);
-    // Half the kills in the first frames of start-up, half during play.
-    std::uniform_int_distribution<int> startUpMs(5, 60), playMs(60, 450);
+    // Half the kills in the first frames of start-up, half during play. The windows follow
+    // this machine's start-up, timed on a short run of its own: a sanitizer build on two
+    // busy cores starts several times slower than an optimised one.
+    const fs::path probe = dir.string() + "-probe";
+    fs::create_directories(probe);
+    test::UseStatisticsServer(probe);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Start({"run", "--data-dir", probe.string(), "--time", "1", "--seed", "1"}, errFile)), 0)
+        << Slurp(errFile);
+    const int startUp = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    fs::remove_all(probe);
+    std::uniform_int_distribution<int> startUpMs(5, std::max(60, startUp * 4 / 5)),
+        playMs(std::max(60, startUp + 40), std::max(450, startUp + 430));
     int lastPosted = 0, lastScheduled = 0;
     int withBalls = 0;
     for (int kill = 0; kill < 30; ++kill) {

@@ -68,7 +68,7 @@ std::string Slurp(const fs::path& p) {
 }
 
 // Starts `quokka args...` with stdout dropped and stderr to a file.
-pid_t Start(const std::vector<std::string>& args, const fs::path& errFile) {
+pid_t Start(const std::vector<std::string>& args, const fs::path& errFile, const fs::path& outFile = "/dev/null") {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -78,7 +78,7 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& errFile) {
         for (auto& a : copy)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
+        freopen(outFile.c_str(), "w", stdout);
         freopen(errFile.c_str(), "w", stderr);
         execv(bin.c_str(), argv.data());
         _exit(127);
@@ -283,8 +283,20 @@ TEST_F(StoreFaultTest, ServedGameThatCouldNotStoreEndsWithTheReason) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    pid_t pid = Start({"serve", "--port", "0", "--data-dir", dir.string()}, errFile);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const fs::path outFile = dir / "serve.out";
+    pid_t pid = Start({"serve", "--port", "0", "--data-dir", dir.string()}, errFile, outFile);
+    // Stopped once it serves (its stop signal is then handled) and has played a second.
+    bool serving = false;
+    for (int i = 0; i < 600 && !serving; ++i) {
+        serving = Slurp(outFile).find("Quokka Spinner is at") != std::string::npos;
+        if (!serving) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!serving) {
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+    }
+    ASSERT_TRUE(serving) << Slurp(errFile);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Wait(pid), 4);
     auto lines = ErrLines();

@@ -266,19 +266,10 @@ int RunCommand::Execute() {
         ScriptedPlayer player(Mix(seed, static_cast<uint64_t>(launch), 1), profile);
         auto next = std::chrono::steady_clock::now();
         // Checks after each frame; the exit code when the run cannot go on.
+        // Progress that cannot be stored ends the run instead of playing on as if saved.
         auto stopped = [&]() -> int {
-            if (std::string failure = session.Failure(); !failure.empty()) {
-                session.Close();
-                std::fprintf(stderr, "quokka: %s\n", failure.c_str());
-                return 3;
-            }
-            // Progress that cannot be stored ends the run instead of playing on as if saved.
-            if (std::string failure = PlayerPrefs::Failure(); !failure.empty()) {
-                session.Close();
-                std::fprintf(stderr, "quokka: %s\n", PlayerPrefs::Failure().c_str());
-                return 4;
-            }
-            return 0;
+            if (session.Failure().empty() && PlayerPrefs::Failure().empty()) return 0;
+            return session.CloseAndReport();
         };
         while (session.Elapsed() < *time - 1e-9 && !Application::QuitRequested()) {
             session.Frame();

@@ -55,8 +55,8 @@ public:
     const std::string& DataDir() const { return mDir; }
     // Saves progress, closes the store and gives the data directory free.
     void Close();
-    // Close for an interactive front end: says on stderr why the game stopped, if it failed,
-    // and gives the exit code (3 start-up stopped, 4 progress not stored, else 0).
+    // Close when the game stops: says on stderr why, if it failed, and gives the exit code
+    // (3 start-up stopped, 4 progress not stored, else 0).
     int CloseAndReport();
 
 private:

@@ -17,7 +17,8 @@ Vec3 Local(Vec3 position, Quat rotation, Vec3 s, Vec3 world) {
 } // namespace
 
 // Same operations in the same order as composing position(), rotation() and lossyScale()
-// level by level, so the results are identical to the bit; kept until anything moves.
+// level by level, so the results are identical to the bit; kept until this object or one above
+// it moves.
 void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
     if (!mParent) {
         position = mLocalPosition;

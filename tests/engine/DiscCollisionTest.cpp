@@ -58,6 +58,13 @@ TEST(DiscGeometry, NearestPointAndNormalOfEachFeature) {
     }
 }
 
+// A kinematic disc body with the mesh of the description, as the board has it.
+void KinematicDisc(const PhysicsMesh::DiscDesc& d) {
+    SceneObject* disc = SceneObject::Create("disc");
+    disc->AddComponent<Rigidbody>()->isKinematic = true;
+    disc->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(d));
+}
+
 // Balls set down at rest on a still disc: they settle on the exact surface, or drop
 // through the hole and the opening, and none sinks into the disc.
 TEST(DiscCollision, BallsAtRestSettleOnTheDiscOrFallThroughItsOpenings) {
@@ -69,9 +76,7 @@ TEST(DiscCollision, BallsAtRestSettleOnTheDiscOrFallThroughItsOpenings) {
     d.holeRadius = 0.25f;
     d.holeAngles = {0, 90, 180, 270};
     d.thickness = 0.1f;
-    SceneObject* disc = SceneObject::Create("disc");
-    disc->AddComponent<Rigidbody>()->isKinematic = true;
-    disc->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(d));
+    KinematicDisc(d);
     struct Case {
         const char* name;
         Vec3 at;
@@ -117,9 +122,7 @@ TEST(DiscCollision, QuickBallsWithoutSweepsStopOnTheSurface) {
     d.outerRadius = 3;
     d.innerRadius = 0.5f;
     d.thickness = 0.1f;
-    SceneObject* disc = SceneObject::Create("disc");
-    disc->AddComponent<Rigidbody>()->isKinematic = true;
-    disc->AddComponent<MeshCollider>()->mesh = std::make_shared<PhysicsMesh>(PhysicsMesh::DiscWithHoles(d));
+    KinematicDisc(d);
     const float speeds[] = {3, 8, 15, 30};
     std::vector<SceneObject*> balls;
     for (size_t i = 0; i < std::size(speeds); ++i) {

@@ -15,6 +15,7 @@ namespace quokka::engine {
 class Rigidbody;
 class PhysicsWorld;
 struct DiscGeometry;
+struct TriggerGroup;
 
 // A shape of a scene object in the physics world. A solid collider on the object of a
 // Rigidbody, or below it, is part of that body; any other collider is static and follows
@@ -68,6 +69,8 @@ private:
     Rigidbody* mWant = nullptr;
     // attachedRigidbody() as of the world's last rebuild, for the per-pair filter.
     Rigidbody* mAttached = nullptr;
+    // The trigger group whose object holds this trigger's shape, if any.
+    TriggerGroup* mGroup = nullptr;
     Params mBuiltParams{};
     Vec3 mBuiltScale, mBuiltCenter;
     bool mBuiltTrigger = false;

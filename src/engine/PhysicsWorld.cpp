@@ -17,9 +17,30 @@
 
 namespace quokka::engine {
 
+// The triggers a body carries, as children of one compound in one object that moves
+// with the body. Apart, each would be a proxy of its own that the broadphase moves and
+// re-sorts every step the body turns (the holes turning with the disc).
+struct TriggerGroup {
+    Rigidbody* body = nullptr;
+    std::vector<Collider*> members; // every trigger of the body, shaped or not
+    std::vector<Collider*> parts;   // those with a shape, in the compound's child order
+    // Each member's local poses up to the body, to see it move on the body.
+    struct Link {
+        Transform* t;
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    std::vector<Link> links;
+    std::unique_ptr<btCompoundShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    Vec3 syncPos;
+    Quat syncRot;
+};
+
 namespace {
 
-enum : int { kUserCollider = 1, kUserBody = 2 };
+enum : int { kUserCollider = 1, kUserBody = 2, kUserTriggers = 3 };
 // Broadphase groups: static colliders only meet moving bodies, triggers meet anything
 // that moves and each other (a body must be on one side to report, see Contacts).
 enum : int { kDynamic = 1, kStatic = 2, kKinematic = 4, kTrigger = 16 };
@@ -61,6 +82,7 @@ Vec3 AbsScale(Vec3 s) {
 Rigidbody* PhysicsWorld::BodyOfObject(const btCollisionObject* o) {
     if (o->getUserIndex() == kUserBody) return static_cast<Rigidbody*>(o->getUserPointer());
     if (o->getUserIndex() == kUserCollider) return static_cast<Collider*>(o->getUserPointer())->mAttached;
+    if (o->getUserIndex() == kUserTriggers) return static_cast<TriggerGroup*>(o->getUserPointer())->body;
     return nullptr;
 }
 
@@ -113,6 +135,8 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    while (!mGroups.empty())
+        RemoveGroup(mGroups.back().get());
     for (Collider* c : std::vector<Collider*>(mColliders))
         Unregister(c);
     for (Rigidbody* b : std::vector<Rigidbody*>(mBodies))
@@ -159,6 +183,8 @@ void PhysicsWorld::Unregister(Collider* c) {
     c->mRegistered = false;
     std::erase(mColliders, c);
     RemoveStandalone(c);
+    // The group holds this collider's shape: it goes now and is made again without it.
+    if (c->mGroup) RemoveGroup(c->mGroup);
     // The body holds this collider's shape: take it out now, rebuild it at the next step.
     if (Rigidbody* b = c->mBody) {
         RemoveBody(b);
@@ -185,6 +211,8 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
     b->mRegistered = false;
     std::erase(mBodies, b);
     RemoveBody(b);
+    for (size_t i = mGroups.size(); i-- > 0;)
+        if (mGroups[i]->body == b) RemoveGroup(mGroups[i].get());
     b->mEmpty.reset();
     for (Collider* c : mColliders)
         if (c->mAttached == b) c->mAttached = nullptr;
@@ -218,6 +246,11 @@ Rigidbody* PhysicsWorld::OwnerOf(Collider* c) const {
 
 Collider* PhysicsWorld::ColliderOf(const btCollisionObject* o, int part) {
     if (o->getUserIndex() == kUserCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() == kUserTriggers) {
+        auto* g = static_cast<TriggerGroup*>(o->getUserPointer());
+        if (part < 0 || part >= static_cast<int>(g->parts.size())) return nullptr;
+        return g->parts[static_cast<size_t>(part)];
+    }
     if (o->getUserIndex() != kUserBody) return nullptr;
     auto* b = static_cast<Rigidbody*>(o->getUserPointer());
     if (b->mParts.empty()) return nullptr;
@@ -378,6 +411,119 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     b->mDirty = false;
 }
 
+// A trigger rides in its body's group when the body is in the world.
+bool PhysicsWorld::Groupable(const Collider* c) {
+    return c->isTrigger && c->mAttached && c->mAttached->mRegistered;
+}
+
+void PhysicsWorld::RemoveGroup(TriggerGroup* g) {
+    if (g->object) mWorld->removeCollisionObject(g->object.get());
+    for (Collider* c : g->members)
+        c->mGroup = nullptr;
+    std::erase_if(mGroups, [g](const std::unique_ptr<TriggerGroup>& p) { return p.get() == g; });
+}
+
+// Before any shape is made again: a group goes when its members would change or one
+// of them is to be rebuilt, as its compound holds their shapes.
+void PhysicsWorld::DropStaleGroups() {
+    for (size_t i = mGroups.size(); i-- > 0;) {
+        TriggerGroup* g = mGroups[i].get();
+        bool stale = false;
+        for (Collider* c : g->members)
+            stale = stale || c->mDirty || !Groupable(c) || c->mAttached != g->body;
+        size_t count = 0;
+        for (Collider* c : mColliders)
+            count += Groupable(c) && c->mAttached == g->body;
+        if (stale || count != g->members.size()) RemoveGroup(g);
+    }
+}
+
+void PhysicsWorld::BuildGroups() {
+    for (Collider* c : mColliders) {
+        if (c->mGroup || !Groupable(c)) continue;
+        Rigidbody* b = c->mAttached;
+        auto g = std::make_unique<TriggerGroup>();
+        g->body = b;
+        Transform& bt = b->transform();
+        g->syncPos = bt.position();
+        g->syncRot = bt.rotation();
+        Quat inv = g->syncRot.Inverse();
+        std::vector<std::pair<Collider*, btTransform>> parts;
+        for (Collider* m : mColliders) {
+            if (!Groupable(m) || m->mAttached != b) continue;
+            Transform& t = m->transform();
+            if (m->mDirty || !m->mShape || m->mBuiltForDynamic) {
+                m->mShape.reset();
+                m->mBuiltScale = AbsScale(t.lossyScale());
+                m->mShape = m->CreateShape(m->mBuiltScale, false);
+                m->mBuiltForDynamic = false;
+            }
+            m->mBuiltParams = m->ShapeParams();
+            m->mBuiltCenter = m->center;
+            m->mBuiltTrigger = m->isTrigger;
+            m->mDirty = false;
+            m->mGroup = g.get();
+            g->members.push_back(m);
+            if (!m->mShape) continue;
+            Quat r = (inv * t.rotation()).Normalized();
+            Vec3 p = inv * (t.position() - g->syncPos) + r * Vec3::Scale(m->center, m->mBuiltScale);
+            for (Transform* l = &t; l && l != &bt; l = l->parent())
+                g->links.push_back({l, l->localPosition(), l->localRotation(), l->localScale()});
+            parts.emplace_back(m, Pose(p, r));
+        }
+        if (!parts.empty()) {
+            g->shape = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+            for (auto& [m, pose] : parts) {
+                g->parts.push_back(m);
+                g->shape->addChildShape(pose, m->mShape.get());
+            }
+            auto obj = std::make_unique<btCollisionObject>();
+            obj->setCollisionShape(g->shape.get());
+            obj->setWorldTransform(Pose(g->syncPos, g->syncRot));
+            obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            obj->setUserPointer(g.get());
+            obj->setUserIndex(kUserTriggers);
+            mWorld->addCollisionObject(obj.get(), kTrigger, kTriggerMask);
+            g->object = std::move(obj);
+        }
+        mGroups.push_back(std::move(g));
+    }
+}
+
+// The group's object follows its body; a member moved on the body moves its child.
+void PhysicsWorld::SyncGroup(TriggerGroup& g) {
+    if (!g.object) return;
+    Transform& bt = g.body->transform();
+    Vec3 p = bt.position();
+    Quat r = bt.rotation();
+    bool moved = !(p == g.syncPos) || !(r == g.syncRot);
+    bool shifted = false;
+    for (const TriggerGroup::Link& l : g.links)
+        shifted = shifted || !(l.t->localPosition() == l.position) || !(l.t->localRotation() == l.rotation) ||
+                  !(l.t->localScale() == l.scale);
+    if (shifted) {
+        Quat inv = r.Inverse();
+        for (int i = 0; i < static_cast<int>(g.parts.size()); ++i) {
+            Collider* m = g.parts[static_cast<size_t>(i)];
+            Transform& t = m->transform();
+            Quat cr = (inv * t.rotation()).Normalized();
+            Vec3 cp = inv * (t.position() - p) + cr * Vec3::Scale(m->center, m->mBuiltScale);
+            g.shape->updateChildTransform(i, Pose(cp, cr), i + 1 == static_cast<int>(g.parts.size()));
+        }
+        for (TriggerGroup::Link& l : g.links) {
+            l.position = l.t->localPosition();
+            l.rotation = l.t->localRotation();
+            l.scale = l.t->localScale();
+        }
+    }
+    if (moved || shifted) {
+        g.syncPos = p;
+        g.syncRot = r;
+        g.object->setWorldTransform(Pose(p, r));
+        mWorld->updateSingleAabb(g.object.get());
+    }
+}
+
 void PhysicsWorld::Purge() {
     for (Collider* c : std::vector<Collider*>(mColliders))
         if (c->gameObject()->IsDestroyed()) Unregister(c);
@@ -420,16 +566,18 @@ void PhysicsWorld::Rebuild() {
         }
         c->mWant = want;
     }
+    DropStaleGroups();
     for (Rigidbody* b : mBodies)
         if (b->mDirty) RemoveBody(b);
     for (Collider* c : mColliders) {
-        if (c->mWant)
+        if (c->mWant || Groupable(c))
             RemoveStandalone(c);
         else if (c->mDirty || !c->mStandalone)
             BuildStandalone(c);
     }
     for (Rigidbody* b : mBodies)
         if (b->mDirty) BuildBody(b);
+    BuildGroups();
 }
 
 void PhysicsWorld::SyncIn(float dt) {
@@ -449,6 +597,8 @@ void PhysicsWorld::SyncIn(float dt) {
         obj->setRollingFriction(c->rollingFriction);
         obj->setRestitution(c->bounciness);
     }
+    for (auto& g : mGroups)
+        SyncGroup(*g);
     for (Rigidbody* b : mBodies) {
         btRigidBody* body = b->mBody.get();
         if (!body) continue;

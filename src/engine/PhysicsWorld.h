@@ -15,6 +15,8 @@ namespace quokka::engine {
 class Collider;
 class Rigidbody;
 class SceneObject;
+class Transform;
+struct TriggerGroup;
 
 class PhysicsWorld {
 public:
@@ -63,6 +65,11 @@ private:
     void RemoveStandalone(Collider* c);
     void BuildBody(Rigidbody* b);
     void RemoveBody(Rigidbody* b);
+    static bool Groupable(const Collider* c);
+    void DropStaleGroups();
+    void BuildGroups();
+    void RemoveGroup(TriggerGroup* g);
+    void SyncGroup(TriggerGroup& g);
     void SyncIn(float dt);
     void SyncOut();
     void ApplyForces(Rigidbody* b, float dt);
@@ -75,6 +82,7 @@ private:
     Vec3 mGravity{0, -9.81f, 0};
     std::vector<Collider*> mColliders;
     std::vector<Rigidbody*> mBodies;
+    std::vector<std::unique_ptr<TriggerGroup>> mGroups;
     bool mAnyDirty = false;
     bool mStepping = false;
 

@@ -290,6 +290,57 @@ TEST_F(PhysicsTest, TriggerTurningWithTheDiscSeesBallsButNotTheDisc) {
         EXPECT_EQ(c.tag, "Ball");
 }
 
+// The triggers a body carries turn with it, each reporting its own balls, and follow
+// a move on the body or being switched off.
+TEST_F(PhysicsTest, TriggersCarriedByATurningBodyEachReportTheirOwnBalls) {
+    SceneObject* arm = SceneObject::Create("arm");
+    arm->AddComponent<Rigidbody>()->isKinematic = true;
+    arm->AddComponent<Spinner>()->degrees = 2;
+    auto trigger = [&](const char* name, Vec3 at) {
+        SceneObject* o = SceneObject::Create(name, arm);
+        o->transform().SetLocalPosition(at);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size = {0.4f, 0.4f, 0.4f};
+        return o->AddComponent<TriggerLog>();
+    };
+    TriggerLog* a = trigger("a", {1, 0, 0});
+    TriggerLog* b = trigger("b", {-1, 0, 0});
+    SceneObject* ball = Ball({0, 0, 1});
+    ball->GetComponent<Rigidbody>()->useGravity = false;
+    auto enterStep = [](const TriggerLog* log) {
+        for (auto& c : log->contacts)
+            if (c.kind == 0) return c.step;
+        return -1;
+    };
+
+    // A turn: b passes the ball at a quarter, a at three quarters.
+    Steps(180);
+    for (TriggerLog* log : {a, b}) {
+        EXPECT_EQ(log->Count(0), 1);
+        EXPECT_EQ(log->Count(2), 1);
+        for (auto& c : log->contacts)
+            EXPECT_EQ(c.tag, "Ball");
+    }
+    EXPECT_NEAR(enterStep(b), 45, 8);
+    EXPECT_NEAR(enterStep(a), 135, 8);
+
+    // Moved on the arm onto the ball: a sees it at once.
+    a->transform().SetLocalPosition({0, 0, 1});
+    a->contacts.clear();
+    Steps(2);
+    EXPECT_EQ(a->Count(0), 1);
+
+    // Switched off, b reports nothing on the next turn; a still does.
+    b->GetComponent<BoxCollider>()->SetEnabled(false);
+    a->contacts.clear();
+    b->contacts.clear();
+    Steps(180);
+    EXPECT_TRUE(b->contacts.empty());
+    EXPECT_EQ(a->Count(0), 1);
+    EXPECT_EQ(a->Count(2), 1);
+}
+
 std::vector<Vec3> DropRun(uint64_t seed) {
     Engine::Reset();
     Random::InitState(seed);

@@ -107,6 +107,27 @@ float Damping(float drag, float dt) {
     return std::clamp(1.0f - std::pow(1.0f / (1.0f + drag * dt), 1.0f / dt), 0.0f, 1.0f);
 }
 
+// Bullet predicts every moving body's next pose each step to look for swept contacts,
+// and uses the prediction only for bodies that sweep. Balls do not: skip it when none does.
+class World : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* b = m_nonStaticRigidBodies[i];
+            if (b->getCcdSquareMotionThreshold() != 0 && b->isActive() && !b->isStaticOrKinematicObject()) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                return;
+            }
+        }
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+};
+
 } // namespace
 
 struct PhysicsWorld::Impl {
@@ -116,7 +137,7 @@ struct PhysicsWorld::Impl {
     SphereBoxCollision sphereBox{dispatcher};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    World world{&dispatcher, &broadphase, &solver, &config};
     OverlapFilter filter;
 };
 

@@ -105,8 +105,17 @@ public:
         // contact that is still apart close only by its distance).
         float closing = -v.dot(n) * info.m_timeStep;
         mManifold->setContactBreakingThreshold(std::max(mReach, closing * 1.2f));
-        if (depth < mManifold->getContactBreakingThreshold())
-            result->addContactPoint(n, t * btVector3(point.x, point.y, point.z), depth);
+        if (depth < mManifold->getContactBreakingThreshold()) {
+            btVector3 at = t * btVector3(point.x, point.y, point.z);
+            result->addContactPoint(n, at, depth);
+            // A ball touches the disc at one point. The manifold would keep the points of
+            // the last steps while they lie near, each a contact of its own for the solver;
+            // the new point took over the impulse of the one it replaced.
+            for (int k = mManifold->getNumContacts(); k-- > 0;) {
+                const btManifoldPoint& p = mManifold->getContactPoint(k);
+                if (!(p.m_positionWorldOnB == at && p.m_distance1 == depth)) mManifold->removeContactPoint(k);
+            }
+        }
         if (mManifold->getNumContacts()) result->refreshContactPoints();
 
         if (ball && depth < kResting && normal.y > 0.99f) Grip(ball, c, v, t.getBasis(), info.m_timeStep);

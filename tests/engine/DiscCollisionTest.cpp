@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 
 #include "engine/Collider.h"
 #include "engine/Engine.h"
 #include "engine/PhysicsMesh.h"
+#include "engine/PhysicsWorld.h"
 #include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
 
@@ -140,6 +143,41 @@ TEST(DiscCollision, QuickBallsWithoutSweepsStopOnTheSurface) {
         SCOPED_TRACE(speeds[i]);
         EXPECT_NEAR(balls[i]->transform().position().y, 0.1f, 2e-3f);
     }
+    Engine::Reset();
+}
+
+// A ball rolling on the turning disc touches it at one point: the points of the steps
+// before do not pile up in its contact as extra constraints.
+TEST(DiscCollision, BallRollingOnTheTurningDiscHasOneContactPoint) {
+    Engine::Reset();
+    PhysicsMesh::DiscDesc d;
+    d.outerRadius = 3;
+    d.innerRadius = 0.5f;
+    d.thickness = 0.1f;
+    KinematicDisc(d);
+    SceneObject* disc = SceneObject::Find("disc");
+    SceneObject* b = SceneObject::Create("ball");
+    b->transform().SetPosition({0, 0.1f, 1.5f});
+    auto* sphere = b->AddComponent<SphereCollider>();
+    sphere->radius = 0.1f;
+    sphere->rollingFriction = 0.0005f;
+    auto* body = b->AddComponent<Rigidbody>();
+    body->collisionDetectionMode = CollisionDetectionMode::Discrete;
+    body->SetVelocity({0.4f, 0, 0});
+    int touching = 0, most = 0;
+    for (int i = 0; i < 100; ++i) {
+        disc->transform().Rotate({0, 1, 0});
+        Engine::Frame(0.02f);
+        btDispatcher* dispatcher = PhysicsWorld::Get().world().getDispatcher();
+        for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+            int n = dispatcher->getManifoldByIndexInternal(m)->getNumContacts();
+            touching += n > 0;
+            most = std::max(most, n);
+        }
+    }
+    EXPECT_GT(touching, 95);
+    EXPECT_EQ(most, 1);
+    EXPECT_NEAR(b->transform().position().y, 0.1f, 2e-3f);
     Engine::Reset();
 }
 

@@ -3,9 +3,12 @@
 #include <LinearMath/btQuickprof.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <LinearMath/btTransformUtil.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "engine/Collider.h"
 #include "engine/DiscCollision.h"
@@ -293,7 +296,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* b) {
         b->mVelocity = V(b->mBody->getLinearVelocity());
         b->mAngularVelocity = V(b->mBody->getAngularVelocity());
     }
-    mWorld->removeRigidBody(b->mBody.get());
+    if (!b->mGone) mWorld->removeRigidBody(b->mBody.get());
+    b->mGone = false;
     b->mBody.reset();
     b->mMotion.reset();
     b->mCompound.reset();
@@ -407,6 +411,8 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
         body->setSleepingThresholds(0.05f, 0.1f);
     }
     mWorld->addRigidBody(body, group, mask);
+    b->mFilterGroup = group;
+    b->mFilterMask = mask;
     b->mAppliedGravity = b->useGravity;
     if (!b->useGravity) {
         body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -627,6 +633,15 @@ void PhysicsWorld::SyncIn(float dt) {
         Vec3 p = t.position();
         Quat r = t.rotation();
         bool moved = !(p == b->mSyncPos) || !(r == b->mSyncRot);
+        if (b->mGone) {
+            // Back into the world when the game takes hold of it again.
+            bool held = moved || !b->useGravity || !(b->mForce == Vec3{}) || !(b->mTorque == Vec3{}) ||
+                        !(b->mAngularAccel == Vec3{}) || body->getLinearVelocity().y() > 0 ||
+                        body->getGravity().y() > 0 || !body->isActive();
+            if (!held) continue;
+            b->mGone = false;
+            mWorld->addRigidBody(body, b->mFilterGroup, b->mFilterMask);
+        }
         if (moved) {
             b->mSyncPos = p;
             b->mSyncRot = r;
@@ -692,16 +707,77 @@ void PhysicsWorld::ApplyForces(Rigidbody* b, float dt) {
     b->mForce = b->mTorque = b->mAngularAccel = {};
 }
 
-void PhysicsWorld::SyncOut() {
+void PhysicsWorld::SyncOut(float dt) {
     for (Rigidbody* b : mBodies) {
         btRigidBody* body = b->mBody.get();
         if (!body || b->mBuiltKinematic || !body->isActive()) continue;
+        if (b->mGone) {
+            // Free fall as Bullet steps it: gravity, then damping, then the move.
+            btVector3 v = (body->getLinearVelocity() + body->getGravity() * dt) *
+                          std::pow(1 - body->getLinearDamping(), dt);
+            btVector3 w = body->getAngularVelocity() * std::pow(1 - body->getAngularDamping(), dt);
+            body->setLinearVelocity(v);
+            body->setAngularVelocity(w);
+            btTransform next;
+            btTransformUtil::integrateTransform(body->getWorldTransform(), v, w, dt, next);
+            body->setWorldTransform(next);
+        }
         const btTransform& w = body->getWorldTransform();
         Transform& t = b->transform();
         t.SetPositionAndRotation(V(w.getOrigin()), Q(w.getRotation()));
         // Read back, so that rounding through a parent is not taken for a move by game code.
         b->mSyncPos = t.position();
         b->mSyncRot = t.rotation();
+    }
+}
+
+// The lowest point of everything in the world but the moving bodies.
+float PhysicsWorld::FloorOfWorld() const {
+    float floor = std::numeric_limits<float>::infinity();
+    const btCollisionObjectArray& objects = mWorld->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        const btCollisionObject* o = objects[i];
+        if (btRigidBody::upcast(o) && !o->isStaticOrKinematicObject()) continue;
+        if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) floor = std::min(floor, p->m_aabbMin.y());
+    }
+    return floor;
+}
+
+// A body that has fallen below everything but other falling bodies, and falls on, can
+// meet nothing any more: it leaves Bullet's world and falls on its own, which costs next
+// to nothing. The board keeps each ball it has taken for a few seconds while it drops out
+// of sight, often half the bodies of a session. Falling bodies no longer meet each other.
+void PhysicsWorld::Fall() {
+    float floor = FloorOfWorld();
+    if (!std::isfinite(floor)) return;
+    auto below = [floor](const btRigidBody* body) {
+        btVector3 lo, hi;
+        body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+        return hi.y() < floor;
+    };
+    auto falling = [](const Rigidbody* b) {
+        const btRigidBody* body = b->mBody.get();
+        return body && !b->mBuiltKinematic && body->isActive();
+    };
+    // Something rising from below could still meet a falling body: then none leaves.
+    bool rising = false;
+    for (Rigidbody* b : mBodies) {
+        if (!falling(b)) continue;
+        btRigidBody* body = b->mBody.get();
+        if (b->mGone && !below(body)) { // the world grew under it
+            b->mGone = false;
+            mWorld->addRigidBody(body, b->mFilterGroup, b->mFilterMask);
+        }
+        rising = rising || (body->getLinearVelocity().y() > 0 && body->getWorldTransform().getOrigin().y() < floor);
+    }
+    if (rising) return;
+    for (Rigidbody* b : mBodies) {
+        if (!falling(b) || b->mGone || b->mParts.empty()) continue;
+        btRigidBody* body = b->mBody.get();
+        if (body->getLinearVelocity().y() <= 0 && body->getGravity().y() <= 0 && below(body)) {
+            mWorld->removeRigidBody(body);
+            b->mGone = true;
+        }
     }
 }
 
@@ -725,7 +801,8 @@ void PhysicsWorld::Step(float dt) {
     auto t0 = std::chrono::steady_clock::now();
     mWorld->stepSimulation(dt, 0);
     mSimulationSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    SyncOut();
+    SyncOut(dt);
+    Fall();
     mStepping = false;
     Contacts();
 }

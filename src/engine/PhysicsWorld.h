@@ -71,7 +71,9 @@ private:
     void RemoveGroup(TriggerGroup* g);
     void SyncGroup(TriggerGroup& g);
     void SyncIn(float dt);
-    void SyncOut();
+    void SyncOut(float dt);
+    void Fall();
+    float FloorOfWorld() const;
     void ApplyForces(Rigidbody* b, float dt);
     void Contacts();
     void ForgetPairs(const Collider* c);

@@ -92,6 +92,10 @@ private:
     bool mAppliedGravity = true;
     Vec3 mSyncPos;
     Quat mSyncRot;
+    // Fallen below everything else in the world: out of Bullet's world, falling on its own
+    // until it is destroyed or something sends it back (see PhysicsWorld::Fall).
+    bool mGone = false;
+    int mFilterGroup = 0, mFilterMask = 0;
 };
 
 } // namespace quokka::engine

@@ -202,6 +202,28 @@ TEST_F(PhysicsTest, DestroyedBallLeavesTheWorldAtOnceAndGetsNoMoreContacts) {
     EXPECT_EQ(killer->seen, withBall - 1);
 }
 
+// Below everything else a ball can meet nothing: it leaves Bullet's world and falls on
+// as it did there, until the game moves it back over the floor.
+TEST_F(PhysicsTest, BallFallenBelowEverythingFallsOnOutsideTheWorldUntilMovedBack) {
+    Box({0, -0.5f, 0}, {2, 1, 2}, false); // the lowest point of the world is at y = -1
+    SceneObject* ball = Ball({3, 0, 0});
+    auto* body = ball->GetComponent<Rigidbody>();
+    Steps(1);
+    EXPECT_EQ(Physics::ObjectCount(), 2);
+    Steps(49);
+    // One second of free fall, drag 0, as Bullet steps it: v = -g t, y = -g t (t + dt) / 2.
+    EXPECT_EQ(Physics::ObjectCount(), 1);
+    EXPECT_NEAR(body->velocity().y, -9.81f, 1e-3f);
+    EXPECT_NEAR(ball->transform().position().y, -9.81f * 1.02f / 2, 1e-3f);
+    EXPECT_NEAR(ball->transform().position().x, 3, 1e-6f);
+
+    ball->transform().SetPosition({0, 0.5f, 0});
+    body->SetVelocity({});
+    Steps(100);
+    EXPECT_EQ(Physics::ObjectCount(), 2);
+    EXPECT_NEAR(ball->transform().position().y, 0.1f, 2e-3f);
+}
+
 TEST_F(PhysicsTest, DeactivatedBallLeavesTheWorldAndComesBackWhereItWas) {
     SceneObject* ball = Ball({0, 5, 0});
     Steps(10);

@@ -409,6 +409,10 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     } else {
         // Small, quick balls: sleep only when really still.
         body->setSleepingThresholds(0.05f, 0.1f);
+        // With the same inertia about every axis (a ball) the gyroscopic torque is zero:
+        // Bullet would solve for it every step and find only rounding.
+        if (inertia.x() == inertia.y() && inertia.y() == inertia.z())
+            body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     }
     mWorld->addRigidBody(body, group, mask);
     b->mFilterGroup = group;

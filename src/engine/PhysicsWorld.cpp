@@ -306,19 +306,24 @@ void PhysicsWorld::RemoveBody(Rigidbody* b) {
     b->mParts.clear();
 }
 
-void PhysicsWorld::BuildStandalone(Collider* c) {
-    RemoveStandalone(c);
-    Transform& t = c->transform();
-    if (c->mDirty || !c->mShape || c->mBuiltForDynamic) {
+// The collider's shape as it is now, made again only when it changed.
+void PhysicsWorld::MakeShape(Collider* c, bool forDynamic) {
+    if (c->mDirty || !c->mShape || c->mBuiltForDynamic != forDynamic) {
         c->mShape.reset();
-        c->mBuiltScale = AbsScale(t.lossyScale());
-        c->mShape = c->CreateShape(c->mBuiltScale, false);
-        c->mBuiltForDynamic = false;
+        c->mBuiltScale = AbsScale(c->transform().lossyScale());
+        c->mShape = c->CreateShape(c->mBuiltScale, forDynamic);
+        c->mBuiltForDynamic = forDynamic;
     }
     c->mBuiltParams = c->ShapeParams();
     c->mBuiltCenter = c->center;
     c->mBuiltTrigger = c->isTrigger;
     c->mDirty = false;
+}
+
+void PhysicsWorld::BuildStandalone(Collider* c) {
+    RemoveStandalone(c);
+    Transform& t = c->transform();
+    MakeShape(c, false);
     if (!c->mShape) return;
     btCollisionShape* shape = c->mShape.get();
     if (!(c->center == Vec3{})) {
@@ -354,16 +359,7 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     std::vector<Collider*> parts;
     for (Collider* c : mColliders) {
         if (c->mWant != b) continue;
-        if (c->mDirty || !c->mShape || c->mBuiltForDynamic != dynamic) {
-            c->mShape.reset();
-            c->mBuiltScale = AbsScale(c->transform().lossyScale());
-            c->mShape = c->CreateShape(c->mBuiltScale, dynamic);
-            c->mBuiltForDynamic = dynamic;
-        }
-        c->mBuiltParams = c->ShapeParams();
-        c->mBuiltCenter = c->center;
-        c->mBuiltTrigger = c->isTrigger;
-        c->mDirty = false;
+        MakeShape(c, dynamic);
         if (c->mShape) parts.push_back(c);
     }
     btCollisionShape* shape = nullptr;
@@ -483,16 +479,7 @@ void PhysicsWorld::BuildGroups() {
         for (Collider* m : mColliders) {
             if (!Groupable(m) || m->mAttached != b) continue;
             Transform& t = m->transform();
-            if (m->mDirty || !m->mShape || m->mBuiltForDynamic) {
-                m->mShape.reset();
-                m->mBuiltScale = AbsScale(t.lossyScale());
-                m->mShape = m->CreateShape(m->mBuiltScale, false);
-                m->mBuiltForDynamic = false;
-            }
-            m->mBuiltParams = m->ShapeParams();
-            m->mBuiltCenter = m->center;
-            m->mBuiltTrigger = m->isTrigger;
-            m->mDirty = false;
+            MakeShape(m, false);
             m->mGroup = g.get();
             g->members.push_back(m);
             if (!m->mShape) continue;

@@ -61,6 +61,7 @@ private:
     void Purge();
     void CheckChanges(float dt);
     void Rebuild();
+    static void MakeShape(Collider* c, bool forDynamic);
     void BuildStandalone(Collider* c);
     void RemoveStandalone(Collider* c);
     void BuildBody(Rigidbody* b);

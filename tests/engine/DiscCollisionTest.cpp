@@ -61,6 +61,15 @@ TEST(DiscGeometry, NearestPointAndNormalOfEachFeature) {
     }
 }
 
+// A disc without holes: from 0.5 to 3, 0.1 thick.
+PhysicsMesh::DiscDesc Plain() {
+    PhysicsMesh::DiscDesc d;
+    d.outerRadius = 3;
+    d.innerRadius = 0.5f;
+    d.thickness = 0.1f;
+    return d;
+}
+
 // A kinematic disc body with the mesh of the description, as the board has it.
 void KinematicDisc(const PhysicsMesh::DiscDesc& d) {
     SceneObject* disc = SceneObject::Create("disc");
@@ -121,11 +130,7 @@ TEST(DiscCollision, BallsAtRestSettleOnTheDiscOrFallThroughItsOpenings) {
 // below it).
 TEST(DiscCollision, QuickBallsWithoutSweepsStopOnTheSurface) {
     Engine::Reset();
-    PhysicsMesh::DiscDesc d;
-    d.outerRadius = 3;
-    d.innerRadius = 0.5f;
-    d.thickness = 0.1f;
-    KinematicDisc(d);
+    KinematicDisc(Plain());
     const float speeds[] = {3, 8, 15, 30};
     std::vector<SceneObject*> balls;
     for (size_t i = 0; i < std::size(speeds); ++i) {
@@ -150,11 +155,7 @@ TEST(DiscCollision, QuickBallsWithoutSweepsStopOnTheSurface) {
 // before do not pile up in its contact as extra constraints.
 TEST(DiscCollision, BallRollingOnTheTurningDiscHasOneContactPoint) {
     Engine::Reset();
-    PhysicsMesh::DiscDesc d;
-    d.outerRadius = 3;
-    d.innerRadius = 0.5f;
-    d.thickness = 0.1f;
-    KinematicDisc(d);
+    KinematicDisc(Plain());
     SceneObject* disc = SceneObject::Find("disc");
     SceneObject* b = SceneObject::Create("ball");
     b->transform().SetPosition({0, 0.1f, 1.5f});

@@ -1,9 +1,8 @@
 #include "engine/PhysicsWorld.h"
 
 #include <LinearMath/btQuickprof.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <LinearMath/btTransformUtil.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <chrono>
@@ -320,6 +319,13 @@ void PhysicsWorld::MakeShape(Collider* c, bool forDynamic) {
     c->mDirty = false;
 }
 
+// Where a collider lies on its body: its pose in the body's frame, its centre included.
+btTransform PhysicsWorld::PartPose(const Collider* c, Vec3 bodyPosition, Quat bodyInverse) {
+    const Transform& t = c->transform();
+    Quat r = (bodyInverse * t.rotation()).Normalized();
+    return Pose(bodyInverse * (t.position() - bodyPosition) + r * Vec3::Scale(c->center, c->mBuiltScale), r);
+}
+
 void PhysicsWorld::BuildStandalone(Collider* c) {
     RemoveStandalone(c);
     Transform& t = c->transform();
@@ -368,12 +374,8 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     } else if (!parts.empty()) {
         b->mCompound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
         Quat inv = rot.Inverse();
-        for (Collider* c : parts) {
-            Transform& ct = c->transform();
-            Quat r = (inv * ct.rotation()).Normalized();
-            Vec3 p = inv * (ct.position() - pos) + r * Vec3::Scale(c->center, c->mBuiltScale);
-            b->mCompound->addChildShape(Pose(p, r), c->mShape.get());
-        }
+        for (Collider* c : parts)
+            b->mCompound->addChildShape(PartPose(c, pos, inv), c->mShape.get());
         shape = b->mCompound.get();
     } else {
         if (!b->mEmpty) b->mEmpty = std::make_unique<btEmptyShape>();
@@ -483,11 +485,9 @@ void PhysicsWorld::BuildGroups() {
             m->mGroup = g.get();
             g->members.push_back(m);
             if (!m->mShape) continue;
-            Quat r = (inv * t.rotation()).Normalized();
-            Vec3 p = inv * (t.position() - g->syncPos) + r * Vec3::Scale(m->center, m->mBuiltScale);
             for (Transform* l = &t; l && l != &bt; l = l->parent())
                 g->links.push_back({l, l->localPosition(), l->localRotation(), l->localScale()});
-            parts.emplace_back(m, Pose(p, r));
+            parts.emplace_back(m, PartPose(m, g->syncPos, inv));
         }
         if (!parts.empty()) {
             g->shape = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
@@ -521,13 +521,9 @@ void PhysicsWorld::SyncGroup(TriggerGroup& g) {
                   !(l.t->localScale() == l.scale);
     if (shifted) {
         Quat inv = r.Inverse();
-        for (int i = 0; i < static_cast<int>(g.parts.size()); ++i) {
-            Collider* m = g.parts[static_cast<size_t>(i)];
-            Transform& t = m->transform();
-            Quat cr = (inv * t.rotation()).Normalized();
-            Vec3 cp = inv * (t.position() - p) + cr * Vec3::Scale(m->center, m->mBuiltScale);
-            g.shape->updateChildTransform(i, Pose(cp, cr), i + 1 == static_cast<int>(g.parts.size()));
-        }
+        const int n = static_cast<int>(g.parts.size());
+        for (int i = 0; i < n; ++i)
+            g.shape->updateChildTransform(i, PartPose(g.parts[static_cast<size_t>(i)], p, inv), i + 1 == n);
         for (TriggerGroup::Link& l : g.links) {
             l.position = l.t->localPosition();
             l.rotation = l.t->localRotation();
@@ -630,8 +626,7 @@ void PhysicsWorld::SyncIn(float dt) {
                         !(b->mAngularAccel == Vec3{}) || body->getLinearVelocity().y() > 0 ||
                         body->getGravity().y() > 0 || !body->isActive();
             if (!held) continue;
-            b->mGone = false;
-            mWorld->addRigidBody(body, b->mFilterGroup, b->mFilterMask);
+            ReturnToWorld(b);
         }
         if (moved) {
             b->mSyncPos = p;
@@ -755,10 +750,7 @@ void PhysicsWorld::Fall() {
     for (Rigidbody* b : mBodies) {
         if (!falling(b)) continue;
         btRigidBody* body = b->mBody.get();
-        if (b->mGone && !below(body)) { // the world grew under it
-            b->mGone = false;
-            mWorld->addRigidBody(body, b->mFilterGroup, b->mFilterMask);
-        }
+        if (b->mGone && !below(body)) ReturnToWorld(b); // the world grew under it
         rising = rising || (body->getLinearVelocity().y() > 0 && body->getWorldTransform().getOrigin().y() < floor);
     }
     if (rising) return;
@@ -770,6 +762,11 @@ void PhysicsWorld::Fall() {
             b->mGone = true;
         }
     }
+}
+
+void PhysicsWorld::ReturnToWorld(Rigidbody* b) {
+    b->mGone = false;
+    mWorld->addRigidBody(b->mBody.get(), b->mFilterGroup, b->mFilterMask);
 }
 
 // ---- stepping and contacts ----

@@ -9,6 +9,7 @@
 
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btTransform;
 
 namespace quokka::engine {
 
@@ -62,6 +63,7 @@ private:
     void CheckChanges(float dt);
     void Rebuild();
     static void MakeShape(Collider* c, bool forDynamic);
+    static btTransform PartPose(const Collider* c, Vec3 bodyPosition, Quat bodyInverse);
     void BuildStandalone(Collider* c);
     void RemoveStandalone(Collider* c);
     void BuildBody(Rigidbody* b);
@@ -74,6 +76,7 @@ private:
     void SyncIn(float dt);
     void SyncOut(float dt);
     void Fall();
+    void ReturnToWorld(Rigidbody* b);
     float FloorOfWorld() const;
     void ApplyForces(Rigidbody* b, float dt);
     void Contacts();

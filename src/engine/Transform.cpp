@@ -19,24 +19,12 @@ Vec3 Local(Vec3 position, Quat rotation, Vec3 s, Vec3 world) {
 // Same operations in the same order as composing position(), rotation() and lossyScale()
 // level by level, so the results are identical to the bit; kept until this object or one above
 // it moves.
-void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
-    if (!mParent) {
-        position = mLocalPosition;
-        rotation = mLocalRotation;
-        scale = mLocalScale;
-        return;
-    }
-    if (!mFresh) {
-        mParent->World(mWorldPosition, mWorldRotation, mWorldScale);
-        mWorldPosition =
-            mWorldPosition + (mWorldRotation * Vec3::Scale(mWorldScale, mLocalPosition) + Vec3{});
-        mWorldRotation = mWorldRotation * mLocalRotation;
-        mWorldScale = Vec3::Scale(mWorldScale, mLocalScale);
-        mFresh = true;
-    }
-    position = mWorldPosition;
-    rotation = mWorldRotation;
-    scale = mWorldScale;
+void Transform::Refresh() const {
+    mParent->World(mWorldPosition, mWorldRotation, mWorldScale);
+    mWorldPosition = mWorldPosition + (mWorldRotation * Vec3::Scale(mWorldScale, mLocalPosition) + Vec3{});
+    mWorldRotation = mWorldRotation * mLocalRotation;
+    mWorldScale = Vec3::Scale(mWorldScale, mLocalScale);
+    mFresh = true;
 }
 
 void Transform::Moved() {
@@ -45,23 +33,9 @@ void Transform::Moved() {
         if (c->mFresh) c->Moved();
 }
 
-Vec3 Transform::position() const {
-    Vec3 p, s;
-    Quat r;
-    World(p, r, s);
-    return p;
-}
-
 void Transform::SetPosition(Vec3 world) {
     mLocalPosition = mParent ? mParent->InverseTransformPoint(world) : world;
     Moved();
-}
-
-Quat Transform::rotation() const {
-    Vec3 p, s;
-    Quat r;
-    World(p, r, s);
-    return r;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -83,13 +57,6 @@ void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
         mLocalRotation = rotation;
     }
     Moved();
-}
-
-Vec3 Transform::lossyScale() const {
-    Vec3 p, s;
-    Quat r;
-    World(p, r, s);
-    return s;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {

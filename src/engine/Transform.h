@@ -39,15 +39,28 @@ public:
         Moved();
     }
 
-    Vec3 position() const;
+    // Read nearly every frame for every body and collider: the kept pose is returned inline.
+    Vec3 position() const {
+        if (!mParent) return mLocalPosition;
+        if (!mFresh) Refresh();
+        return mWorldPosition;
+    }
     void SetPosition(Vec3 world);
-    Quat rotation() const;
+    Quat rotation() const {
+        if (!mParent) return mLocalRotation;
+        if (!mFresh) Refresh();
+        return mWorldRotation;
+    }
     void SetRotation(Quat world);
     // Both at once, as SetPosition then SetRotation would set them, reading the parent once.
     void SetPositionAndRotation(Vec3 world, Quat rotation);
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        if (!mParent) return mLocalScale;
+        if (!mFresh) Refresh();
+        return mWorldScale;
+    }
 
     // Turns by Euler angles in degrees, about the object's own axes or the world's.
     void Rotate(Vec3 euler, bool worldSpace = false);
@@ -79,7 +92,20 @@ private:
     friend class Engine;
     void Detach();
     // World position, rotation and scale in one walk up the hierarchy.
-    void World(Vec3& position, Quat& rotation, Vec3& scale) const;
+    void World(Vec3& position, Quat& rotation, Vec3& scale) const {
+        if (!mParent) {
+            position = mLocalPosition;
+            rotation = mLocalRotation;
+            scale = mLocalScale;
+            return;
+        }
+        if (!mFresh) Refresh();
+        position = mWorldPosition;
+        rotation = mWorldRotation;
+        scale = mWorldScale;
+    }
+    // Works out the kept world pose of an object with a parent.
+    void Refresh() const;
     // The local pose or the parent changed: the kept world poses of this object and of
     // everything under it are stale.
     void Moved();

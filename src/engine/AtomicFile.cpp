@@ -1,6 +1,7 @@
 #include "engine/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,27 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
         ::fsync(dfd);
         ::close(dfd);
     }
+    return true;
+}
+
+bool WriteLineInPlace(const std::string& path, std::string_view line, std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? WriteFileAtomic(path, line, error, false) : Fail(error, "cannot open", path);
+    ssize_t n;
+    do
+        n = ::pwrite(fd, line.data(), line.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(line.size())) {
+        if (n >= 0) errno = EIO;
+        Fail(error, "cannot write", path);
+        ::close(fd);
+        return false;
+    }
+    // Only tidies: what lies after the line is never read.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(line.size()))
+        (void)::ftruncate(fd, static_cast<off_t>(line.size()));
+    ::close(fd);
     return true;
 }
 

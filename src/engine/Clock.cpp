@@ -84,8 +84,9 @@ void StoreLocked() {
     std::ostringstream out;
     out << gSecure.lastGiven << ' ' << gSecure.lastGivenBoot << ' '
         << (gSecure.bootId.empty() ? "-" : gSecure.bootId) << '\n';
-    // Written often: whole after a kill of the program is enough, no flush to disk.
-    if (WriteFileAtomic(SecureClock::StateFile(), out.str(), nullptr, false))
+    // Written often: whole after a kill of the program is enough, no flush to disk. The state is
+    // read up to its first newline.
+    if (WriteLineInPlace(SecureClock::StateFile(), out.str()))
         gSecure.lastStored = gSecure.lastGiven;
 }
 

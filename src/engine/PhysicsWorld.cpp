@@ -259,8 +259,7 @@ void PhysicsWorld::ForgetPairs(const Collider* c) {
 
 Rigidbody* PhysicsWorld::OwnerOf(Collider* c) const {
     for (SceneObject* o = c->gameObject(); o;) {
-        for (Rigidbody* b : o->GetComponents<Rigidbody>())
-            if (b->mRegistered) return b;
+        if (Rigidbody* b = o->FindComponent<Rigidbody>([](const Rigidbody* r) { return r->mRegistered; })) return b;
         Transform* p = o->transform().parent();
         o = p ? p->gameObject() : nullptr;
     }
@@ -700,8 +699,8 @@ void PhysicsWorld::SyncOut(float dt) {
         if (b->mGone) {
             // Free fall as Bullet steps it: gravity, then damping, then the move.
             btVector3 v = (body->getLinearVelocity() + body->getGravity() * dt) *
-                          std::pow(1 - body->getLinearDamping(), dt);
-            btVector3 w = body->getAngularVelocity() * std::pow(1 - body->getAngularDamping(), dt);
+                          b->mFallLinear.Of(body->getLinearDamping(), dt);
+            btVector3 w = body->getAngularVelocity() * b->mFallAngular.Of(body->getAngularDamping(), dt);
             body->setLinearVelocity(v);
             body->setAngularVelocity(w);
             btTransform next;

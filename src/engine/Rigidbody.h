@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,19 @@ private:
     // until it is destroyed or something sends it back (see PhysicsWorld::Fall).
     bool mGone = false;
     int mFilterGroup = 0, mFilterMask = 0;
+    // Its damping over one step, (1 - d)^dt, worked out again only when d or dt changes.
+    struct StepDamping {
+        float damping = -1, dt = -1, factor = 1;
+        float Of(float d, float step) {
+            if (d != damping || step != dt) {
+                damping = d;
+                dt = step;
+                factor = std::pow(1 - d, step);
+            }
+            return factor;
+        }
+    };
+    StepDamping mFallLinear, mFallAngular;
 };
 
 } // namespace quokka::engine

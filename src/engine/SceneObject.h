@@ -50,8 +50,12 @@ public:
         return raw;
     }
     template <class T> T* GetComponent() const {
+        return FindComponent<T>([](const T*) { return true; });
+    }
+    // The first of this object's T for which pred holds, without gathering them all.
+    template <class T, class Pred> T* FindComponent(Pred pred) const {
         for (auto& c : mComponents)
-            if (auto* t = As<T>(c.get()); t && !c->mDestroyed) return t;
+            if (auto* t = As<T>(c.get()); t && !c->mDestroyed && pred(t)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> GetComponents() const {

@@ -128,6 +128,17 @@ protected:
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             m_nonStaticRigidBodies[i]->setHitFraction(1);
     }
+
+    // A collider without a body moves only when the engine moves it, and the engine updates its
+    // bounds then. Refreshing them every step would also take each one out of the broadphase's
+    // tree of fixed objects and make the tree of moving ones test it against the balls anew.
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject()) continue;
+            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+        }
+    }
 };
 
 } // namespace

@@ -18,7 +18,11 @@ namespace quokka::engine {
 namespace {
 using Value = std::variant<int, float, std::string>;
 // Read many times a frame; the order of writes comes from the dirty set.
-using Values = std::unordered_map<std::string, Value>;
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+using Values = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
 // Statements prepared once per open store: a commit reuses them.
 struct Statements {
@@ -450,7 +454,7 @@ const std::string& PlayerPrefs::Path() {
     return gStore.path;
 }
 
-int PlayerPrefs::GetInt(const std::string& key, int def) {
+int PlayerPrefs::GetInt(std::string_view key, int def) {
     std::lock_guard lock(gMutex);
     EnsureOpen();
     auto it = gStore.values.find(key);
@@ -459,7 +463,7 @@ int PlayerPrefs::GetInt(const std::string& key, int def) {
     return v ? *v : def;
 }
 
-float PlayerPrefs::GetFloat(const std::string& key, float def) {
+float PlayerPrefs::GetFloat(std::string_view key, float def) {
     std::lock_guard lock(gMutex);
     EnsureOpen();
     auto it = gStore.values.find(key);
@@ -468,7 +472,7 @@ float PlayerPrefs::GetFloat(const std::string& key, float def) {
     return v ? *v : def;
 }
 
-std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
+std::string PlayerPrefs::GetString(std::string_view key, const std::string& def) {
     std::lock_guard lock(gMutex);
     EnsureOpen();
     auto it = gStore.values.find(key);
@@ -498,10 +502,10 @@ void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
     Touch(key);
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) {
+bool PlayerPrefs::HasKey(std::string_view key) {
     std::lock_guard lock(gMutex);
     EnsureOpen();
-    return gStore.values.count(key) > 0;
+    return gStore.values.find(key) != gStore.values.end();
 }
 
 void PlayerPrefs::DeleteKey(const std::string& key) {

@@ -69,6 +69,10 @@ private:
     Rigidbody* mWant = nullptr;
     // attachedRigidbody() as of the world's last rebuild, for the per-pair filter.
     Rigidbody* mAttached = nullptr;
+    // The nearest registered body at or above it, as of the last rebuild; mOwnerStale when a
+    // body came or went at or above it since mAttached and mOwner were found.
+    Rigidbody* mOwner = nullptr;
+    bool mOwnerStale = true;
     // The trigger group whose object holds this trigger's shape, if any.
     TriggerGroup* mGroup = nullptr;
     Params mBuiltParams{};

@@ -208,6 +208,7 @@ void PhysicsWorld::Register(Collider* c) {
     if (c->mRegistered || !c->gameObject() || c->gameObject()->IsDestroyed()) return;
     c->mRegistered = true;
     c->mDirty = true;
+    c->mOwnerStale = true;
     mColliders.push_back(c);
     mAnyDirty = true;
 }
@@ -238,6 +239,15 @@ void PhysicsWorld::Register(Rigidbody* b) {
     b->mDirty = true;
     mBodies.push_back(b);
     mAnyDirty = true;
+    // The colliders at and below it may belong to it now.
+    MarkOwnersStale(b->gameObject());
+}
+
+void PhysicsWorld::MarkOwnersStale(SceneObject* o) {
+    for (auto& comp : o->components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) c->mOwnerStale = true;
+    for (Transform* t : o->transform().children())
+        MarkOwnersStale(t->gameObject());
 }
 
 void PhysicsWorld::Unregister(Rigidbody* b) {
@@ -248,8 +258,13 @@ void PhysicsWorld::Unregister(Rigidbody* b) {
     for (size_t i = mGroups.size(); i-- > 0;)
         if (mGroups[i]->body == b) RemoveGroup(mGroups[i].get());
     b->mEmpty.reset();
-    for (Collider* c : mColliders)
+    // Only the colliders it was the body of can change owner.
+    for (Collider* c : mColliders) {
+        if (c->mAttached != b && c->mOwner != b) continue;
         if (c->mAttached == b) c->mAttached = nullptr;
+        c->mOwner = nullptr;
+        c->mOwnerStale = true;
+    }
     mAnyDirty = true;
 }
 
@@ -581,8 +596,12 @@ void PhysicsWorld::Rebuild() {
     mAnyDirty = false;
     // A solid collider belongs to the nearest body at or above its object.
     for (Collider* c : mColliders) {
-        c->mAttached = c->attachedRigidbody();
-        Rigidbody* want = c->isTrigger ? nullptr : OwnerOf(c);
+        if (mAllOwnersStale || c->mOwnerStale || c->mDirty) {
+            c->mAttached = c->attachedRigidbody();
+            c->mOwner = OwnerOf(c);
+            c->mOwnerStale = false;
+        }
+        Rigidbody* want = c->isTrigger ? nullptr : c->mOwner;
         if (c->mDirty && c->mBody) c->mBody->mDirty = true;
         if (want != c->mBody) {
             if (c->mBody) c->mBody->mDirty = true;
@@ -590,6 +609,7 @@ void PhysicsWorld::Rebuild() {
         }
         c->mWant = want;
     }
+    mAllOwnersStale = false;
     DropStaleGroups();
     for (Rigidbody* b : mBodies)
         if (b->mDirty) RemoveBody(b);

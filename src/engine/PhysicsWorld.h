@@ -37,11 +37,15 @@ public:
     // Everything of a step but the simulation (before a query).
     void Prepare();
     // A transform got a new parent: colliders may belong to other bodies now.
-    void HierarchyChanged() { mAnyDirty = true; }
+    void HierarchyChanged() {
+        mAnyDirty = true;
+        mAllOwnersStale = true;
+    }
     void Register(Collider* c);
     void Unregister(Collider* c);
     void Register(Rigidbody* b);
     void Unregister(Rigidbody* b);
+    void MarkOwnersStale(SceneObject* o);
     // Takes the bodies of a destroyed object and its children out at once.
     void RemoveTree(SceneObject* o);
 
@@ -90,6 +94,8 @@ private:
     std::vector<Rigidbody*> mBodies;
     std::vector<std::unique_ptr<TriggerGroup>> mGroups;
     bool mAnyDirty = false;
+    // Every collider's body is looked up again at the next rebuild (after a change of parent).
+    bool mAllOwnersStale = true;
     bool mStepping = false;
 
     // Trigger pairs inside at the last step, by key, with the order they were found in.

@@ -169,6 +169,41 @@ TEST_F(PhysicsTest, StaticCollidersAndTriggersWithoutBodiesReportNothing) {
     EXPECT_TRUE(log->contacts.empty());
 }
 
+// A collider belongs to the nearest body at or above it, found again only when a body comes or
+// goes there or a parent changes: each change here must reach the trigger's reports.
+TEST_F(PhysicsTest, ColliderChangesBodyAsBodiesComeAndGoAboveIt) {
+    SceneObject* cart = SceneObject::Create("cart");
+    SceneObject* part = SceneObject::Create("part");
+    part->transform().SetParent(&cart->transform());
+    part->AddComponent<SphereCollider>()->radius = 0.1f;
+    auto* log = Box({0, 0, 0}, {2, 2, 2}, true)->AddComponent<TriggerLog>();
+    auto reported = [&] { // inside (entered or staying) over the next two steps
+        log->contacts.clear();
+        Steps(2);
+        return log->Count(0) + log->Count(1) > 0;
+    };
+    EXPECT_FALSE(reported()); // no body: nothing to report
+    auto* body = cart->AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    EXPECT_TRUE(reported());
+    EXPECT_EQ(log->contacts.back().other->attachedRigidbody(), body);
+    body->SetEnabled(false);
+    EXPECT_FALSE(reported());
+    body->SetEnabled(true);
+    EXPECT_TRUE(reported());
+    // A body of its own, nearer than the cart's, then gone again.
+    auto* own = part->AddComponent<Rigidbody>();
+    own->isKinematic = true;
+    Steps(1);
+    EXPECT_EQ(log->contacts.back().other->attachedRigidbody(), own);
+    Engine::Destroy(own);
+    Steps(1);
+    EXPECT_TRUE(reported());
+    // Moved out from under the cart: no body again.
+    part->transform().SetParent(nullptr);
+    EXPECT_FALSE(reported());
+}
+
 TEST_F(PhysicsTest, DestroyedBallLeavesTheWorldAtOnceAndGetsNoMoreContacts) {
     Box({0, -0.5f, 0}, {10, 1, 10}, false);
     auto* log = Box({0, 0.25f, 0}, {2, 0.5f, 2}, true)->AddComponent<TriggerLog>();

@@ -56,9 +56,11 @@ public:
     void SetPositionAndRotation(Vec3 world, Quat rotation);
     Vec3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
+    // A stale pose is not worked out for the scale alone: the engine checks every collider's
+    // scale every step, and a turning parent leaves the scales under it as they were.
     Vec3 lossyScale() const {
         if (!mParent) return mLocalScale;
-        if (!mFresh) Refresh();
+        if (!mFresh) return Vec3::Scale(mParent->lossyScale(), mLocalScale);
         return mWorldScale;
     }
 

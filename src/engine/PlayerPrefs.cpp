@@ -13,6 +13,7 @@
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/WalVfs.h"
 
 namespace quokka::engine {
 namespace {
@@ -293,7 +294,7 @@ bool SetAside(const std::string& path, std::string& aside, std::string& why) {
 
 sqlite3* OpenFile(const std::string& path, std::string& why) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, WalVfsName()) !=
         SQLITE_OK) {
         why = DbError(db);
         sqlite3_close(db);

@@ -1,4 +1,8 @@
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -53,6 +57,20 @@ protected:
         sqlite3_finalize(st);
         sqlite3_close(db);
         return ok;
+    }
+    // The value of key as another connection reads it ("" when missing).
+    static std::string ReadOther(const std::string& path, const char* key) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT svalue FROM prefs WHERE key = ?", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+        std::string out;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
     }
     std::vector<std::string> heard;
 };
@@ -164,4 +182,41 @@ TEST_F(PrefsFailure, ErrorsBeforeAListenerReachItWhenItIsSet) {
     PlayerPrefs::SetErrorListener([this](const std::string& line) { heard.push_back(line); });
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_NE(heard[0].find("cannot be read whole"), std::string::npos);
+}
+
+// A commit's log frames are written together when the commit is complete: another reader sees
+// each commit at once, and a write failing then fails the commit and leaves the value before.
+TEST_F(PrefsFailure, CommitIsInTheLogWhenItEndsOrFailsWhenTheLogCannotTakeIt) {
+    std::string path = Path("log.sqlite");
+    PlayerPrefs::Open(path);
+    const std::string before(3000, 'a'); // over several pages
+    PlayerPrefs::SetString("balls", before);
+    PlayerPrefs::CommitFrame();
+    EXPECT_EQ(ReadOther(path, "balls"), before);
+    PlayerPrefs::SetString("balls", std::string(3000, 'b'));
+    PlayerPrefs::CommitFrame();
+    EXPECT_EQ(ReadOther(path, "balls"), std::string(3000, 'b'));
+    PlayerPrefs::SetString("balls", before);
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+
+    // A child whose files cannot grow past their size now, as on a full disk.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        PlayerPrefs::Open(path);
+        auto size = std::filesystem::file_size(path);
+        rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        PlayerPrefs::SetString("balls", std::string(size + 20000, 'c'));
+        PlayerPrefs::CommitFrame();
+        ::_exit(heard.empty() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed commit was not reported";
+    EXPECT_EQ(ReadOther(path, "balls"), before);
+    EXPECT_TRUE(IntegrityOk(path));
 }

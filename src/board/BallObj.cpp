@@ -44,7 +44,7 @@ void BallObj::UpdateSaveData() {
     d.rotZ = q.z;
     d.rotW = q.w;
     if (GameCtrl::sInstance && GameCtrl::sInstance->saveManager)
-        GameCtrl::sInstance->saveManager->UpdateBox(saveData);
+        GameCtrl::sInstance->saveManager->UpdateBox(saveData, mSlot);
 }
 
 void BallObj::RemoveSaveData() {

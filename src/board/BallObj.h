@@ -50,6 +50,8 @@ protected:
 
 private:
     double mDestroyDue = -1;
+    // Where the stored set held this ball when its record was last updated.
+    int mSlot = -1;
     // Taken off the board by a collector: a registration still due must not bring it back.
     bool mRemoved = false;
 };

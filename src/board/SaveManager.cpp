@@ -154,6 +154,10 @@ void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
     if (data) savedBoxDict.Replace(data->id, data);
 }
 
+void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data, int& slot) {
+    if (data) savedBoxDict.Replace(slot, data->id, data);
+}
+
 void SaveManager::Remove(const std::shared_ptr<BallData>& data) {
     // Collectors report a ball on every step it stays; only a real removal is worth a write.
     if (data && savedBoxDict.Remove(data->id) && mStored.erase(data.get())) WriteBeforeCommit();

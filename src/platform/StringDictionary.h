@@ -55,6 +55,23 @@ public:
         return true;
     }
 
+    // Replace for a caller that keeps where its key was found (-1 at first): a set updated
+    // every frame skips hashing its key when the slot still holds it.
+    bool Replace(int& slot, const std::string& key, V value) {
+        if (slot < 0 || slot >= static_cast<int>(mEntries.size()) || !mEntries[slot].used ||
+            mEntries[slot].key != key) {
+            auto it = mIndex.find(key);
+            if (it == mIndex.end()) {
+                slot = -1;
+                return false;
+            }
+            slot = it->second;
+        }
+        mEntries[slot].value = std::move(value);
+        ++mVersion;
+        return true;
+    }
+
     // The indexer's set: replaces or adds.
     void Set(const std::string& key, V value) {
         auto it = mIndex.find(key);

@@ -60,6 +60,29 @@ TEST(StringDictionary, RefillsFreedSlotsAndCountsVersions) {
     EXPECT_EQ(d.Version(), 10);
 }
 
+// Replace with a kept slot acts as Replace by key, also after the slot was freed or refilled.
+TEST(StringDictionary, ReplaceAtAKeptSlotFollowsTheKey) {
+    StringDictionary<int> d;
+    for (const char* k : {"a", "b", "c"})
+        d.TryAdd(k, 1);
+    int slot = -1;
+    EXPECT_TRUE(d.Replace(slot, "b", 2));
+    EXPECT_EQ(slot, 1);
+    EXPECT_TRUE(d.Replace(slot, "b", 3));
+    d.Remove("b");
+    EXPECT_FALSE(d.Replace(slot, "b", 4)); // gone: nothing changes
+    EXPECT_EQ(slot, -1);
+    d.TryAdd("x", 1); // refills b's slot
+    slot = 1;
+    EXPECT_FALSE(d.Replace(slot, "b", 5));
+    d.TryAdd("b", 1);
+    EXPECT_TRUE(d.Replace(slot, "b", 6));
+    EXPECT_EQ(*d.Find("b"), 6);
+    EXPECT_EQ(*d.Find("x"), 1);
+    EXPECT_EQ(Keys(d), (std::vector<std::string>{"a", "x", "c", "b"}));
+    EXPECT_EQ(d.Version(), 9); // 5 adds, 1 removal, 3 replacements
+}
+
 TEST(StringDictionary, RestoresStoredLayout) {
     std::vector<std::pair<std::string, int>> pairs = {{"x", 1}, {"y", 2}, {"z", 3}, {"w", 4}};
     StringDictionary<int> d;

@@ -59,7 +59,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
 
 bool WriteLineInPlace(const std::string& path, std::string_view line, std::string* error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? WriteFileAtomic(path, line, error, false) : Fail(error, "cannot open", path);
+    if (fd < 0)
+        return errno == ENOENT ? WriteFileAtomic(path, line, error, false) : Fail(error, "cannot open", path);
     ssize_t n;
     do
         n = ::pwrite(fd, line.data(), line.size(), 0);

@@ -86,8 +86,7 @@ void StoreLocked() {
         << (gSecure.bootId.empty() ? "-" : gSecure.bootId) << '\n';
     // Written often: whole after a kill of the program is enough, no flush to disk. The state is
     // read up to its first newline.
-    if (WriteLineInPlace(SecureClock::StateFile(), out.str()))
-        gSecure.lastStored = gSecure.lastGiven;
+    if (WriteLineInPlace(SecureClock::StateFile(), out.str())) gSecure.lastStored = gSecure.lastGiven;
 }
 
 template <class F> F Copy(const F& f) {

@@ -53,7 +53,8 @@ void Collider::OnDisable() {
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const SceneObject* o = gameObject(); o;) {
-        if (Rigidbody* b = o->FindComponent<Rigidbody>([](const Rigidbody* r) { return r->enabled(); })) return b;
+        if (Rigidbody* b = o->FindComponent<Rigidbody>([](const Rigidbody* r) { return r->enabled(); }))
+            return b;
         const Transform* p = o->transform().parent();
         o = p ? p->gameObject() : nullptr;
     }

@@ -135,7 +135,8 @@ protected:
     void updateAabbs() override {
         for (int i = 0; i < m_collisionObjects.size(); ++i) {
             btCollisionObject* o = m_collisionObjects[i];
-            if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject()) continue;
+            if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject())
+                continue;
             if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
         }
     }
@@ -285,7 +286,8 @@ void PhysicsWorld::ForgetPairs(const Collider* c) {
 
 Rigidbody* PhysicsWorld::OwnerOf(Collider* c) const {
     for (SceneObject* o = c->gameObject(); o;) {
-        if (Rigidbody* b = o->FindComponent<Rigidbody>([](const Rigidbody* r) { return r->mRegistered; })) return b;
+        if (Rigidbody* b = o->FindComponent<Rigidbody>([](const Rigidbody* r) { return r->mRegistered; }))
+            return b;
         Transform* p = o->transform().parent();
         o = p ? p->gameObject() : nullptr;
     }

@@ -150,10 +150,6 @@ void SaveManager::AddBox(const std::shared_ptr<BallData>& data) {
     if (data) savedBoxDict.TryAdd(data->id, data);
 }
 
-void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data) {
-    if (data) savedBoxDict.Replace(data->id, data);
-}
-
 void SaveManager::UpdateBox(const std::shared_ptr<BallData>& data, int& slot) {
     if (data) savedBoxDict.Replace(slot, data->id, data);
 }

@@ -27,8 +27,7 @@ public:
     void SaveBoxData();
     // Adds only a new key; replaces only a present key.
     void AddBox(const std::shared_ptr<BallData>& data);
-    void UpdateBox(const std::shared_ptr<BallData>& data);
-    // The same, for a caller that keeps where its entry was (-1 at first).
+    // Replaces only a present key; slot keeps where the entry was found (-1 at first).
     void UpdateBox(const std::shared_ptr<BallData>& data, int& slot);
     // Deletes the entry. When the stored set holds it, the set is written at the end of
     // the frame, before its commit (several removals in a frame encode it once); a ball

@@ -45,7 +45,6 @@ public:
     void Unregister(Collider* c);
     void Register(Rigidbody* b);
     void Unregister(Rigidbody* b);
-    void MarkOwnersStale(SceneObject* o);
     // Takes the bodies of a destroyed object and its children out at once.
     void RemoveTree(SceneObject* o);
 
@@ -66,6 +65,8 @@ private:
     void Purge();
     void CheckChanges(float dt);
     void Rebuild();
+    // The colliders at and below o look for their body again at the next rebuild.
+    static void MarkOwnersStale(SceneObject* o);
     static void MakeShape(Collider* c, bool forDynamic);
     static btTransform PartPose(const Collider* c, Vec3 bodyPosition, Quat bodyInverse);
     void BuildStandalone(Collider* c);

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -252,8 +251,7 @@ const char* Register() {
     if (!real || real->iVersion < 2 || !real->xCurrentTimeInt64) return nullptr;
     static sqlite3_vfs vfs{};
     vfs.iVersion = 2;
-    vfs.szOsFile = static_cast<int>(kRealOffset) + std::max(real->szOsFile, 0);
-    if (vfs.szOsFile < real->szOsFile) return nullptr;
+    vfs.szOsFile = static_cast<int>(kRealOffset) + real->szOsFile;
     vfs.mxPathname = real->mxPathname;
     vfs.zName = "quokka-wal";
     vfs.pAppData = real;

@@ -48,11 +48,8 @@ public:
 
     // The indexer's set on a present key only; false (and nothing changes) when it is absent.
     bool Replace(const std::string& key, V value) {
-        auto it = mIndex.find(key);
-        if (it == mIndex.end()) return false;
-        mEntries[it->second].value = std::move(value);
-        ++mVersion;
-        return true;
+        int slot = -1;
+        return Replace(slot, key, std::move(value));
     }
 
     // Replace for a caller that keeps where its key was found (-1 at first): a set updated

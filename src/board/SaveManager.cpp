@@ -31,19 +31,41 @@ const NrbfClass& SaveManager::BallDataClass() {
     return cls;
 }
 
+namespace {
+
+// The stored set read in place: a write copies no record.
+class BallPairs final : public platform::NrbfPairSource {
+public:
+    explicit BallPairs(const SaveManager::BoxDictionary& dict) {
+        mPairs.reserve(static_cast<size_t>(dict.Count()));
+        dict.ForEach([&](const std::string& key, const std::shared_ptr<BallData>& d) { mPairs.push_back({&key, d.get()}); });
+    }
+    size_t Count() const override { return mPairs.size(); }
+    std::string_view Key(size_t i) const override { return *mPairs[i].key; }
+    bool HasValue(size_t i) const override { return mPairs[i].data != nullptr; }
+    void WriteValue(size_t i, platform::NrbfMemberSink& out) const override {
+        const BallData& d = *mPairs[i].data;
+        for (float f : {d.posX, d.posY, d.posZ, d.rotX, d.rotY, d.rotZ, d.rotW})
+            out.Single(f);
+        out.String(d.id);
+        out.Int32(d.ballType);
+        out.Int32(d.size);
+    }
+    size_t BytesPerPair() const override { return 128; }
+
+private:
+    struct Pair {
+        const std::string* key;
+        const BallData* data;
+    };
+    std::vector<Pair> mPairs;
+};
+
+} // namespace
+
 std::string SaveManager::Encode(const BoxDictionary& dict) {
-    platform::NrbfDictionary out;
-    out.version = dict.Version();
-    out.hashSize = dict.HashSize();
-    dict.ForEach([&](const std::string& key, const std::shared_ptr<BallData>& d) {
-        platform::NrbfPair pair;
-        pair.key = key;
-        if (d)
-            pair.value = platform::NrbfObject{d->posX, d->posY, d->posZ, d->rotX,     d->rotY,
-                                              d->rotZ, d->rotW, d->id,   d->ballType, d->size};
-        out.pairs.push_back(std::move(pair));
-    });
-    return platform::Base64::Encode(Nrbf::WriteDictionary(BallDataClass(), out));
+    return platform::Base64::Encode(
+        Nrbf::WriteDictionary(BallDataClass(), dict.Version(), dict.HashSize(), BallPairs(dict)));
 }
 
 bool SaveManager::Decode(const std::string& text, BoxDictionary& dict, std::string& error) {

@@ -1,6 +1,7 @@
 #include "platform/Base64.h"
 
 #include <array>
+#include <cstring>
 
 namespace quokka::platform {
 
@@ -20,23 +21,36 @@ int Digit(char c) {
     return kDigits[static_cast<uint8_t>(c)];
 }
 
+// The two characters of every 12 bits, as they lie in memory: half the lookups and stores.
+const std::array<uint16_t, 4096>& CharPairs() {
+    static const std::array<uint16_t, 4096> table = [] {
+        std::array<uint16_t, 4096> t{};
+        for (size_t i = 0; i < t.size(); ++i) {
+            const char pair[2] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
+            std::memcpy(&t[i], pair, 2);
+        }
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 std::string Base64::Encode(std::span<const uint8_t> bytes) {
     std::string out((bytes.size() + 2) / 3 * 4, '=');
+    const auto& pairs = CharPairs();
     char* o = out.data();
+    const uint8_t* in = bytes.data();
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3, o += 4) {
-        uint32_t n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        o[0] = kAlphabet[n >> 18];
-        o[1] = kAlphabet[(n >> 12) & 63];
-        o[2] = kAlphabet[(n >> 6) & 63];
-        o[3] = kAlphabet[n & 63];
+        uint32_t n = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        std::memcpy(o, &pairs[n >> 12], 2);
+        std::memcpy(o + 2, &pairs[n & 4095], 2);
     }
     size_t rest = bytes.size() - i;
     if (rest) {
-        uint32_t n = bytes[i] << 16;
-        if (rest == 2) n |= bytes[i + 1] << 8;
+        uint32_t n = in[i] << 16;
+        if (rest == 2) n |= in[i + 1] << 8;
         o[0] = kAlphabet[n >> 18];
         o[1] = kAlphabet[(n >> 12) & 63];
         if (rest == 2) o[2] = kAlphabet[(n >> 6) & 63];

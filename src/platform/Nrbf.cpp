@@ -206,8 +206,66 @@ std::string Nrbf::GenericName(const std::string& genericType, const NrbfClass& v
     return genericType + "[[" + kStringType + "],[" + valueClass.name + ", " + valueClass.library + "]]";
 }
 
+namespace {
+
+class DictionaryPairs final : public NrbfPairSource {
+public:
+    explicit DictionaryPairs(const NrbfDictionary& d) : mD(d) {}
+    size_t Count() const override { return mD.pairs.size(); }
+    std::string_view Key(size_t i) const override { return mD.pairs[i].key; }
+    bool HasValue(size_t i) const override { return mD.pairs[i].value.has_value(); }
+    void WriteValue(size_t i, NrbfMemberSink& sink) const override {
+        for (const NrbfValue& v : *mD.pairs[i].value)
+            sink.Value(v);
+    }
+
+private:
+    const NrbfDictionary& mD;
+};
+
+} // namespace
+
+NrbfType NrbfMemberSink::Next(bool fits) {
+    if (mMember >= mCls.members.size()) throw std::invalid_argument("value has the wrong member count");
+    const NrbfMember& m = mCls.members[mMember++];
+    if (!fits) throw std::invalid_argument("value of member " + m.name + " has the wrong type");
+    return m.type;
+}
+
+void NrbfMemberSink::Value(const NrbfValue& v) {
+    NrbfType type = Next(mMember < mCls.members.size() && NrbfValueFits(mCls.members[mMember].type, v));
+    if (type != NrbfType::String)
+        mW.Primitive(type, v);
+    else if (const auto* text = std::get_if<std::string>(&v))
+        PutString(*text);
+    else
+        mW.Null();
+}
+
+void NrbfMemberSink::Single(float value) {
+    Next(mMember < mCls.members.size() && mCls.members[mMember].type == NrbfType::Single);
+    mW.Single(value);
+}
+
+void NrbfMemberSink::Int32(int32_t value) {
+    Next(mMember < mCls.members.size() && mCls.members[mMember].type == NrbfType::Int32);
+    mW.Int32(value);
+}
+
+void NrbfMemberSink::String(std::string_view text) {
+    Next(mMember < mCls.members.size() && mCls.members[mMember].type == NrbfType::String);
+    PutString(text);
+}
+
+// A string equal to the pair's key is the key's own string object.
+void NrbfMemberSink::PutString(std::string_view text) {
+    if (text == mKey)
+        mW.Reference(mKeyId);
+    else
+        mW.String(mNextId++, text);
+}
+
 std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDictionary& dict) {
-    if (dict.hashSize == 0 && !dict.pairs.empty()) throw std::invalid_argument("pairs need a hash size");
     for (const auto& pair : dict.pairs) {
         if (!pair.value) continue;
         if (pair.value->size() != cls.members.size())
@@ -216,10 +274,18 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDicti
             if (!NrbfValueFits(cls.members[i].type, (*pair.value)[i]))
                 throw std::invalid_argument("value of member " + cls.members[i].name + " has the wrong type");
     }
+    return WriteDictionary(cls, dict.version, dict.hashSize, DictionaryPairs(dict));
+}
+
+std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, int32_t version, int32_t hashSize,
+                                           const NrbfPairSource& source) {
+    const size_t count = source.Count();
+    if (hashSize == 0 && count > 0) throw std::invalid_argument("pairs need a hash size");
 
     const std::string pairType = GenericName(kPairType, cls);
-    const bool hasPairs = dict.hashSize != 0;
+    const bool hasPairs = hashSize != 0;
     NrbfWriter w;
+    w.Reserve(1024 + count * source.BytesPerPair());
     w.Header(1);
 
     // Ids follow the formatter's counter: objects as it meets them, value types
@@ -230,9 +296,9 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDicti
     dictMembers[2] = {"HashSize", NrbfBinaryType::Primitive, NrbfPrimitiveType::Int32, {}, 0};
     if (hasPairs) dictMembers[3] = {"KeyValuePairs", NrbfBinaryType::SystemClass, {}, pairType + "[]", 0};
     w.SystemClassWithMembersAndTypes(1, GenericName(kDictionaryType, cls), dictMembers);
-    w.Int32(dict.version);
+    w.Int32(version);
     w.Reference(2);
-    w.Int32(dict.hashSize);
+    w.Int32(hashSize);
     if (hasPairs) w.Reference(3);
     w.SystemClassWithMembersAndTypes(2, kStringComparer, {});
     if (!hasPairs) {
@@ -240,13 +306,13 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDicti
         return w.Take();
     }
 
-    w.ClassArray(3, static_cast<int32_t>(dict.pairs.size()), NrbfBinaryType::SystemClass, pairType);
+    w.ClassArray(3, static_cast<int32_t>(count), NrbfBinaryType::SystemClass, pairType);
     int32_t nextId = 4;
     int32_t libraryId = 0;
     int32_t pairMeta = 0;
-    std::vector<int32_t> keyIds(dict.pairs.size());
-    std::vector<int32_t> valueIds(dict.pairs.size());
-    for (size_t i = 0; i < dict.pairs.size(); ++i) {
+    std::vector<int32_t> keyIds(count);
+    std::vector<int32_t> valueIds(count);
+    for (size_t i = 0; i < count; ++i) {
         int32_t pairId = -nextId++;
         if (i == 0) {
             libraryId = nextId++;
@@ -260,8 +326,8 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDicti
             w.ClassWithId(pairId, pairMeta);
         }
         keyIds[i] = nextId++;
-        w.String(keyIds[i], dict.pairs[i].key);
-        if (dict.pairs[i].value) {
+        w.String(keyIds[i], source.Key(i));
+        if (source.HasValue(i)) {
             valueIds[i] = nextId++;
             w.Reference(valueIds[i]);
         } else {
@@ -271,28 +337,20 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDicti
 
     const std::vector<NrbfMemberInfo> valueMembers = ValueMembers(cls);
     int32_t valueMeta = 0;
-    for (size_t i = 0; i < dict.pairs.size(); ++i) {
-        const auto& pair = dict.pairs[i];
-        if (!pair.value) continue;
+    NrbfMemberSink sink(w, cls, nextId);
+    for (size_t i = 0; i < count; ++i) {
+        if (!source.HasValue(i)) continue;
         if (valueMeta == 0) {
             valueMeta = valueIds[i];
             w.ClassWithMembersAndTypes(valueIds[i], cls.name, valueMembers, libraryId);
         } else {
             w.ClassWithId(valueIds[i], valueMeta);
         }
-        for (size_t m = 0; m < cls.members.size(); ++m) {
-            const NrbfValue& v = (*pair.value)[m];
-            if (cls.members[m].type != NrbfType::String) {
-                w.Primitive(cls.members[m].type, v);
-            } else if (const auto* text = std::get_if<std::string>(&v)) {
-                if (*text == pair.key)
-                    w.Reference(keyIds[i]);
-                else
-                    w.String(nextId++, *text);
-            } else {
-                w.Null();
-            }
-        }
+        sink.mKey = source.Key(i);
+        sink.mKeyId = keyIds[i];
+        sink.mMember = 0;
+        source.WriteValue(i, sink);
+        if (sink.mMember != cls.members.size()) throw std::invalid_argument("value has the wrong member count");
     }
     w.MessageEnd();
     return w.Take();

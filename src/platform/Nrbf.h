@@ -68,6 +68,43 @@ struct NrbfReadResult {
     bool Ok() const { return dictionary.has_value(); }
 };
 
+class NrbfWriter;
+
+// Takes one pair's member values, in the class's member order, as the dictionary is written.
+// A value that does not fit its member throws std::invalid_argument.
+class NrbfMemberSink {
+public:
+    void Value(const NrbfValue& value);
+    void Single(float value);
+    void Int32(int32_t value);
+    void String(std::string_view value);
+
+private:
+    friend class Nrbf;
+    NrbfMemberSink(NrbfWriter& w, const NrbfClass& cls, int32_t& nextId) : mW(w), mCls(cls), mNextId(nextId) {}
+    NrbfType Next(bool fits);
+    void PutString(std::string_view text);
+
+    NrbfWriter& mW;
+    const NrbfClass& mCls;
+    int32_t& mNextId;
+    std::string_view mKey;
+    int32_t mKeyId = 0;
+    size_t mMember = 0;
+};
+
+// The pairs of a dictionary to write, read where they are kept.
+class NrbfPairSource {
+public:
+    virtual ~NrbfPairSource() = default;
+    virtual size_t Count() const = 0;
+    virtual std::string_view Key(size_t i) const = 0;
+    virtual bool HasValue(size_t i) const = 0;
+    virtual void WriteValue(size_t i, NrbfMemberSink& sink) const = 0;
+    // A guess of the bytes per pair, to size the buffer once.
+    virtual size_t BytesPerPair() const { return 64; }
+};
+
 // Binary object graphs of string-keyed dictionaries of class records, as the .NET
 // binary formatter writes and reads them.
 class Nrbf {
@@ -80,6 +117,9 @@ public:
     // not fit the class or pairs come with a hash size of 0.
     static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass,
                                                 const NrbfDictionary& dictionary);
+    // The same bytes, with the pairs read from where the caller keeps them.
+    static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass, int32_t version, int32_t hashSize,
+                                                const NrbfPairSource& pairs);
 
     // Reads what WriteDictionary or the runtime wrote; anything malformed, truncated,
     // of other member types or with dangling references is an error, never a crash.

@@ -68,15 +68,6 @@ bool NrbfValueFits(NrbfType type, const NrbfValue& value) {
     return false;
 }
 
-void NrbfWriter::Raw(const void* data, size_t size) {
-    auto* p = static_cast<const uint8_t*>(data);
-    mBytes.insert(mBytes.end(), p, p + size);
-}
-
-void NrbfWriter::Int32(int32_t value) {
-    Raw(&value, sizeof value);
-}
-
 void NrbfWriter::LengthPrefixed(std::string_view text) {
     if (text.size() > 0x7fffffffu) throw std::invalid_argument("string too long for the binary format");
     auto length = static_cast<uint32_t>(text.size());

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,20 +40,37 @@ public:
     void MessageEnd();
 
     // Inline member values.
-    void Int32(int32_t value);
+    void Int32(int32_t value) { Raw(&value, sizeof value); }
+    void Single(float value) { Raw(&value, sizeof value); }
     void Primitive(NrbfType type, const NrbfValue& value);
 
-    const std::vector<uint8_t>& Bytes() const { return mBytes; }
-    std::vector<uint8_t> Take() { return std::move(mBytes); }
+    void Reserve(size_t bytes) {
+        if (bytes > mBytes.size()) mBytes.resize(bytes);
+    }
+    std::vector<uint8_t> Take() {
+        mBytes.resize(mSize);
+        mSize = 0;
+        return std::move(mBytes);
+    }
 
 private:
-    void Byte(uint8_t value) { mBytes.push_back(value); }
+    // The buffer is sized ahead and filled up to mSize: a record is many small writes.
+    void Byte(uint8_t value) {
+        if (mSize == mBytes.size()) Reserve(mSize * 2 + 64);
+        mBytes[mSize++] = value;
+    }
     void Record(NrbfRecordType type) { Byte(static_cast<uint8_t>(type)); }
-    void Raw(const void* data, size_t size);
+    void Raw(const void* data, size_t size) {
+        if (size == 0) return;
+        if (mBytes.size() - mSize < size) Reserve((mSize + size) * 2);
+        std::memcpy(mBytes.data() + mSize, data, size);
+        mSize += size;
+    }
     void LengthPrefixed(std::string_view text);
     void ClassInfo(int32_t objectId, std::string_view name, const std::vector<NrbfMemberInfo>& members);
 
     std::vector<uint8_t> mBytes;
+    size_t mSize = 0;
 };
 
 } // namespace quokka::platform

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/Base64.h"
 #include "platform/NrbfBalls.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
@@ -243,6 +244,66 @@ TEST(Nrbf, WriterRefusesValuesThatDoNotFitTheClass) {
     shortBall.pop_back();
     EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), {1, 3, {{"k", shortBall}}}), std::invalid_argument);
     EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), {1, 0, {{"k", Ball(1)}}}), std::invalid_argument);
+}
+
+// The board writes its set straight from its records; the bytes must be the runtime's.
+TEST(Nrbf, TheBoardsOwnRecordsGiveTheRuntimesBytes) {
+    using board::SaveManager;
+    for (const char* name : {"empty", "one", "churn", "cleared", "big"}) {
+        SCOPED_TRACE(name);
+        auto expected = ReadFixture(name);
+        ASSERT_FALSE(expected.empty());
+        SaveManager::BoxDictionary box;
+        std::string error;
+        ASSERT_TRUE(SaveManager::Decode(Base64::Encode(expected), box, error)) << error;
+        EXPECT_EQ(SaveManager::Encode(box), Base64::Encode(expected));
+    }
+    // An id other than its key is a string of its own, as the generic writer has it.
+    SaveManager::BoxDictionary box;
+    auto d = std::make_shared<board::BallData>();
+    d->id = "not-the-key";
+    d->posY = 2.5f;
+    box.TryAdd("key", d);
+    BallDict same;
+    NrbfObject ball = Ball(0);
+    for (int m : {kPosX, kPosZ, kRotX, kRotY, kRotZ})
+        ball[static_cast<size_t>(m)] = 0.0f;
+    ball[kPosY] = 2.5f;
+    ball[kRotW] = 1.0f;
+    ball[kId] = std::string("not-the-key");
+    ball[kBallType] = int32_t{0};
+    same.TryAdd("key", ball);
+    EXPECT_EQ(SaveManager::Encode(box), Base64::Encode(Nrbf::WriteDictionary(BallClass(), Snapshot(same))));
+}
+
+TEST(Nrbf, APairSourceMustWriteEveryMemberInItsType) {
+    struct Source : NrbfPairSource {
+        std::function<void(NrbfMemberSink&)> write;
+        size_t Count() const override { return 1; }
+        std::string_view Key(size_t) const override { return "k"; }
+        bool HasValue(size_t) const override { return true; }
+        void WriteValue(size_t, NrbfMemberSink& sink) const override { write(sink); }
+    };
+    auto members = [](int singles, bool idAsInt, int ints) {
+        return [=](NrbfMemberSink& s) {
+            for (int i = 0; i < singles; ++i)
+                s.Single(0.5f);
+            if (idAsInt)
+                s.Int32(1);
+            else
+                s.String("k");
+            for (int i = 0; i < ints; ++i)
+                s.Int32(i);
+        };
+    };
+    Source ok;
+    ok.write = members(7, false, 2);
+    EXPECT_NO_THROW(Nrbf::WriteDictionary(BallClass(), 1, 3, ok));
+    for (auto wrong : {members(6, false, 2), members(7, true, 2), members(7, false, 1), members(7, false, 3)}) {
+        Source s;
+        s.write = wrong;
+        EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), 1, 3, s), std::invalid_argument);
+    }
 }
 
 TEST(Nrbf, CorruptedBytesGiveAResultNeverACrash) {

@@ -104,7 +104,9 @@ void RunObserver::BeforeStart() {
 }
 
 void RunObserver::Frame(double seconds) {
-    Capture();
+    // The daily caps and drops come from the store, and the rest of the state is read again
+    // whenever it is asked for: while the store is unchanged, a capture would see nothing new.
+    if (PlayerPrefs::Generation() != mSeenGeneration) Capture();
     // The ad network starts again with each launch; its counts are this launch's beyond the base.
     auto& ads = platform::AdNetwork::Instance();
     if (mVideosBase < 0) {
@@ -145,6 +147,7 @@ void RunObserver::Frame(double seconds) {
 }
 
 void RunObserver::Capture() {
+    mSeenGeneration = PlayerPrefs::Generation();
     GameState s;
     if (!ReadState(s)) return;
     if (!mStarted) {

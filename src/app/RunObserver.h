@@ -82,8 +82,11 @@ public:
     int64_t StatsPending() const;
     // The player's counters now, when the game is up.
     static bool ReadState(GameState& out);
-    // The counters as last seen, and the drops and fever so far.
-    const GameState& Latest() const { return mNow; }
+    // The counters now, and the drops and fever so far.
+    const GameState& Latest() {
+        Capture();
+        return mNow;
+    }
     int64_t Drops() const { return mSummary.drops; }
     bool InFever() const { return mFever; }
 
@@ -91,6 +94,8 @@ private:
     void Capture();
 
     bool mStarted = false;
+    // The store's generation at the last capture.
+    uint64_t mSeenGeneration = UINT64_MAX;
     bool mStatsStarted = false;
     int64_t mQueuedStart = 0, mDeliveredStart = 0, mQueuedNow = 0, mDeliveredNow = 0;
     GameState mStart, mNow;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -54,6 +55,8 @@ struct Store {
 };
 Store gStore;
 std::recursive_mutex gMutex;
+// Counts every change of the values in memory.
+std::atomic<uint64_t> gGeneration{0};
 
 // Survive Close, so the program can say why after the store is gone.
 std::string gFailure;
@@ -208,6 +211,7 @@ bool Commit(bool durable, bool final = false) {
 
 void Touch(const std::string& key) {
     gStore.dirty.insert(key);
+    ++gGeneration;
 }
 
 // Reads every row into values; false with the reason when the store cannot be read whole.
@@ -428,6 +432,7 @@ bool PlayerPrefs::Open(const std::string& path) {
     gStore.db = db;
     if (gStore.dirty.empty()) gStore.stored = values; // else a new file: nothing is stored yet
     gStore.values = std::move(values);
+    ++gGeneration;
     if (!gStore.dirty.empty() && !Commit(true)) {
         gOpenError = "the values read from the damaged store cannot be written (" + path + ")";
         return false;
@@ -447,6 +452,7 @@ void PlayerPrefs::Close() {
         sqlite3_close(gStore.db);
     }
     gStore = Store{};
+    ++gGeneration;
 }
 
 const std::string& PlayerPrefs::Path() {
@@ -522,6 +528,11 @@ void PlayerPrefs::DeleteAll() {
     gStore.values.clear();
     gStore.dirty.clear();
     gStore.clearAll = true;
+    ++gGeneration;
+}
+
+uint64_t PlayerPrefs::Generation() {
+    return gGeneration.load(std::memory_order_relaxed);
 }
 
 void PlayerPrefs::Save() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
+    // Moves on with every change of a value (a set, even to the same value, a delete, an
+    // open or close of the store): a reader of many keys can tell nothing changed.
+    static uint64_t Generation();
     // Writes every pending change and waits until it is on disk.
     static void Save();
 

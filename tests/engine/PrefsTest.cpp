@@ -8,6 +8,7 @@
 #include "engine/Resources.h"
 
 #include <fstream>
+#include <functional>
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;
@@ -34,6 +35,35 @@ TEST_F(Prefs, TypedValuesDefaultsAndReopen) {
     PlayerPrefs::Close();
     PlayerPrefs::Open(path);
     EXPECT_FALSE(PlayerPrefs::HasKey("n"));
+}
+
+// Readers skip their work while the generation stands still: every change must move it.
+TEST_F(Prefs, EveryChangeMovesTheGenerationAndNoReadDoes) {
+    std::string path = (dir / "g.sqlite").string();
+    PlayerPrefs::Open(path);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"set int", [] { PlayerPrefs::SetInt("n", 1); }},
+        {"same int again", [] { PlayerPrefs::SetInt("n", 1); }},
+        {"set float", [] { PlayerPrefs::SetFloat("f", 1); }},
+        {"set string", [] { PlayerPrefs::SetString("s", "x"); }},
+        {"delete", [] { PlayerPrefs::DeleteKey("n"); }},
+        {"delete all", [] { PlayerPrefs::DeleteAll(); }},
+        {"reopen", [&] {
+             PlayerPrefs::Close();
+             PlayerPrefs::Open(path);
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        uint64_t before = PlayerPrefs::Generation();
+        change();
+        EXPECT_NE(PlayerPrefs::Generation(), before) << what;
+        before = PlayerPrefs::Generation();
+        PlayerPrefs::GetInt("n");
+        PlayerPrefs::GetString("s");
+        PlayerPrefs::HasKey("f");
+        PlayerPrefs::CommitFrame();
+        EXPECT_EQ(PlayerPrefs::Generation(), before) << "reads and commits after " << what;
+    }
 }
 
 // A child process writes and is killed; the parent reopens the store.

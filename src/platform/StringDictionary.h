@@ -47,14 +47,15 @@ public:
     }
 
     // The indexer's set on a present key only; false (and nothing changes) when it is absent.
-    bool Replace(const std::string& key, V value) {
+    bool Replace(const std::string& key, const V& value) {
         int slot = -1;
-        return Replace(slot, key, std::move(value));
+        return Replace(slot, key, value);
     }
 
     // Replace for a caller that keeps where its key was found (-1 at first): a set updated
     // every frame skips hashing its key when the slot still holds it.
-    bool Replace(int& slot, const std::string& key, V value) {
+    // A value set again as it is (a record updated in place) only moves the version.
+    bool Replace(int& slot, const std::string& key, const V& value) {
         if (slot < 0 || slot >= static_cast<int>(mEntries.size()) || !mEntries[slot].used ||
             mEntries[slot].key != key) {
             auto it = mIndex.find(key);
@@ -64,7 +65,7 @@ public:
             }
             slot = it->second;
         }
-        mEntries[slot].value = std::move(value);
+        if (!(mEntries[slot].value == value)) mEntries[slot].value = value;
         ++mVersion;
         return true;
     }

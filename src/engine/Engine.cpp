@@ -15,10 +15,6 @@
 namespace quokka::engine {
 
 namespace detail {
-EngineState& S() {
-    static EngineState s;
-    return s;
-}
 thread_local CloneContext* tCloneContext = nullptr;
 
 DeferDestroys::~DeferDestroys() {

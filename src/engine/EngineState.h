@@ -77,7 +77,11 @@ struct EngineState {
     TaskRunner* currentRunner = nullptr;
 };
 
-EngineState& S();
+// Inline: the frame loop and every hook's guard ask for it many times a frame.
+inline EngineState& S() {
+    static EngineState s;
+    return s;
+}
 
 // Outside a frame, a Destroy asked for while engine code that runs hooks is on the
 // stack waits for the outermost such call to end: the code below it still walks the

@@ -12,6 +12,7 @@
 #include "engine/Collider.h"
 #include "engine/DiscCollision.h"
 #include "engine/SphereBoxCollision.h"
+#include "engine/TriggerGroupCollision.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rigidbody.h"
@@ -149,6 +150,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     DiscCollision disc{dispatcher, config};
     SphereBoxCollision sphereBox{dispatcher};
+    TriggerGroupCollision groups{dispatcher, config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     World world{&dispatcher, &broadphase, &solver, &config};
@@ -522,6 +524,7 @@ void PhysicsWorld::BuildGroups() {
         }
         if (!parts.empty()) {
             g->shape = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+            g->shape->setUserIndex(kTriggerGroupShapeTag);
             for (auto& [m, pose] : parts) {
                 g->parts.push_back(m);
                 g->shape->addChildShape(pose, m->mShape.get());

@@ -398,6 +398,43 @@ TEST_F(PhysicsTest, TriggersCarriedByATurningBodyEachReportTheirOwnBalls) {
     EXPECT_EQ(a->Count(2), 1);
 }
 
+// A ball inside the bounds of a turned body's triggers but away from all of them is not
+// looked at against them; a trigger moved on its body onto the ball, or grown onto it,
+// must still see it at once.
+TEST_F(PhysicsTest, TriggerMovedOrGrownOnItsBodyOntoARestingBallSeesIt) {
+    SceneObject* holder = SceneObject::Create("holder");
+    holder->AddComponent<Rigidbody>()->isKinematic = true;
+    holder->transform().SetLocalEulerAngles({0, 45, 0});
+    auto trigger = [&](Vec3 at) {
+        SceneObject* o = SceneObject::Create("t", holder);
+        o->transform().SetLocalPosition(at);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size = {0.4f, 0.4f, 0.4f};
+        return o->AddComponent<TriggerLog>();
+    };
+    TriggerLog* a = trigger({1, 0, 0});
+    TriggerLog* b = trigger({-1, 0, 0});
+    SceneObject* ball = Ball(holder->transform().TransformPoint({0, 0, 0.7f}));
+    ball->GetComponent<Rigidbody>()->useGravity = false;
+    Steps(5);
+    EXPECT_TRUE(a->contacts.empty());
+
+    a->transform().SetLocalPosition({0, 0, 0.7f});
+    Steps(2);
+    EXPECT_EQ(a->Count(0), 1) << "moved onto the ball";
+    a->transform().SetLocalPosition({1, 0, 0});
+    Steps(2);
+    EXPECT_EQ(a->Count(2), 1) << "moved away";
+
+    b->GetComponent<BoxCollider>()->size = {0.4f, 0.4f, 1.8f};
+    Steps(2);
+    EXPECT_EQ(b->Count(0), 0) << "grown, but not as far as the ball";
+    b->transform().SetLocalPosition({-0.1f, 0, 0});
+    Steps(2);
+    EXPECT_EQ(b->Count(0), 1) << "grown and moved onto the ball";
+}
+
 std::vector<Vec3> DropRun(uint64_t seed) {
     Engine::Reset();
     Random::InitState(seed);

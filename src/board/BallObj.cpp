@@ -54,7 +54,9 @@ void BallObj::RemoveSaveData() {
 }
 
 void BallObj::Update() {
-    if (!saveData->id.empty()) UpdateSaveData();
+    // A ball a collector took is out of the stored set for good (its id is never added
+    // again), while it drops out of sight for a few seconds more.
+    if (!mRemoved && !saveData->id.empty()) UpdateSaveData();
 }
 
 SceneObject* BallObj::BallOf(Collider* other) {

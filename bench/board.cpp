@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -165,7 +166,9 @@ BENCHMARK(BM_BoardAgainstFloor)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
-// The board's cost per ball at 2000 balls against that at 200, in one run.
+// The board's cost per ball at 2000 balls against that at 200, in one run: short parts
+// of each in turns, the ratio taken per round and its median reported, so that a change
+// of the machine's speed between the parts does not pass for a cost.
 void BM_BoardCostPerBall(benchmark::State& state) {
     auto perBall = [](int n, int frames) {
         StartGame();
@@ -181,14 +184,25 @@ void BM_BoardCostPerBall(benchmark::State& state) {
         }
         return t / frames / n;
     };
+    constexpr int kRounds = 5;
     double small = 0, large = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        small += perBall(200, 120);
-        large += perBall(2000, 40);
+        for (int r = 0; r < kRounds; ++r) {
+            double s = perBall(200, 60);
+            double l = perBall(2000, 20);
+            small += s;
+            large += l;
+            ratios.push_back(s > 0 ? l / s : 0);
+        }
     }
-    state.counters["us_per_ball_200"] = small / static_cast<double>(state.iterations()) * 1e6;
-    state.counters["us_per_ball_2000"] = large / static_cast<double>(state.iterations()) * 1e6;
-    state.counters["ratio_2000_to_200"] = small > 0 ? large / small : 0;
+    std::sort(ratios.begin(), ratios.end());
+    const double rounds = static_cast<double>(ratios.size());
+    state.counters["us_per_ball_200"] = small / rounds * 1e6;
+    state.counters["us_per_ball_2000"] = large / rounds * 1e6;
+    state.counters["ratio_2000_to_200"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["ratio_lowest"] = ratios.empty() ? 0 : ratios.front();
+    state.counters["ratio_highest"] = ratios.empty() ? 0 : ratios.back();
 }
 BENCHMARK(BM_BoardCostPerBall)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -147,9 +147,10 @@ void RunObserver::Frame(double seconds) {
 }
 
 void RunObserver::Capture() {
-    mSeenGeneration = PlayerPrefs::Generation();
+    const uint64_t generation = PlayerPrefs::Generation();
     GameState s;
     if (!ReadState(s)) return;
+    mSeenGeneration = generation;
     if (!mStarted) {
         mStarted = true;
         mStart = s;

@@ -164,9 +164,9 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
     mWorld = &mImpl->world;
     mWorld->setGravity(B(mGravity));
     mWorld->setForceUpdateAllAabbs(false);
-    // The solver stops once an iteration corrects no contact by more than about 3 mm/s
-    // (the threshold is on the squared change of velocity). Balls resting on the disc are
-    // solved in one or two iterations of the ten; only a crowd or a fresh impact takes more.
+    // The solver stops early once an iteration corrects no contact by more than about 3 mm/s
+    // (the threshold is on the squared change of velocity): a few balls resting on the disc
+    // need far fewer than the ten iterations; a crowd of them still takes all ten.
     mWorld->getSolverInfo().m_leastSquaresResidualThreshold = 1e-5f;
     // Hundreds of balls and the triggers turning with the disc move every step: one
     // collision of the moved tree with both trees per step costs less than a query per moved

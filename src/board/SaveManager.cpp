@@ -38,7 +38,9 @@ class BallPairs final : public platform::NrbfPairSource {
 public:
     explicit BallPairs(const SaveManager::BoxDictionary& dict) {
         mPairs.reserve(static_cast<size_t>(dict.Count()));
-        dict.ForEach([&](const std::string& key, const std::shared_ptr<BallData>& d) { mPairs.push_back({&key, d.get()}); });
+        dict.ForEach([&](const std::string& key, const std::shared_ptr<BallData>& d) {
+            mPairs.push_back({&key, d.get()});
+        });
     }
     size_t Count() const override { return mPairs.size(); }
     std::string_view Key(size_t i) const override { return *mPairs[i].key; }

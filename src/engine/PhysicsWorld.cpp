@@ -11,12 +11,12 @@
 
 #include "engine/Collider.h"
 #include "engine/DiscCollision.h"
-#include "engine/SphereBoxCollision.h"
-#include "engine/TriggerGroupCollision.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
+#include "engine/SphereBoxCollision.h"
+#include "engine/TriggerGroupCollision.h"
 
 namespace quokka::engine {
 

@@ -350,7 +350,8 @@ std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, int32_t version
         sink.mKeyId = keyIds[i];
         sink.mMember = 0;
         source.WriteValue(i, sink);
-        if (sink.mMember != cls.members.size()) throw std::invalid_argument("value has the wrong member count");
+        if (sink.mMember != cls.members.size())
+            throw std::invalid_argument("value has the wrong member count");
     }
     w.MessageEnd();
     return w.Take();

@@ -81,7 +81,8 @@ public:
 
 private:
     friend class Nrbf;
-    NrbfMemberSink(NrbfWriter& w, const NrbfClass& cls, int32_t& nextId) : mW(w), mCls(cls), mNextId(nextId) {}
+    NrbfMemberSink(NrbfWriter& w, const NrbfClass& cls, int32_t& nextId)
+        : mW(w), mCls(cls), mNextId(nextId) {}
     NrbfType Next(bool fits);
     void PutString(std::string_view text);
 
@@ -118,8 +119,8 @@ public:
     static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass,
                                                 const NrbfDictionary& dictionary);
     // The same bytes, with the pairs read from where the caller keeps them.
-    static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass, int32_t version, int32_t hashSize,
-                                                const NrbfPairSource& pairs);
+    static std::vector<uint8_t> WriteDictionary(const NrbfClass& valueClass, int32_t version,
+                                                int32_t hashSize, const NrbfPairSource& pairs);
 
     // Reads what WriteDictionary or the runtime wrote; anything malformed, truncated,
     // of other member types or with dangling references is an error, never a crash.

@@ -48,7 +48,8 @@ TEST_F(Prefs, EveryChangeMovesTheGenerationAndNoReadDoes) {
         {"set string", [] { PlayerPrefs::SetString("s", "x"); }},
         {"delete", [] { PlayerPrefs::DeleteKey("n"); }},
         {"delete all", [] { PlayerPrefs::DeleteAll(); }},
-        {"reopen", [&] {
+        {"reopen",
+         [&] {
              PlayerPrefs::Close();
              PlayerPrefs::Open(path);
          }},

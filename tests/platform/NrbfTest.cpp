@@ -299,7 +299,8 @@ TEST(Nrbf, APairSourceMustWriteEveryMemberInItsType) {
     Source ok;
     ok.write = members(7, false, 2);
     EXPECT_NO_THROW(Nrbf::WriteDictionary(BallClass(), 1, 3, ok));
-    for (auto wrong : {members(6, false, 2), members(7, true, 2), members(7, false, 1), members(7, false, 3)}) {
+    for (auto wrong :
+         {members(6, false, 2), members(7, true, 2), members(7, false, 1), members(7, false, 3)}) {
         Source s;
         s.write = wrong;
         EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), 1, 3, s), std::invalid_argument);

@@ -225,6 +225,10 @@ private:
 
 } // namespace
 
+bool NrbfMemberSink::NextIs(NrbfType type) const {
+    return mMember < mCls.members.size() && mCls.members[mMember].type == type;
+}
+
 NrbfType NrbfMemberSink::Next(bool fits) {
     if (mMember >= mCls.members.size()) throw std::invalid_argument("value has the wrong member count");
     const NrbfMember& m = mCls.members[mMember++];
@@ -243,17 +247,17 @@ void NrbfMemberSink::Value(const NrbfValue& v) {
 }
 
 void NrbfMemberSink::Single(float value) {
-    Next(mMember < mCls.members.size() && mCls.members[mMember].type == NrbfType::Single);
+    Next(NextIs(NrbfType::Single));
     mW.Single(value);
 }
 
 void NrbfMemberSink::Int32(int32_t value) {
-    Next(mMember < mCls.members.size() && mCls.members[mMember].type == NrbfType::Int32);
+    Next(NextIs(NrbfType::Int32));
     mW.Int32(value);
 }
 
 void NrbfMemberSink::String(std::string_view text) {
-    Next(mMember < mCls.members.size() && mCls.members[mMember].type == NrbfType::String);
+    Next(NextIs(NrbfType::String));
     PutString(text);
 }
 
@@ -265,15 +269,8 @@ void NrbfMemberSink::PutString(std::string_view text) {
         mW.String(mNextId++, text);
 }
 
+// The sink checks every value against its member as it is written.
 std::vector<uint8_t> Nrbf::WriteDictionary(const NrbfClass& cls, const NrbfDictionary& dict) {
-    for (const auto& pair : dict.pairs) {
-        if (!pair.value) continue;
-        if (pair.value->size() != cls.members.size())
-            throw std::invalid_argument("value has the wrong member count");
-        for (size_t i = 0; i < cls.members.size(); ++i)
-            if (!NrbfValueFits(cls.members[i].type, (*pair.value)[i]))
-                throw std::invalid_argument("value of member " + cls.members[i].name + " has the wrong type");
-    }
     return WriteDictionary(cls, dict.version, dict.hashSize, DictionaryPairs(dict));
 }
 

@@ -83,6 +83,7 @@ private:
     friend class Nrbf;
     NrbfMemberSink(NrbfWriter& w, const NrbfClass& cls, int32_t& nextId)
         : mW(w), mCls(cls), mNextId(nextId) {}
+    bool NextIs(NrbfType type) const;
     NrbfType Next(bool fits);
     void PutString(std::string_view text);
 

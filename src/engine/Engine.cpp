@@ -16,13 +16,6 @@ namespace quokka::engine {
 
 namespace detail {
 thread_local CloneContext* tCloneContext = nullptr;
-
-DeferDestroys::~DeferDestroys() {
-    auto& s = S();
-    if (--s.deferDepth == 0 && mFlush && !s.inFrame &&
-        (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()))
-        Engine::ProcessDestroys();
-}
 } // namespace detail
 
 using detail::S;
@@ -360,13 +353,18 @@ void Engine::Frame(float dtIn) {
     while (s.fixedAccumulator >= s.fixedDt - 1e-7) {
         s.fixedAccumulator -= s.fixedDt;
         size_t n = s.fixedList.size();
+        bool holes = false;
         for (size_t i = 0; i < n; ++i) {
             Component* c = s.fixedList[i];
-            if (!c || c->mDestroyed || !c->mStarted || !c->isActiveAndEnabled()) continue;
+            if (!c) {
+                holes = true;
+                continue;
+            }
+            if (c->mDestroyed || !c->mStarted || !c->isActiveAndEnabled()) continue;
             detail::Guarded("FixedUpdate", c, [c] { c->FixedUpdate(); });
-            if (c->mNoFixedUpdate) s.fixedList[i] = nullptr;
+            if (c->mNoFixedUpdate) s.fixedList[i] = nullptr, holes = true;
         }
-        std::erase(s.fixedList, nullptr);
+        if (holes) std::erase(s.fixedList, nullptr);
         if (PhysicsWorld* world = PhysicsWorld::Instance()) world->Step(s.fixedDt);
         if (s.fixedHook) s.fixedHook(s.fixedDt);
     }
@@ -374,13 +372,18 @@ void Engine::Frame(float dtIn) {
     RunStarts();
 
     size_t n = s.updateList.size();
+    bool holes = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = s.updateList[i];
-        if (!c || c->mDestroyed || !c->mStarted || !c->isActiveAndEnabled()) continue;
+        if (!c) {
+            holes = true;
+            continue;
+        }
+        if (c->mDestroyed || !c->mStarted || !c->isActiveAndEnabled()) continue;
         detail::Guarded("Update", c, [c] { c->Update(); });
-        if (c->mNoUpdate) s.updateList[i] = nullptr;
+        if (c->mNoUpdate) s.updateList[i] = nullptr, holes = true;
     }
-    std::erase(s.updateList, nullptr);
+    if (holes) std::erase(s.updateList, nullptr);
 
     // Finished transfers wake the tasks awaiting them in the pass below.
     WebRequest::PollAll();
@@ -388,8 +391,11 @@ void Engine::Frame(float dtIn) {
     // Frame tasks; those started or suspended during this pass wait for a later frame.
     n = s.runners.size();
     for (size_t i = 0; i < n; ++i) {
-        std::shared_ptr<detail::TaskRunner> r = s.runners[i];
+        // Most runners are not due: the runner is held (against game code that sweeps the
+        // list, a scene load) only from the moment game code runs.
+        detail::TaskRunner* r = s.runners[i].get();
         if (r->done || r->stopped || r->running || r->frame >= s.frame) continue;
+        std::shared_ptr<detail::TaskRunner> hold;
         using W = detail::TaskRunner::Wait;
         bool due = true;
         switch (r->wait) {
@@ -400,13 +406,17 @@ void Engine::Frame(float dtIn) {
             due = s.unscaledTime >= r->until - 1e-9;
             break;
         case W::Until:
+            hold = s.runners[i];
             due = false;
             detail::Guarded("task condition", r->owner, [&] { due = !r->pred || r->pred(); });
             break;
         default:
             break;
         }
-        if (due && !r->stopped) detail::StepRunner(r.get());
+        if (due && !r->stopped) {
+            if (!hold) hold = s.runners[i];
+            detail::StepRunner(r);
+        }
     }
     std::erase_if(s.runners, [](auto& r) { return (r->stopped || r->done) && !r->running; });
 

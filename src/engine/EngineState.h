@@ -90,7 +90,13 @@ inline EngineState& S() {
 // caller's pointer stays valid meanwhile.
 struct DeferDestroys {
     explicit DeferDestroys(bool flush = true) : mFlush(flush) { ++S().deferDepth; }
-    ~DeferDestroys();
+    // Inline: every hook runs inside one, and nearly always nothing waits.
+    ~DeferDestroys() {
+        auto& s = S();
+        if (--s.deferDepth == 0 && mFlush && !s.inFrame &&
+            (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()))
+            Engine::ProcessDestroys();
+    }
     DeferDestroys(const DeferDestroys&) = delete;
     DeferDestroys& operator=(const DeferDestroys&) = delete;
 

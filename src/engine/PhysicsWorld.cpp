@@ -27,12 +27,10 @@ struct TriggerGroup {
     Rigidbody* body = nullptr;
     std::vector<Collider*> members; // every trigger of the body, shaped or not
     std::vector<Collider*> parts;   // those with a shape, in the compound's child order
-    // Each member's local poses up to the body, to see it move on the body.
+    // Each member's transforms up to the body, to see it move on the body.
     struct Link {
         Transform* t;
-        Vec3 position;
-        Quat rotation;
-        Vec3 scale;
+        uint32_t changes;
     };
     std::vector<Link> links;
     std::unique_ptr<btCompoundShape> shape;
@@ -89,6 +87,16 @@ Rigidbody* PhysicsWorld::BodyOfObject(const btCollisionObject* o) {
     return nullptr;
 }
 
+void PhysicsWorld::Damp(btRigidBody* body, float dt) {
+    if (body->getUserIndex() != kUserBody) {
+        body->applyDamping(dt);
+        return;
+    }
+    auto* b = static_cast<Rigidbody*>(body->getUserPointer());
+    body->setLinearVelocity(body->getLinearVelocity() * b->mStepLinear.Of(body->getLinearDamping(), dt));
+    body->setAngularVelocity(body->getAngularVelocity() * b->mStepAngular.Of(body->getAngularDamping(), dt));
+}
+
 namespace {
 
 // Parts of one body never touch one another (a disc and the holes turning with it).
@@ -128,6 +136,17 @@ protected:
         releasePredictiveContacts();
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
+
+    // As Bullet's own, with each body's damping over the step, (1 - d)^dt, kept instead of
+    // taking two powers per body and step.
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject()) continue;
+            PhysicsWorld::Damp(body, dt);
+            body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+        }
     }
 
     // A collider without a body moves only when the engine moves it, and the engine updates its
@@ -519,7 +538,7 @@ void PhysicsWorld::BuildGroups() {
             g->members.push_back(m);
             if (!m->mShape) continue;
             for (Transform* l = &t; l && l != &bt; l = l->parent())
-                g->links.push_back({l, l->localPosition(), l->localRotation(), l->localScale()});
+                g->links.push_back({l, l->localChanges()});
             parts.emplace_back(m, PartPose(m, g->syncPos, inv));
         }
         if (!parts.empty()) {
@@ -551,18 +570,14 @@ void PhysicsWorld::SyncGroup(TriggerGroup& g) {
     bool moved = !(p == g.syncPos) || !(r == g.syncRot);
     bool shifted = false;
     for (const TriggerGroup::Link& l : g.links)
-        shifted = shifted || !(l.t->localPosition() == l.position) || !(l.t->localRotation() == l.rotation) ||
-                  !(l.t->localScale() == l.scale);
+        shifted = shifted || l.t->localChanges() != l.changes;
     if (shifted) {
         Quat inv = r.Inverse();
         const int n = static_cast<int>(g.parts.size());
         for (int i = 0; i < n; ++i)
             g.shape->updateChildTransform(i, PartPose(g.parts[static_cast<size_t>(i)], p, inv), i + 1 == n);
-        for (TriggerGroup::Link& l : g.links) {
-            l.position = l.t->localPosition();
-            l.rotation = l.t->localRotation();
-            l.scale = l.t->localScale();
-        }
+        for (TriggerGroup::Link& l : g.links)
+            l.changes = l.t->localChanges();
     }
     if (moved || shifted) {
         g.syncPos = p;
@@ -573,10 +588,14 @@ void PhysicsWorld::SyncGroup(TriggerGroup& g) {
 }
 
 void PhysicsWorld::Purge() {
-    for (Collider* c : std::vector<Collider*>(mColliders))
-        if (c->gameObject()->IsDestroyed()) Unregister(c);
-    for (Rigidbody* b : std::vector<Rigidbody*>(mBodies))
-        if (b->gameObject()->IsDestroyed()) Unregister(b);
+    auto destroyed = [](const Component* c) { return c->gameObject()->IsDestroyed(); };
+    // Copies only when something goes: unregistering edits the lists.
+    if (std::any_of(mColliders.begin(), mColliders.end(), destroyed))
+        for (Collider* c : std::vector<Collider*>(mColliders))
+            if (destroyed(c)) Unregister(c);
+    if (std::any_of(mBodies.begin(), mBodies.end(), destroyed))
+        for (Rigidbody* b : std::vector<Rigidbody*>(mBodies))
+            if (destroyed(b)) Unregister(b);
 }
 
 void PhysicsWorld::CheckChanges(float) {
@@ -839,12 +858,11 @@ void PhysicsWorld::Contacts() {
         Ref<Collider> a, b;
         int kind;
     };
-    using Key = std::pair<const Collider*, const Collider*>;
     auto key = [](const Collider* a, const Collider* b) { return a < b ? Key{a, b} : Key{b, a}; };
 
     // Sorted vectors: built and searched every step, they cost less than sets.
-    std::vector<Key> before;
-    before.reserve(mInside.size());
+    std::vector<Key>& before = mBefore;
+    before.clear();
     for (const Pair& p : mInside)
         before.push_back(key(p.a.get(), p.b.get()));
     std::sort(before.begin(), before.end());
@@ -852,12 +870,8 @@ void PhysicsWorld::Contacts() {
         return std::binary_search(keys.begin(), keys.end(), k);
     };
     // The first manifold of a pair counts; events keep the manifolds' order.
-    struct Found {
-        Key key;
-        Collider *a, *b;
-        int order;
-    };
-    std::vector<Found> found;
+    std::vector<Found>& found = mFound;
+    found.clear();
 
     btDispatcher* d = mWorld->getDispatcher();
     int n = d->getNumManifolds();
@@ -883,14 +897,14 @@ void PhysicsWorld::Contacts() {
               [](const Found& x, const Found& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
     found.erase(std::unique(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key == y.key; }),
                 found.end());
-    std::vector<Key> now;
-    now.reserve(found.size());
+    std::vector<Key>& now = mNow;
+    now.clear();
     for (const Found& f : found)
         now.push_back(f.key);
     std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.order < y.order; });
-    std::vector<Pair> inside;
+    std::vector<Pair>& inside = mInsideNext;
+    inside.clear();
     std::vector<Event> events;
-    inside.reserve(found.size());
     events.reserve(found.size() + mInside.size());
     for (const Found& f : found) {
         inside.push_back({f.a, f.b});
@@ -901,7 +915,8 @@ void PhysicsWorld::Contacts() {
         Collider* b = p.b.get();
         if (a && b && !has(now, key(a, b))) events.push_back({a, b, 2});
     }
-    mInside = std::move(inside);
+    mInside.swap(inside);
+    inside.clear();
 
     // Handlers may destroy or switch off either side; each delivery checks again.
     auto live = [](Collider* c) { return c && c->mRegistered && !c->gameObject()->IsDestroyed(); };

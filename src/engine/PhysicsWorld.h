@@ -9,6 +9,7 @@
 
 class btDiscreteDynamicsWorld;
 class btCollisionObject;
+class btRigidBody;
 class btTransform;
 
 namespace quokka::engine {
@@ -58,6 +59,8 @@ public:
     // The collider an object of the world stands for (the part for a compound child).
     static Collider* ColliderOf(const btCollisionObject* o, int part);
     static Rigidbody* BodyOfObject(const btCollisionObject* o);
+    // Bullet's damping of a moving body over one step, with the body's factors kept.
+    static void Damp(btRigidBody* body, float dt);
 
 private:
     struct Impl;
@@ -104,6 +107,16 @@ private:
         Ref<Collider> a, b;
     };
     std::vector<Pair> mInside;
+    // Kept from step to step so that finding the pairs allocates nothing.
+    using Key = std::pair<const Collider*, const Collider*>;
+    struct Found {
+        Key key;
+        Collider *a, *b;
+        int order;
+    };
+    std::vector<Key> mBefore, mNow;
+    std::vector<Found> mFound;
+    std::vector<Pair> mInsideNext;
 };
 
 } // namespace quokka::engine

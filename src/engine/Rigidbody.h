@@ -109,7 +109,7 @@ private:
             return factor;
         }
     };
-    StepDamping mFallLinear, mFallAngular;
+    StepDamping mFallLinear, mFallAngular, mStepLinear, mStepAngular;
 };
 
 } // namespace quokka::engine

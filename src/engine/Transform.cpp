@@ -27,10 +27,10 @@ void Transform::Refresh() const {
     mFresh = true;
 }
 
-void Transform::Moved() {
+void Transform::Stale() {
     mFresh = false;
     for (Transform* c : mChildren)
-        if (c->mFresh) c->Moved();
+        if (c->mFresh) c->Stale();
 }
 
 void Transform::SetPosition(Vec3 world) {

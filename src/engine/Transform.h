@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     Vec3 up() const { return rotation() * Vec3::Up(); }
     Vec3 right() const { return rotation() * Vec3::Right(); }
 
+    // Moves with every change of this object's local pose or parent (not with its parent's
+    // moves): comparing it tells whether the object moved relative to its parent.
+    uint32_t localChanges() const { return mLocalChanges; }
+
     Transform* parent() const { return mParent; }
     // Moves under a new parent (nullptr: the scene root), keeping the world pose or the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -110,7 +115,11 @@ private:
     void Refresh() const;
     // The local pose or the parent changed: the kept world poses of this object and of
     // everything under it are stale.
-    void Moved();
+    void Moved() {
+        ++mLocalChanges;
+        Stale();
+    }
+    void Stale();
 
     SceneObject* mObject;
     Vec3 mLocalPosition;
@@ -121,6 +130,7 @@ private:
     // The world pose below is current. A kept pose implies a kept pose of the parent (working
     // it out works out the parent's), so a stale object has nothing kept under it.
     mutable bool mFresh = false;
+    uint32_t mLocalChanges = 0;
     mutable Vec3 mWorldPosition;
     mutable Quat mWorldRotation;
     mutable Vec3 mWorldScale;

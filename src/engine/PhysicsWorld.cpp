@@ -162,6 +162,29 @@ protected:
     }
 };
 
+// A ball's contact gets rows against rolling about the two axes across the contact and
+// against spinning about its normal. The game sets no spinning friction, so the spinning row
+// may apply no impulse at all (its bounds are the coefficient times the push, zero), yet
+// Bullet solves it in every iteration; it goes before the iterations.
+class Solver : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* debug) override {
+        btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debug);
+        btConstraintArray& rows = m_tmpSolverContactRollingFrictionConstraintPool;
+        int kept = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].m_friction == 0) continue;
+            if (kept != i) rows[kept] = rows[i];
+            ++kept;
+        }
+        rows.resize(kept);
+        return r;
+    }
+};
+
 } // namespace
 
 struct PhysicsWorld::Impl {
@@ -171,7 +194,7 @@ struct PhysicsWorld::Impl {
     SphereBoxCollision sphereBox{dispatcher};
     TriggerGroupCollision groups{dispatcher, config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     World world{&dispatcher, &broadphase, &solver, &config};
     OverlapFilter filter;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// Internal to the engine: a sphere against a group of triggers riding one body (the holes
-// under the turning disc). Bullet's compound algorithm walks every child of the group at
-// every step for each ball on the disc, though the balls lie far above the triggers; this
-// one lets it run only when the sphere reaches the group's children or still touches one.
+// Internal to the engine: a sphere or a box against a group of triggers riding one body (the
+// holes under the turning disc). Bullet's compound algorithm walks the group's children at
+// every step for each ball on the disc, though the balls lie far above the triggers, and for
+// the basket under the disc, which lies inside the ring of holes; this one lets it run only
+// when the other shape reaches one of the children or Bullet still keeps a pair with one.
 #include <memory>
 
 class btCollisionDispatcher;
@@ -10,7 +11,7 @@ class btCollisionConfiguration;
 
 namespace quokka::engine {
 
-// Registers sphere-compound pairs with the dispatcher; compounds without the tag keep the
+// Registers sphere-compound and box-compound pairs with the dispatcher; compounds without the tag keep the
 // configuration's algorithm. Lives as long as the dispatcher.
 class TriggerGroupCollision {
 public:

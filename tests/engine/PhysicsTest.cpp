@@ -435,6 +435,36 @@ TEST_F(PhysicsTest, TriggerMovedOrGrownOnItsBodyOntoARestingBallSeesIt) {
     EXPECT_EQ(b->Count(0), 1) << "grown and moved onto the ball";
 }
 
+// Triggers riding a turning body sweep over fixed triggers: each fixed one sees one of them
+// come and go once, though it lies inside the bounds of the whole group all along.
+TEST_F(PhysicsTest, TriggersTurningWithTheirBodyComeToAndLeaveFixedTriggersOnce) {
+    SceneObject* holder = SceneObject::Create("holder");
+    holder->AddComponent<Rigidbody>()->isKinematic = true;
+    auto trigger = [&](SceneObject* parent, Vec3 at) {
+        SceneObject* o = SceneObject::Create("t", parent);
+        o->transform().SetLocalPosition(at);
+        auto* box = o->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size = {0.3f, 0.3f, 0.3f};
+        return o->AddComponent<TriggerLog>();
+    };
+    trigger(holder, {1.5f, 0, 0});
+    trigger(holder, {-1.5f, 0, 0});
+    TriggerLog* front = trigger(nullptr, {0, 0, 1.5f});
+    TriggerLog* back = trigger(nullptr, {0, 0, -1.5f});
+    TriggerLog* middle = trigger(nullptr, {0, 0, 0});
+    for (int angle = 0; angle <= 180; angle += 5) {
+        holder->transform().SetLocalEulerAngles({0, static_cast<float>(angle), 0});
+        Steps(1);
+    }
+    for (TriggerLog* t : {front, back}) {
+        EXPECT_EQ(t->Count(0), 1);
+        EXPECT_EQ(t->Count(2), 1);
+        EXPECT_GT(t->Count(1), 0);
+    }
+    EXPECT_TRUE(middle->contacts.empty());
+}
+
 std::vector<Vec3> DropRun(uint64_t seed) {
     Engine::Reset();
     Random::InitState(seed);

@@ -15,8 +15,10 @@ namespace {
 // tree and have none to refresh or drop, so skipping it changes nothing.
 class TriggerGroupAlgorithm : public btCollisionAlgorithm {
 public:
-    TriggerGroupAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner, bool swapped)
-        : btCollisionAlgorithm(ci), mInner(static_cast<btCompoundCollisionAlgorithm*>(inner)), mSwapped(swapped) {}
+    TriggerGroupAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, btCollisionAlgorithm* inner,
+                          bool swapped)
+        : btCollisionAlgorithm(ci), mInner(static_cast<btCompoundCollisionAlgorithm*>(inner)),
+          mSwapped(swapped) {}
     ~TriggerGroupAlgorithm() override {
         mInner->~btCompoundCollisionAlgorithm();
         m_dispatcher->freeCollisionAlgorithm(mInner);
@@ -117,8 +119,10 @@ TriggerGroupCollision::TriggerGroupCollision(btCollisionDispatcher& dispatcher,
     : mFuncs(std::make_unique<Funcs>()) {
     for (int i = 0; i < 2; ++i) {
         const int other = Funcs::kOthers[i];
-        mFuncs->otherFirst[i].fallback = config.getCollisionAlgorithmCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE);
-        mFuncs->groupFirst[i].fallback = config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other);
+        mFuncs->otherFirst[i].fallback =
+            config.getCollisionAlgorithmCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE);
+        mFuncs->groupFirst[i].fallback =
+            config.getCollisionAlgorithmCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other);
         mFuncs->groupFirst[i].m_swapped = true;
         dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, &mFuncs->otherFirst[i]);
         dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, &mFuncs->groupFirst[i]);

@@ -147,6 +147,7 @@ SceneObject* Engine::CloneTree(const SceneObject* src, SceneObject* parent) {
         o->mTransform.mParent = &parent->mTransform;
         parent->mTransform.mChildren.push_back(&o->mTransform);
     }
+    Transform::ScalesMayHaveChanged();
     auto* ctx = detail::tCloneContext;
     ctx->map.emplace_back(src, o);
     for (auto& c : src->mComponents) {

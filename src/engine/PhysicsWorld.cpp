@@ -205,6 +205,7 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
     btSetCustomEnterProfileZoneFunc([](const char*) {});
     btSetCustomLeaveProfileZoneFunc([] {});
     mWorld = &mImpl->world;
+    mScalesSeen = Transform::ScaleChanges() - 1; // the first check looks at every scale
     mWorld->setGravity(B(mGravity));
     mWorld->setForceUpdateAllAabbs(false);
     // The solver stops early once an iteration corrects no contact by more than about 3 mm/s
@@ -623,6 +624,11 @@ void PhysicsWorld::Purge() {
 }
 
 void PhysicsWorld::CheckChanges(float) {
+    // The scales are worked out only when one may have changed since the last check: nearly
+    // every collider's parent moves at every step, so each would take a walk up its parents.
+    const uint32_t scales = Transform::ScaleChanges();
+    const bool rescaled = scales != mScalesSeen;
+    mScalesSeen = scales;
     for (Collider* c : mColliders) {
         if (c->mDirty) {
             mAnyDirty = true;
@@ -630,7 +636,7 @@ void PhysicsWorld::CheckChanges(float) {
         }
         if (c->ShapeParams() != c->mBuiltParams || !c->SameShapeSource() || !(c->center == c->mBuiltCenter) ||
             c->isTrigger != c->mBuiltTrigger ||
-            !Near(AbsScale(c->transform().lossyScale()), c->mBuiltScale)) {
+            (rescaled && !Near(AbsScale(c->transform().lossyScale()), c->mBuiltScale))) {
             c->mDirty = true;
             mAnyDirty = true;
         }

@@ -101,6 +101,8 @@ private:
     // Every collider's body is looked up again at the next rebuild (after a change of parent).
     bool mAllOwnersStale = true;
     bool mStepping = false;
+    // Transform::ScaleChanges() at the last check of the colliders.
+    uint32_t mScalesSeen = 0;
 
     // Trigger pairs inside at the last step, by key, with the order they were found in.
     struct Pair {

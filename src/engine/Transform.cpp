@@ -91,6 +91,7 @@ void Transform::Detach() {
     auto& siblings = mParent->mChildren;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     mParent = nullptr;
+    ++sScaleChanges;
     Moved();
 }
 
@@ -103,6 +104,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     bool wasActive = mObject->activeInHierarchy();
     Detach();
     mParent = parent;
+    ++sScaleChanges;
     Moved();
     if (parent) parent->mChildren.push_back(this);
     if (worldPositionStays) {

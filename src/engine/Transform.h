@@ -32,6 +32,7 @@ public:
     Vec3 localScale() const { return mLocalScale; }
     void SetLocalScale(Vec3 s) {
         mLocalScale = s;
+        ++sScaleChanges;
         Moved();
     }
     Vec3 localEulerAngles() const { return mLocalRotation.EulerAngles(); }
@@ -77,6 +78,10 @@ public:
     // Moves with every change of this object's local pose or parent (not with its parent's
     // moves): comparing it tells whether the object moved relative to its parent.
     uint32_t localChanges() const { return mLocalChanges; }
+    // Moves whenever any object's scale or parent changes, and so whenever a world scale may
+    // have: while it stands still, no world scale has changed.
+    static uint32_t ScaleChanges() { return sScaleChanges; }
+    static void ScalesMayHaveChanged() { ++sScaleChanges; }
 
     Transform* parent() const { return mParent; }
     // Moves under a new parent (nullptr: the scene root), keeping the world pose or the local one.
@@ -131,6 +136,7 @@ private:
     // it out works out the parent's), so a stale object has nothing kept under it.
     mutable bool mFresh = false;
     uint32_t mLocalChanges = 0;
+    static inline uint32_t sScaleChanges = 0;
     mutable Vec3 mWorldPosition;
     mutable Quat mWorldRotation;
     mutable Vec3 mWorldScale;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -433,6 +434,38 @@ TEST_F(PhysicsTest, TriggerMovedOrGrownOnItsBodyOntoARestingBallSeesIt) {
     b->transform().SetLocalPosition({-0.1f, 0, 0});
     Steps(2);
     EXPECT_EQ(b->Count(0), 1) << "grown and moved onto the ball";
+}
+
+// A collider takes the scale of everything above it, whichever object's scale or parent
+// changes, and keeps it while only poses change.
+TEST_F(PhysicsTest, ColliderFollowsTheScalesAboveIt) {
+    SceneObject* top = SceneObject::Create("top");
+    SceneObject* mid = SceneObject::Create("mid", top);
+    SceneObject* big = SceneObject::Create("big");
+    big->transform().SetLocalScale({2, 2, 2});
+    SceneObject* box = SceneObject::Create("box", mid);
+    box->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    // Only a box wider than 1.6 lies under the ray.
+    auto hit = [] { return Physics::Raycast({0.8f, 5, 0}, {0, -1, 0}, 10); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"as made", [] {}, false},
+        {"its grandparent grown", [&] { top->transform().SetLocalScale({2, 1, 1}); }, true},
+        {"its grandparent moved", [&] { top->transform().SetLocalPosition({0.01f, 0, 0}); }, true},
+        {"its grandparent shrunk back", [&] { top->transform().SetLocalScale({1, 1, 1}); }, false},
+        {"its own scale", [&] { box->transform().SetLocalScale({1.8f, 1, 1}); }, true},
+        {"its own scale back", [&] { box->transform().SetLocalScale({1, 1, 1}); }, false},
+        {"under a grown parent", [&] { box->transform().SetParent(&big->transform(), false); }, true},
+        {"back under the first", [&] { box->transform().SetParent(&mid->transform(), false); }, false},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(hit(), c.hit) << c.what;
+    }
 }
 
 // Triggers riding a turning body sweep over fixed triggers: each fixed one sees one of them

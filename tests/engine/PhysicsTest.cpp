@@ -454,11 +454,31 @@ TEST_F(PhysicsTest, ColliderFollowsTheScalesAboveIt) {
     };
     const Case cases[] = {
         {"as made", [] {}, false},
-        {"its grandparent grown", [&] { top->transform().SetLocalScale({2, 1, 1}); }, true},
-        {"its grandparent moved", [&] { top->transform().SetLocalPosition({0.01f, 0, 0}); }, true},
-        {"its grandparent shrunk back", [&] { top->transform().SetLocalScale({1, 1, 1}); }, false},
-        {"its own scale", [&] { box->transform().SetLocalScale({1.8f, 1, 1}); }, true},
-        {"its own scale back", [&] { box->transform().SetLocalScale({1, 1, 1}); }, false},
+        {"its grandparent grown",
+         [&] {
+             top->transform().SetLocalScale({2, 1, 1});
+         },
+         true},
+        {"its grandparent moved",
+         [&] {
+             top->transform().SetLocalPosition({0.01f, 0, 0});
+         },
+         true},
+        {"its grandparent shrunk back",
+         [&] {
+             top->transform().SetLocalScale({1, 1, 1});
+         },
+         false},
+        {"its own scale",
+         [&] {
+             box->transform().SetLocalScale({1.8f, 1, 1});
+         },
+         true},
+        {"its own scale back",
+         [&] {
+             box->transform().SetLocalScale({1, 1, 1});
+         },
+         false},
         {"under a grown parent", [&] { box->transform().SetParent(&big->transform(), false); }, true},
         {"back under the first", [&] { box->transform().SetParent(&mid->transform(), false); }, false},
     };

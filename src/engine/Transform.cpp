@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
@@ -44,12 +45,37 @@ void Transform::SetRotation(Quat world) {
     Moved();
 }
 
+namespace {
+bool Plain(float v) {
+    return v != 0 && std::isfinite(v);
+}
+} // namespace
+
 void Transform::SetPositionAndRotation(Vec3 world, Quat rotation) {
     rotation = rotation.Normalized();
     if (mParent) {
         Vec3 position, scale;
         Quat parentRotation;
         mParent->World(position, parentRotation, scale);
+        // Under a parent at the origin, unturned and unscaled (a ball under the board), the
+        // general sums below add only zeros to each part and divide by one: the results are
+        // the pose given, to the bit, when no part of it is zero (a zero's sign could differ).
+        // The world pose is then kept as it is, as working it out would give it again.
+        if (position.x == 0 && position.y == 0 && position.z == 0 && parentRotation.x == 0 &&
+            parentRotation.y == 0 && parentRotation.z == 0 && parentRotation.w == 1 && scale.x == 1 &&
+            scale.y == 1 && scale.z == 1 && Plain(world.x) && Plain(world.y) && Plain(world.z)) {
+            Quat local = rotation.Normalized();
+            if (Plain(local.x) && Plain(local.y) && Plain(local.z) && Plain(local.w)) {
+                mLocalPosition = world;
+                mLocalRotation = local;
+                Moved();
+                mWorldPosition = world;
+                mWorldRotation = local;
+                mWorldScale = mLocalScale;
+                mFresh = true;
+                return;
+            }
+        }
         mLocalPosition = Local(position, parentRotation, scale, world);
         mLocalRotation = (parentRotation.Inverse() * rotation).Normalized();
     } else {

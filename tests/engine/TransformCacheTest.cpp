@@ -130,16 +130,38 @@ TEST_F(TransformCache, AMoveUpTheChainShowsAtOnce) {
     }
 }
 
+// Under a turned and scaled chain, and under a parent at the origin, unturned and unscaled
+// (where the sums are short-cut), with poses with and without zero parts.
 TEST_F(TransformCache, PositionAndRotationAtOnceAreTheTwoSetters) {
-    Chain one = MakeChain(), two = MakeChain();
-    const Vec3 p{3, -1, 2};
-    const Quat r = Quat::Euler({20, 40, 60});
-    one.leaf->transform().SetPosition(p);
-    one.leaf->transform().SetRotation(r);
-    two.leaf->transform().SetPositionAndRotation(p, r);
-    EXPECT_EQ(one.leaf->transform().localPosition(), two.leaf->transform().localPosition());
-    EXPECT_EQ(one.leaf->transform().localRotation(), two.leaf->transform().localRotation());
-    EXPECT_EQ(one.leaf->transform().position(), two.leaf->transform().position());
+    auto plain = [] {
+        Chain c{SceneObject::Create("root"), nullptr, nullptr};
+        c.mid = SceneObject::Create("mid", c.root);
+        c.leaf = SceneObject::Create("leaf", c.mid);
+        return c;
+    };
+    const std::pair<Vec3, Quat> poses[] = {
+        {{3, -1, 2}, Quat::Euler({20, 40, 60})},
+        {{-0.37f, 0.21f, 1e-3f}, Quat{0.1f, -0.7f, 0.3f, 0.6f}},
+        // Normalised twice, this one changes again in its last bits.
+        {{0.5f, 2, -3}, Quat{-0.999771237f, -0.743751109f, -0.39533484f, 0.998081088f}},
+        {{3, 0, 2}, Quat::Euler({20, 40, 60})},
+        {{3, -1, 2}, Quat{}},
+        {{3, -1, 2}, Quat::Euler({0, 90, 0})},
+    };
+    for (bool turned : {true, false}) {
+        for (auto [p, r] : poses) {
+            Chain one = turned ? MakeChain() : plain();
+            Chain two = turned ? MakeChain() : plain();
+            one.leaf->transform().SetPosition(p);
+            one.leaf->transform().SetRotation(r);
+            two.leaf->transform().SetPositionAndRotation(p, r);
+            EXPECT_EQ(one.leaf->transform().localPosition(), two.leaf->transform().localPosition());
+            EXPECT_EQ(one.leaf->transform().localRotation(), two.leaf->transform().localRotation());
+            EXPECT_EQ(one.leaf->transform().position(), two.leaf->transform().position());
+            EXPECT_EQ(one.leaf->transform().rotation(), two.leaf->transform().rotation());
+            EXPECT_EQ(one.leaf->transform().lossyScale(), two.leaf->transform().lossyScale());
+        }
+    }
 }
 
 } // namespace

@@ -623,6 +623,14 @@ void PhysicsWorld::Purge() {
             if (destroyed(b)) Unregister(b);
 }
 
+namespace {
+// As the arrays' ==, written out: the library's loop costs several times as much, for every
+// collider at every step.
+bool SameParams(const std::array<float, 4>& a, const std::array<float, 4>& b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+} // namespace
+
 void PhysicsWorld::CheckChanges(float) {
     // The scales are worked out only when one may have changed since the last check: nearly
     // every collider's parent moves at every step, so each would take a walk up its parents.
@@ -634,7 +642,8 @@ void PhysicsWorld::CheckChanges(float) {
             mAnyDirty = true;
             continue;
         }
-        if (c->ShapeParams() != c->mBuiltParams || !c->SameShapeSource() || !(c->center == c->mBuiltCenter) ||
+        if (!SameParams(c->ShapeParams(), c->mBuiltParams) || !c->SameShapeSource() ||
+            !(c->center == c->mBuiltCenter) ||
             c->isTrigger != c->mBuiltTrigger ||
             (rescaled && !Near(AbsScale(c->transform().lossyScale()), c->mBuiltScale))) {
             c->mDirty = true;

@@ -86,6 +86,10 @@ void RegisterSimCommand(CLI::App& cli) {
             return n == 0 || (n >= 20 && n <= 1000) ? std::string() : v + " is out of range: from 20 to 1000";
         });
     sim->add_flag("--keep-players", o->keepPlayers, "keep each player's data directory in OUT/players");
+    sim->add_option("--scratch", o->scratch,
+                    "where the installs play when they are not kept (default: /dev/shm when it has room, "
+                    "else OUT/players)")
+        ->check(CLI::ExistingDirectory);
     sim->add_flag_callback(
         "--no-progress", [o] { o->progress = false; }, "no progress line on stderr");
 

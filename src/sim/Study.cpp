@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,7 +120,46 @@ std::string TableText(const std::string& dataDir, const char* name) {
 std::string DataDir(const StudyOptions& o) {
     return o.dataDir.empty() ? engine::Resources::Root() : o.dataDir;
 }
+// Room an install takes while it plays, with plenty to spare: its store, the store's log
+// before a checkpoint, the ring log and the queue file.
+constexpr uint64_t kInstallBytes = 16u << 20;
+
+// The installs are thrown away once their player is stored. Each sitting commits its store
+// thousands of times and syncs it at every checkpoint: on a disk that is a tenth of a
+// study's time, in memory next to nothing. The directory must be ours alone, as the
+// installs are written through it.
+std::string MakeScratch(const StudyOptions& o, int jobs) {
+    if (o.keepPlayers) return "";
+    const std::string base = o.scratch.empty() ? "/dev/shm" : o.scratch;
+    struct statvfs fsInfo {};
+    if (statvfs(base.c_str(), &fsInfo) != 0 ||
+        static_cast<uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize < kInstallBytes * static_cast<uint64_t>(jobs + 4))
+        return "";
+    const std::string dir = ScratchDir(base, o.out);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0)
+        return "";
+    return dir;
+}
+
+// Takes the scratch directory away when the study ends, however it ends.
+struct ScratchGuard {
+    std::string dir;
+    ~ScratchGuard() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
 } // namespace
+
+std::string ScratchDir(const std::string& base, const std::string& out) {
+    std::error_code ec;
+    fs::path abs = fs::weakly_canonical(fs::absolute(out, ec), ec);
+    return (fs::path(base) / fmt::format("quokka-sim-{}-{:016x}", getuid(), std::hash<std::string>{}(abs.string())))
+        .string();
+}
 
 std::string RunFeatures::Text() const {
     std::string s;
@@ -227,6 +268,9 @@ int RunStudy(const StudyOptions& o, std::string& error) {
     int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     jobs = std::min<int>(jobs, std::max<size_t>(pending.size(), 1));
 
+    ScratchGuard scratch{MakeScratch(o, jobs)};
+    const fs::path installs = scratch.dir.empty() ? fs::path(o.out) / "players" : fs::path(scratch.dir);
+
     gStop = false;
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -267,7 +311,7 @@ int RunStudy(const StudyOptions& o, std::string& error) {
             rec.profile = profile.name;
             rec.days = o.days;
             rec.paid = SplitMix(rec.seed ^ 0xBA1Du).Unit() < o.paidShare;
-            const fs::path dir = fs::path(o.out) / "players" / std::to_string(index);
+            const fs::path dir = installs / std::to_string(index);
             std::error_code fsError;
             fs::remove_all(dir, fsError); // what a killed study left of this player is played again
             fs::create_directories(dir, fsError);

@@ -22,6 +22,8 @@ struct StudyOptions {
     std::string startDate = "2027-01-04";
     int fps = 0;              // 0: the run's own default
     bool keepPlayers = false; // keep each player's data directory
+    // Where the installs play when they are not kept; empty: /dev/shm when it has room.
+    std::string scratch;
     bool progress = true;
     std::string binary; // the quokka program; empty: this one
 };
@@ -32,6 +34,10 @@ struct RunFeatures {
     std::string Text() const;
 };
 RunFeatures ProbeRun(const std::string& binary);
+
+// The directory a study in `out` plays its installs in under `base` (the same for the same
+// study, so that a study started again clears what a killed one left there).
+std::string ScratchDir(const std::string& base, const std::string& out);
 
 // The path of the running program.
 std::string SelfPath();

@@ -16,6 +16,7 @@
 
 #include "sim/Profile.h"
 #include "sim/Results.h"
+#include "sim/Study.h"
 
 using namespace quokka::sim;
 namespace fs = std::filesystem;
@@ -257,13 +258,18 @@ TEST_F(Study, FourShardsThroughGnuParallelMergeIntoTheSameResults) {
 }
 
 // A study killed part-way continues with the same command and ends as an unbroken one.
+// The installs play in a scratch directory of the study's own; a killed study leaves its
+// installs there and the study started again clears them.
 TEST_F(Study, AKilledStudyContinuesWhereItStopped) {
     ASSERT_EQ(first.status, 0) << first.out;
     fs::path out = root / "killed";
+    fs::create_directories(root / "scratch");
+    const std::string options = "--jobs 2 --scratch " + (root / "scratch").string();
+    const fs::path installs = ScratchDir((root / "scratch").string(), out.string());
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        execl("/bin/sh", "sh", "-c", ("exec " + Cmd(out, "--jobs 2") + " >/dev/null 2>&1").c_str(), nullptr);
+        execl("/bin/sh", "sh", "-c", ("exec " + Cmd(out, options) + " >/dev/null 2>&1").c_str(), nullptr);
         _exit(127);
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -278,9 +284,12 @@ TEST_F(Study, AKilledStudyContinuesWhereItStopped) {
     auto stored = Select(out / "results.sqlite", "SELECT count(*) FROM players");
     ASSERT_FALSE(stored.empty());
     EXPECT_LT(std::stoi(stored[0][0]), 4) << "killed before the end";
-    Shell again = Sh(Cmd(out, "--jobs 2"));
+    EXPECT_TRUE(fs::exists(installs)) << "where the installs were played when it was killed";
+    Shell again = Sh(Cmd(out, options));
     ASSERT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(Dump(out), baseline);
+    EXPECT_FALSE(fs::exists(installs));
+    EXPECT_TRUE(!fs::exists(out / "players") || fs::is_empty(out / "players"));
 
     Shell other = Sh(Cmd(out, "--jobs 2 --start-date 2027-02-01"));
     EXPECT_EQ(other.status, 1) << "another study in the same --out is refused";

@@ -132,8 +132,8 @@ std::string MakeScratch(const StudyOptions& o, int jobs) {
     if (o.keepPlayers) return "";
     const std::string base = o.scratch.empty() ? "/dev/shm" : o.scratch;
     struct statvfs fsInfo {};
-    if (statvfs(base.c_str(), &fsInfo) != 0 ||
-        static_cast<uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize < kInstallBytes * static_cast<uint64_t>(jobs + 4))
+    if (statvfs(base.c_str(), &fsInfo) != 0 || static_cast<uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize <
+                                                   kInstallBytes * static_cast<uint64_t>(jobs + 4))
         return "";
     const std::string dir = ScratchDir(base, o.out);
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
@@ -157,7 +157,8 @@ struct ScratchGuard {
 std::string ScratchDir(const std::string& base, const std::string& out) {
     std::error_code ec;
     fs::path abs = fs::weakly_canonical(fs::absolute(out, ec), ec);
-    return (fs::path(base) / fmt::format("quokka-sim-{}-{:016x}", getuid(), std::hash<std::string>{}(abs.string())))
+    return (fs::path(base) /
+            fmt::format("quokka-sim-{}-{:016x}", getuid(), std::hash<std::string>{}(abs.string())))
         .string();
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -305,6 +306,11 @@ sqlite3* OpenFile(const std::string& path, std::string& why) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
+    // Held for the whole run, the store's locks are not taken and given back at every commit
+    // (six calls to the system each); nothing else can then read the store while the game
+    // runs. For installs no one looks into while they play, such as a simulator's.
+    if (const char* e = std::getenv("QUOKKA_STORE_EXCLUSIVE"); e && std::string_view(e) == "1")
+        Exec(db, "PRAGMA locking_mode=EXCLUSIVE");
     return db;
 }
 

@@ -335,7 +335,9 @@ int RunStudy(const StudyOptions& o, std::string& error) {
                 if (rec.paid) args.insert(args.end(), {"--install", "campaign:" + campaign});
                 if (o.fps > 0) args.insert(args.end(), {"--fps", std::to_string(o.fps)});
                 fs::remove(dir / "series.csv", fsError);
-                Child c = Spawn(args, {{"QUOKKA_DATA", data}}, (dir / "summary.json").string(),
+                // No one reads an install while it plays: its store is held for the whole sitting.
+                Child c = Spawn(args, {{"QUOKKA_DATA", data}, {"QUOKKA_STORE_EXCLUSIVE", "1"}},
+                                (dir / "summary.json").string(),
                                 (dir / "stderr.txt").string(), &running[static_cast<size_t>(w)]);
                 if (gStop) return;
                 if (c.status != 0) {

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,46 @@ TEST_F(Prefs, NothingSavedIsLostWhenTheProcessIsKilled) {
     EXPECT_EQ(PlayerPrefs::GetInt("saved", 0), 1);
     EXPECT_EQ(PlayerPrefs::GetInt("frame", 0), 2);
     EXPECT_FALSE(PlayerPrefs::HasKey("unsaved")) << "only the current frame's writes may be lost";
+}
+
+// Whether another connection can read the store's value of "n" now.
+static bool OthersRead(const std::string& path) {
+    sqlite3* db = nullptr;
+    bool read = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        read = sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = 'n'", -1, &st, nullptr) == SQLITE_OK &&
+               sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return read;
+}
+
+// A store held for the whole run keeps other readers out while it is open, and keeps what
+// the frames wrote when the process is killed, as the shared one does.
+TEST_F(Prefs, AStoreHeldForTheRunKeepsOthersOutAndWhatTheFramesWrote) {
+    for (bool held : {false, true}) {
+        if (held) ::setenv("QUOKKA_STORE_EXCLUSIVE", "1", 1);
+        std::string path = (dir / (held ? "held.sqlite" : "shared.sqlite")).string();
+        PlayerPrefs::Open(path);
+        PlayerPrefs::SetInt("n", 5);
+        Engine::Frame(0.016f);
+        EXPECT_EQ(OthersRead(path), !held) << (held ? "held" : "shared");
+        PlayerPrefs::Close();
+        EXPECT_TRUE(OthersRead(path)) << "closed";
+        RunAndKill(path, [] {
+            PlayerPrefs::SetInt("frame", 2);
+            Engine::Frame(0.016f);
+            PlayerPrefs::SetInt("unsaved", 3);
+        });
+        PlayerPrefs::Open(path);
+        EXPECT_EQ(PlayerPrefs::GetInt("n", 0), 5);
+        EXPECT_EQ(PlayerPrefs::GetInt("frame", 0), 2);
+        EXPECT_FALSE(PlayerPrefs::HasKey("unsaved"));
+        PlayerPrefs::Close();
+        ::unsetenv("QUOKKA_STORE_EXCLUSIVE");
+    }
 }
 
 TEST(DateTimeTest, CalendarTicksAndTexts) {

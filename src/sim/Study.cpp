@@ -337,8 +337,8 @@ int RunStudy(const StudyOptions& o, std::string& error) {
                 fs::remove(dir / "series.csv", fsError);
                 // No one reads an install while it plays: its store is held for the whole sitting.
                 Child c = Spawn(args, {{"QUOKKA_DATA", data}, {"QUOKKA_STORE_EXCLUSIVE", "1"}},
-                                (dir / "summary.json").string(),
-                                (dir / "stderr.txt").string(), &running[static_cast<size_t>(w)]);
+                                (dir / "summary.json").string(), (dir / "stderr.txt").string(),
+                                &running[static_cast<size_t>(w)]);
                 if (gStop) return;
                 if (c.status != 0) {
                     std::string why = LastLine(ReadFile(dir / "stderr.txt"));

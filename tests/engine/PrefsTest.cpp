@@ -104,7 +104,8 @@ static bool OthersRead(const std::string& path) {
     bool read = false;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        read = sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = 'n'", -1, &st, nullptr) == SQLITE_OK &&
+        read = sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = 'n'", -1, &st, nullptr) ==
+                   SQLITE_OK &&
                sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
     }

@@ -292,6 +292,14 @@ int RunStudy(const StudyOptions& o, std::string& error) {
     std::vector<std::atomic<pid_t>> running(static_cast<size_t>(jobs));
     std::atomic<int> workersLeft{jobs};
 
+    // The install of a player whose sitting failed outlives the scratch directory, to be looked into.
+    auto keepFailed = [&](const fs::path& dir, int index) {
+        if (scratch.dir.empty()) return;
+        const fs::path kept = fs::path(o.out) / "players" / std::to_string(index);
+        std::error_code ec;
+        fs::remove_all(kept, ec);
+        fs::copy(dir, kept, fs::copy_options::recursive, ec);
+    };
     auto fail = [&](int code, const std::string& why) {
         std::lock_guard lock(dbMutex);
         if (exitCode == 0) {
@@ -343,6 +351,7 @@ int RunStudy(const StudyOptions& o, std::string& error) {
                 if (c.status != 0) {
                     std::string why = LastLine(ReadFile(dir / "stderr.txt"));
                     int code = c.status == 2 || c.status == 3 || c.status == 4 ? c.status : 1;
+                    keepFailed(dir, index);
                     fail(code, fmt::format("player {} session {} ({}): quokka run exited with {}{}", index,
                                            number, s.start, c.status, why.empty() ? "" : ": " + why));
                     return;
@@ -350,6 +359,7 @@ int RunStudy(const StudyOptions& o, std::string& error) {
                 std::string why;
                 if (!s.run.ParseSummary(ReadFile(dir / "summary.json"), why) ||
                     (features.series && !s.run.ParseSeries(ReadFile(dir / "series.csv"), why))) {
+                    keepFailed(dir, index);
                     fail(1, fmt::format("player {} session {}: {}", index, number, why));
                     return;
                 }

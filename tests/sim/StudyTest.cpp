@@ -358,4 +358,9 @@ TEST_F(Study, BrokenPackagedDataStopsTheStudy) {
     EXPECT_NE(s.out.find("Quokka_Slot"), std::string::npos) << s.out;
     EXPECT_EQ(Select(out / "results.sqlite", "SELECT count(*) FROM players")[0][0], "0");
     EXPECT_FALSE(fs::exists(out / "report.html"));
+    // The failed install is kept for a look, though it played in the scratch directory.
+    bool kept = false;
+    for (auto& e : fs::directory_iterator(out / "players"))
+        kept = kept || fs::exists(e.path() / "stderr.txt");
+    EXPECT_TRUE(kept);
 }

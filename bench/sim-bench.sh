@@ -2,8 +2,8 @@
 # Measures quokka sim, by hand (not part of the tests): what one sitting costs and where
 # its time goes, a fraction of the 1000 players x 7 days x 3 x 10 minutes study with the
 # full study's time extrapolated, and the report's drawing time in headless Chromium.
-#   tools/sim-bench.sh                 # PLAYERS=2*JOBS players, JOBS=nproc
-#   PLAYERS=30 JOBS=15 tools/sim-bench.sh
+#   bench/sim-bench.sh                 # PLAYERS=2*JOBS players, JOBS=nproc
+#   PLAYERS=30 JOBS=15 bench/sim-bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${QUOKKA:-build/quokka}

@@ -363,7 +363,10 @@ void Engine::Frame(float dtIn) {
             }
             if (c->mDestroyed || !c->mStarted || !c->isActiveAndEnabled()) continue;
             detail::Guarded("FixedUpdate", c, [c] { c->FixedUpdate(); });
-            if (c->mNoFixedUpdate) s.fixedList[i] = nullptr, holes = true;
+            if (c->mNoFixedUpdate) {
+                s.fixedList[i] = nullptr;
+                holes = true;
+            }
         }
         if (holes) std::erase(s.fixedList, nullptr);
         if (PhysicsWorld* world = PhysicsWorld::Instance()) world->Step(s.fixedDt);
@@ -382,7 +385,10 @@ void Engine::Frame(float dtIn) {
         }
         if (c->mDestroyed || !c->mStarted || !c->isActiveAndEnabled()) continue;
         detail::Guarded("Update", c, [c] { c->Update(); });
-        if (c->mNoUpdate) s.updateList[i] = nullptr, holes = true;
+        if (c->mNoUpdate) {
+            s.updateList[i] = nullptr;
+            holes = true;
+        }
     }
     if (holes) std::erase(s.updateList, nullptr);
 

@@ -452,35 +452,21 @@ TEST_F(PhysicsTest, ColliderFollowsTheScalesAboveIt) {
         std::function<void()> change;
         bool hit;
     };
+    auto scale = [](SceneObject* o, Vec3 v) { return [=] { o->transform().SetLocalScale(v); }; };
+    auto under = [&](SceneObject* p) { return [=] { box->transform().SetParent(&p->transform(), false); }; };
     const Case cases[] = {
         {"as made", [] {}, false},
-        {"its grandparent grown",
-         [&] {
-             top->transform().SetLocalScale({2, 1, 1});
-         },
-         true},
+        {"its grandparent grown", scale(top, {2, 1, 1}), true},
         {"its grandparent moved",
          [&] {
              top->transform().SetLocalPosition({0.01f, 0, 0});
          },
          true},
-        {"its grandparent shrunk back",
-         [&] {
-             top->transform().SetLocalScale({1, 1, 1});
-         },
-         false},
-        {"its own scale",
-         [&] {
-             box->transform().SetLocalScale({1.8f, 1, 1});
-         },
-         true},
-        {"its own scale back",
-         [&] {
-             box->transform().SetLocalScale({1, 1, 1});
-         },
-         false},
-        {"under a grown parent", [&] { box->transform().SetParent(&big->transform(), false); }, true},
-        {"back under the first", [&] { box->transform().SetParent(&mid->transform(), false); }, false},
+        {"its grandparent shrunk back", scale(top, {1, 1, 1}), false},
+        {"its own scale", scale(box, {1.8f, 1, 1}), true},
+        {"its own scale back", scale(box, {1, 1, 1}), false},
+        {"under a grown parent", under(big), true},
+        {"back under the first", under(mid), false},
     };
     for (const Case& c : cases) {
         c.change();

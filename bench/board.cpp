@@ -158,6 +158,17 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     state.counters["physics_of_floor"] = plane > 0 ? physics / plane : 0;
     state.counters["of_own_physics"] = physics > 0 ? board / physics : 0;
     state.counters["balls"] = game->BallCount();
+    // What the crowd hands Bullet at the end: pairs whose padded bounds overlap, their
+    // manifolds (one per pair that has been tested) and the contacts those hold. Each of the
+    // floor's spheres has one pair and one contact.
+    btDiscreteDynamicsWorld& w = PhysicsWorld::Get().world();
+    btDispatcher* d = w.getDispatcher();
+    int contacts = 0;
+    for (int i = 0; i < d->getNumManifolds(); ++i)
+        contacts += d->getManifoldByIndexInternal(i)->getNumContacts();
+    state.counters["pairs"] = w.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
+    state.counters["manifolds"] = d->getNumManifolds();
+    state.counters["contacts"] = contacts;
 }
 BENCHMARK(BM_BoardAgainstFloor)
     ->Arg(200)

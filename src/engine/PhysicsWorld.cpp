@@ -16,6 +16,7 @@
 #include "engine/Rigidbody.h"
 #include "engine/SceneObject.h"
 #include "engine/SphereBoxCollision.h"
+#include "engine/SpherePairCollision.h"
 #include "engine/TriggerGroupCollision.h"
 
 namespace quokka::engine {
@@ -193,8 +194,10 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     DiscCollision disc{dispatcher, config};
     SphereBoxCollision sphereBox{dispatcher};
+    SpherePairCollision spherePairs{dispatcher};
     TriggerGroupCollision groups{dispatcher, config};
-    btDbvtBroadphase broadphase;
+    PairCache pairs;
+    btDbvtBroadphase broadphase{&pairs};
     Solver solver;
     World world{&dispatcher, &broadphase, &solver, &config};
     OverlapFilter filter;
@@ -916,10 +919,13 @@ void PhysicsWorld::Contacts() {
     int n = d->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+        // Most manifolds of a crowded board are empty: they are passed over before their
+        // objects are read.
+        int k = 0, count = m->getNumContacts();
+        if (count == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         if (o0->hasContactResponse() && o1->hasContactResponse()) continue;
-        int k = 0, count = m->getNumContacts();
         while (k < count && m->getContactPoint(k).getDistance() > 0)
             ++k;
         if (k == count) continue;

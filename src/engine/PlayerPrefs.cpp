@@ -338,6 +338,12 @@ void ShrinkPages(sqlite3* db) {
     if (Exec(db, "PRAGMA journal_mode=DELETE") && Exec(db, kPageSizePragma)) Exec(db, "VACUUM");
 }
 
+// A checkpoint copies the log into the store and flushes both to the disk. With 200 balls on
+// the board, whose set fills some fifty small pages a commit, SQLite's default of 1000 pages
+// made one every third of a second. At 4000 (about 2 MB of log) they come a quarter as often
+// and copy about as much each, the ball set's pages being the same ones again.
+constexpr const char* kAutoCheckpointPragma = "PRAGMA wal_autocheckpoint=4000";
+
 // The store's settings and table; false with the reason.
 bool Prepare(sqlite3* db, std::string& why) {
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -350,6 +356,7 @@ bool Prepare(sqlite3* db, std::string& why) {
     // written anyway.
     return Exec(db, kPageSizePragma, &why) && Exec(db, "PRAGMA journal_mode=WAL", &why) &&
            Exec(db, "PRAGMA synchronous=NORMAL", &why) && Exec(db, "PRAGMA secure_delete=FAST", &why) &&
+           Exec(db, kAutoCheckpointPragma, &why) &&
            Exec(db,
                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ivalue "
                 "INTEGER, "

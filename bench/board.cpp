@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "PhysicsFloor.h"
 #include "app/BoardStage.h"
 #include "app/GameScene.h"
 #include "board/GameCtrl.h"
@@ -73,51 +74,6 @@ void BM_PlayerDropping(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerDropping)->Unit(benchmark::kMillisecond);
 
-// The floor of the board's physics: a standalone Bullet world of as many spheres of
-// the ball's size resting on a static plane, stepped at 60 Hz, no game at all. The
-// spheres are kept awake, as balls on the turning board never sleep.
-class Floor {
-public:
-    explicit Floor(int n) {
-        world.setGravity({0, -9.81f, 0});
-        auto* ground = new btRigidBody(0, nullptr, &plane);
-        world.addRigidBody(ground);
-        bodies.emplace_back(ground);
-        int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-        btVector3 inertia;
-        sphere.calculateLocalInertia(0.05f, inertia);
-        for (int i = 0; i < n; ++i) {
-            btTransform t;
-            t.setIdentity();
-            t.setOrigin({0.25f * static_cast<float>(i % side), 0.1f, 0.25f * static_cast<float>(i / side)});
-            btRigidBody::btRigidBodyConstructionInfo info(0.05f, nullptr, &sphere, inertia);
-            info.m_startWorldTransform = t;
-            info.m_friction = 0.4f;
-            auto* b = new btRigidBody(info);
-            b->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(b);
-            bodies.emplace_back(b);
-        }
-        for (int i = 0; i < 30; ++i)
-            Step();
-    }
-    ~Floor() {
-        for (auto& b : bodies)
-            world.removeRigidBody(b.get());
-    }
-    void Step() { world.stepSimulation(1.0f / 60, 1, 1.0f / 60); }
-
-private:
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btStaticPlaneShape plane{{0, 1, 0}, 0};
-    btSphereShape sphere{0.1f};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-};
-
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -131,7 +87,7 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     app::FillBoard(n);
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
-    Floor floor(n);
+    PhysicsFloor floor(n);
     double board = 0, plane = 0, physics = 0;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -179,41 +135,64 @@ BENCHMARK(BM_BoardAgainstFloor)
 
 // The board's cost per ball at 2000 balls against that at 200, in one run: short parts
 // of each in turns, the ratio taken per round and its median reported, so that a change
-// of the machine's speed between the parts does not pass for a cost.
+// of the machine's speed between the parts does not pass for a cost. 2000 balls do not lie
+// side by side on the disc but heap up, so each has more neighbours: the cost per pair of
+// near balls, and the pairs and contacts per ball, are reported beside it.
 void BM_BoardCostPerBall(benchmark::State& state) {
-    auto perBall = [](int n, int frames) {
+    struct Part {
+        double perBall = 0, perPair = 0, pairsPerBall = 0, contactsPerBall = 0;
+    };
+    auto measure = [](int n, int frames) {
         StartGame();
         app::FillBoard(n);
         for (int i = 0; i < 60; ++i)
             Engine::Frame(1.0f / 60);
-        double t = 0;
+        double t = 0, pairs = 0, contacts = 0;
+        btDiscreteDynamicsWorld& w = PhysicsWorld::Get().world();
+        btDispatcher* d = w.getDispatcher();
         for (int i = 0; i < frames; ++i) {
             app::FillBoard(n);
             auto t0 = std::chrono::steady_clock::now();
             Engine::Frame(1.0f / 60);
             t += Seconds(t0);
+            pairs += w.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
+            for (int k = 0; k < d->getNumManifolds(); ++k)
+                contacts += d->getManifoldByIndexInternal(k)->getNumContacts();
         }
-        return t / frames / n;
+        return Part{t / frames / n, pairs > 0 ? t / pairs : 0, pairs / frames / n, contacts / frames / n};
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
     };
     constexpr int kRounds = 5;
-    double small = 0, large = 0;
-    std::vector<double> ratios;
+    Part small, large;
+    std::vector<double> ratios, pairRatios;
     for (auto _ : state) {
         for (int r = 0; r < kRounds; ++r) {
-            double s = perBall(200, 60);
-            double l = perBall(2000, 20);
-            small += s;
-            large += l;
-            ratios.push_back(s > 0 ? l / s : 0);
+            Part s = measure(200, 60);
+            Part l = measure(2000, 20);
+            small.perBall += s.perBall / kRounds;
+            large.perBall += l.perBall / kRounds;
+            small.pairsPerBall += s.pairsPerBall / kRounds;
+            large.pairsPerBall += l.pairsPerBall / kRounds;
+            small.contactsPerBall += s.contactsPerBall / kRounds;
+            large.contactsPerBall += l.contactsPerBall / kRounds;
+            ratios.push_back(s.perBall > 0 ? l.perBall / s.perBall : 0);
+            pairRatios.push_back(s.perPair > 0 ? l.perPair / s.perPair : 0);
         }
     }
     std::sort(ratios.begin(), ratios.end());
-    const double rounds = static_cast<double>(ratios.size());
-    state.counters["us_per_ball_200"] = small / rounds * 1e6;
-    state.counters["us_per_ball_2000"] = large / rounds * 1e6;
-    state.counters["ratio_2000_to_200"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["us_per_ball_200"] = small.perBall * 1e6;
+    state.counters["us_per_ball_2000"] = large.perBall * 1e6;
+    state.counters["ratio_2000_to_200"] = median(ratios);
     state.counters["ratio_lowest"] = ratios.empty() ? 0 : ratios.front();
     state.counters["ratio_highest"] = ratios.empty() ? 0 : ratios.back();
+    state.counters["pairs_per_ball_200"] = small.pairsPerBall;
+    state.counters["pairs_per_ball_2000"] = large.pairsPerBall;
+    state.counters["contacts_per_ball_200"] = small.contactsPerBall;
+    state.counters["contacts_per_ball_2000"] = large.contactsPerBall;
+    state.counters["ratio_per_pair_2000_to_200"] = median(pairRatios);
 }
 BENCHMARK(BM_BoardCostPerBall)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -1,6 +1,7 @@
 // The headless session as `quokka run` plays it (scripted player, seed 7, a fresh data
 // directory): game seconds per wall second, and the bytes the preference store writes
-// to its files per game hour, counted by an SQLite file layer under the store.
+// to its files per game hour, counted by an SQLite file layer under the store, and its
+// time against the physics floor of its own ball counts, frame by frame.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,9 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include "PhysicsFloor.h"
 #include "app/ScriptedPlayer.h"
 #include "app/Session.h"
 #include "engine/Debug.h"
+#include "engine/PhysicsWorld.h"
 
 using namespace quokka;
 
@@ -132,10 +135,24 @@ void InstallCountingFiles() {
     sqlite3_vfs_register(&gCounting, 1);
 }
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+int MovingBodies() {
+    auto* world = engine::PhysicsWorld::Instance();
+    if (!world) return 0;
+    int n = 0;
+    const btAlignedObjectArray<btRigidBody*>& bodies = world->world().getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i)
+        n += bodies[i]->isStaticOrKinematicObject() ? 0 : 1;
+    return n;
+}
+
 void BM_HeadlessRun(benchmark::State& state) {
     InstallCountingFiles();
     const double gameSeconds = static_cast<double>(state.range(0));
-    double game = 0, wall = 0;
+    double game = 0, wall = 0, floorWall = 0;
     int64_t written = 0;
     for (auto _ : state) {
         auto dir =
@@ -156,11 +173,20 @@ void BM_HeadlessRun(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         session.Start();
         app::ScriptedPlayer player;
+        wall += Seconds(t0);
+        // After each frame, a step of the floor with as many spheres as the board had moving
+        // bodies, timed apart: the run against the physics of its own ball counts.
+        PhysicsFloor floor(0, 32);
         while (session.Elapsed() < gameSeconds - 1e-9) {
+            t0 = std::chrono::steady_clock::now();
             session.Frame();
             player.Frame(session.Elapsed());
+            wall += Seconds(t0);
+            floor.Resize(MovingBodies());
+            t0 = std::chrono::steady_clock::now();
+            floor.Step();
+            floorWall += Seconds(t0);
         }
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         game += session.Elapsed();
         session.Close();
         written += gWritten - before;
@@ -170,8 +196,9 @@ void BM_HeadlessRun(benchmark::State& state) {
     state.counters["times_real_time"] = wall > 0 ? game / wall : 0;
     state.counters["store_MB_per_game_hour"] =
         game > 0 ? static_cast<double>(written) / 1e6 * 3600 / game : 0;
-    // The goals: 500 times real time, at most 100 MB a game hour.
+    // The goals: 500 times real time, within 1.5 times the floor, at most 100 MB a game hour.
     state.counters["of_500x"] = wall > 0 ? game / wall / 500 : 0;
+    state.counters["of_floor"] = floorWall > 0 ? wall / floorWall : 0;
     state.counters["of_100MB"] = game > 0 ? static_cast<double>(written) / 1e6 * 3600 / game / 100 : 0;
 }
 BENCHMARK(BM_HeadlessRun)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -30,16 +30,17 @@ private:
     bool mOwn;
 };
 
+// Bullet's own near callback, with the test of a pair of spheres made first.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!dispatcher.needsCollision(a, b)) return;
     const btCollisionShape* sa = a->getCollisionShape();
     const btCollisionShape* sb = b->getCollisionShape();
+    const bool discrete = info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
     // Both spheres: the pair's algorithm is the one registered below.
-    if (pair.m_algorithm && sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
-        sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
-        info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
-        if (!dispatcher.needsCollision(a, b)) return;
+    if (pair.m_algorithm && discrete && sa->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+        sb->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
         // The test and the sums of Bullet's algorithm (which adds a threshold of zero here).
         btVector3 diff = a->getWorldTransform().getOrigin() - b->getWorldTransform().getOrigin();
         btScalar len = diff.length();
@@ -52,7 +53,18 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
             return;
         }
     }
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    btCollisionObjectWrapper w0(nullptr, sa, a, a->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper w1(nullptr, sb, b, b->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm)
+        pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return;
+    btManifoldResult result(&w0, &w1);
+    if (discrete) {
+        pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+    } else {
+        btScalar toi = pair.m_algorithm->calculateTimeOfImpact(a, b, info, &result);
+        if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+    }
 }
 
 } // namespace
@@ -81,9 +93,14 @@ SpherePairCollision::~SpherePairCollision() {
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
     int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
-    if (getNumOverlappingPairs() != before) {
-        mPartners[p0].push_back(p1);
-        mPartners[p1].push_back(p0);
+    if (getNumOverlappingPairs() == before) return pair;
+    if (mTracking) {
+        Link(p0, p1);
+    } else if (getNumOverlappingPairs() > mTrackAbove) {
+        const btBroadphasePairArray& pairs = getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i)
+            Link(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+        mTracking = true;
     }
     return pair;
 }
@@ -91,7 +108,11 @@ btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadph
 void* PairCache::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher* d) {
     int before = getNumOverlappingPairs();
     void* r = btHashedOverlappingPairCache::removeOverlappingPair(p0, p1, d);
-    if (getNumOverlappingPairs() != before) {
+    if (!mTracking || getNumOverlappingPairs() == before) return r;
+    if (getNumOverlappingPairs() < mTrackBelow) {
+        mPartners.clear();
+        mTracking = false;
+    } else {
         Unlink(p0, p1);
         Unlink(p1, p0);
     }
@@ -99,7 +120,7 @@ void* PairCache::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy*
 }
 
 void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* d) {
-    if (!PairsOf(proxy)) return btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, d);
+    if (!mTracking || !PairsOf(proxy)) return btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, d);
     for (int i : mIndices)
         cleanOverlappingPair(getOverlappingPairArray()[i], d);
 }
@@ -107,23 +128,26 @@ void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* d) {
 // Bullet's sweep goes up the array; a dropped pair's place takes the last pair, which the
 // sweep looks at next. Only this proxy's pairs are visited here, in that order.
 void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* d) {
-    if (PairsOf(proxy)) {
-        size_t next = 0;
-        while (next < mIndices.size()) {
-            int i = mIndices[next];
-            int last = getNumOverlappingPairs() - 1;
-            bool lastIsOurs = mIndices.back() == last && last != i;
-            btBroadphasePair& pair = getOverlappingPairArray()[i];
-            removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, d);
-            if (lastIsOurs)
-                mIndices.pop_back(); // it is at i now, visited next
-            else
-                ++next;
-        }
-    } else {
-        btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, d);
+    if (!mTracking || !PairsOf(proxy))
+        return btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, d);
+    size_t next = 0;
+    while (next < mIndices.size()) {
+        int i = mIndices[next];
+        int last = getNumOverlappingPairs() - 1;
+        bool lastIsOurs = mIndices.back() == last && last != i;
+        btBroadphasePair& pair = getOverlappingPairArray()[i];
+        removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, d);
+        if (lastIsOurs)
+            mIndices.pop_back(); // it is at i now, visited next
+        else
+            ++next;
     }
     mPartners.erase(proxy);
+}
+
+void PairCache::Link(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    mPartners[a].push_back(b);
+    mPartners[b].push_back(a);
 }
 
 void PairCache::Unlink(btBroadphaseProxy* from, btBroadphaseProxy* partner) {

@@ -19,7 +19,9 @@ class Heap {
 public:
     explicit Heap(bool ours) {
         if (ours) {
-            cache = std::make_unique<PairCache>();
+            // Low bounds, so that the cache starts and stops keeping partners as the heap
+            // packs and thins out.
+            cache = std::make_unique<PairCache>(800, 400);
             spheres = std::make_unique<SpherePairCollision>(dispatcher);
         }
         broadphase = std::make_unique<btDbvtBroadphase>(cache.get());
@@ -59,6 +61,10 @@ public:
     void Run() {
         for (int step = 0; step < 240; ++step) {
             world->stepSimulation(1.0f / 60, 1, 1.0f / 60);
+            if (cache) {
+                tracked = tracked || cache->tracking();
+                untracked = untracked || (tracked && !cache->tracking());
+            }
             // Every third step one ball leaves, from the middle of the heap first.
             if (step % 3 == 0 && step / 3 < 60)
                 world->removeRigidBody(bodies[1 + (step / 3 * 7) % 150].get());
@@ -89,6 +95,7 @@ public:
         return out;
     }
     int Pairs() const { return broadphase->getOverlappingPairCache()->getNumOverlappingPairs(); }
+    bool tracked = false, untracked = false;
 
 private:
     btDefaultCollisionConfiguration config;
@@ -108,6 +115,7 @@ TEST(SpherePairCollision, AHeapWithBallsLeavingMovesAsInBulletsOwnWorldToTheBit)
     bullet.Run();
     ours.Run();
     ASSERT_GT(bullet.Pairs(), 150) << "the heap should be crowded";
+    EXPECT_TRUE(ours.tracked && ours.untracked) << "the cache should have kept partners for a while";
     std::vector<float> a = bullet.State(), b = ours.State();
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
@@ -122,7 +130,7 @@ TEST(SpherePairCollision, APairCacheDropsAProxysPairsInBulletsOrder) {
         proxies[i].m_collisionFilterGroup = proxies[i].m_collisionFilterMask = -1;
     }
     btHashedOverlappingPairCache bullet;
-    PairCache ours;
+    PairCache ours(0, 0); // keeps partners from the first pair on
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> pick(0, 11);
     for (int k = 0; k < 40; ++k) {

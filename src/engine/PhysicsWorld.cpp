@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/Collider.h"
+#include "engine/CrowdWorld.h"
 #include "engine/DiscCollision.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
@@ -121,16 +122,16 @@ float Damping(float drag, float dt) {
 
 // Bullet predicts every moving body's next pose each step to look for swept contacts,
 // and uses the prediction only for bodies that sweep. Balls do not: skip it when none does.
-class World : public btDiscreteDynamicsWorld {
+class World : public CrowdWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    using CrowdWorld::CrowdWorld;
 
 protected:
     void createPredictiveContacts(btScalar dt) override {
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* b = m_nonStaticRigidBodies[i];
             if (b->getCcdSquareMotionThreshold() != 0 && b->isActive() && !b->isStaticOrKinematicObject()) {
-                btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+                CrowdWorld::createPredictiveContacts(dt);
                 return;
             }
         }

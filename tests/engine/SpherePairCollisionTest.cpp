@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/CrowdWorld.h"
 #include "engine/SpherePairCollision.h"
 
 using namespace quokka::engine;
@@ -13,8 +14,9 @@ using namespace quokka::engine;
 namespace {
 
 // A box of balls dropped into a heap, some of which leave the world as they go (as balls
-// taken by the board's collectors do), stepped in Bullet's own world or in one with the
-// engine's pair cache and sphere pairs.
+// taken by the board's collectors do), stepped in Bullet's own world or in the engine's
+// (its pair cache, its sphere pairs, its island sort). The heap falls asleep as it settles,
+// and a kinematic paddle sweeps through it then, waking what it touches.
 class Heap {
 public:
     explicit Heap(bool ours) {
@@ -26,7 +28,11 @@ public:
         }
         broadphase = std::make_unique<btDbvtBroadphase>(cache.get());
         broadphase->m_deferedcollide = true;
-        world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
+        if (ours)
+            world = std::make_unique<CrowdWorld>(&dispatcher, broadphase.get(), &solver, &config);
+        else
+            world =
+                std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
         world->setGravity({0, -9.81f, 0});
         auto* ground = new btRigidBody(0, nullptr, &plane);
         ground->setFriction(0.5f);
@@ -48,19 +54,45 @@ public:
             info.m_friction = 0.4f;
             info.m_rollingFriction = 0.01f;
             auto* b = new btRigidBody(info);
-            b->setActivationState(DISABLE_DEACTIVATION);
             world->addRigidBody(b);
             bodies.emplace_back(b);
         }
+        // One ball apart from the heap, which only the paddle wakes.
+        btTransform alone;
+        alone.setIdentity();
+        alone.setOrigin({-1.0f, 0.1f, -2.8f});
+        btRigidBody::btRigidBodyConstructionInfo info(0.05f, nullptr, &sphere, inertia);
+        info.m_startWorldTransform = alone;
+        bodies.emplace_back(new btRigidBody(info));
+        world->addRigidBody(bodies.back().get());
+        btTransform start;
+        start.setIdentity();
+        start.setOrigin({-2.0f, 0.15f, 0.5f});
+        paddle = std::make_unique<btRigidBody>(0, nullptr, &paddleShape);
+        paddle->setWorldTransform(start);
+        paddle->setCollisionFlags(paddle->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        paddle->setActivationState(DISABLE_DEACTIVATION);
+        world->addRigidBody(paddle.get());
     }
     ~Heap() {
         for (auto& b : bodies)
             if (b->isInWorld()) world->removeRigidBody(b.get());
+        world->removeRigidBody(paddle.get());
     }
 
     void Run() {
-        for (int step = 0; step < 240; ++step) {
+        for (int step = 0; step < 660; ++step) {
+            if (step >= 480) {
+                btTransform t = paddle->getWorldTransform();
+                t.setOrigin(t.getOrigin() + btVector3(0.025f, 0, 0));
+                paddle->setWorldTransform(t);
+            }
             world->stepSimulation(1.0f / 60, 1, 1.0f / 60);
+            for (const auto& b : bodies)
+                slept = slept || b->getActivationState() == ISLAND_SLEEPING;
+            if (step == 659)
+                for (const auto& b : bodies)
+                    woken = woken || (b->isInWorld() && b->getActivationState() == ACTIVE_TAG);
             if (cache) {
                 tracked = tracked || cache->tracking();
                 untracked = untracked || (tracked && !cache->tracking());
@@ -80,6 +112,7 @@ public:
                 out.insert(out.end(),
                            {t.getOrigin()[i], t.getBasis()[i][0], t.getBasis()[i][1], t.getBasis()[i][2],
                             b->getLinearVelocity()[i], b->getAngularVelocity()[i]});
+            out.push_back(static_cast<float>(b->getActivationState()));
         }
         const btBroadphasePairArray& pairs = broadphase->getOverlappingPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i)
@@ -95,7 +128,7 @@ public:
         return out;
     }
     int Pairs() const { return broadphase->getOverlappingPairCache()->getNumOverlappingPairs(); }
-    bool tracked = false, untracked = false;
+    bool tracked = false, untracked = false, slept = false, woken = false;
 
 private:
     btDefaultCollisionConfiguration config;
@@ -107,15 +140,18 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     btStaticPlaneShape plane{{0, 1, 0}, 0};
     btSphereShape sphere{0.1f};
+    btBoxShape paddleShape{{0.05f, 0.15f, 4.0f}};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::unique_ptr<btRigidBody> paddle;
 };
 
-TEST(SpherePairCollision, AHeapWithBallsLeavingMovesAsInBulletsOwnWorldToTheBit) {
+TEST(CrowdWorld, AHeapWithBallsLeavingAndSleepingMovesAsInBulletsOwnWorldToTheBit) {
     Heap bullet(false), ours(true);
     bullet.Run();
     ours.Run();
     ASSERT_GT(bullet.Pairs(), 150) << "the heap should be crowded";
     EXPECT_TRUE(ours.tracked && ours.untracked) << "the cache should have kept partners for a while";
+    EXPECT_TRUE(ours.slept && ours.woken) << "the paddle should wake balls that have fallen asleep";
     std::vector<float> a = bullet.State(), b = ours.State();
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);

@@ -4,6 +4,7 @@
 // kept awake, as balls on the turning board never sleep.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>

@@ -78,6 +78,18 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Pairs whose padded bounds overlap in the board's world, and the contacts its manifolds hold.
+int Pairs() {
+    return PhysicsWorld::Get().world().getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
+}
+int Contacts() {
+    btDispatcher* d = PhysicsWorld::Get().world().getDispatcher();
+    int contacts = 0;
+    for (int i = 0; i < d->getNumManifolds(); ++i)
+        contacts += d->getManifoldByIndexInternal(i)->getNumContacts();
+    return contacts;
+}
+
 // A frame of the board with n balls (topped up untimed as balls leave) against a step
 // of the floor with n spheres, timed in turns so that both see the same machine.
 void BM_BoardAgainstFloor(benchmark::State& state) {
@@ -117,14 +129,9 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     // What the crowd hands Bullet at the end: pairs whose padded bounds overlap, their
     // manifolds (one per pair that has been tested) and the contacts those hold. Each of the
     // floor's spheres has one pair and one contact.
-    btDiscreteDynamicsWorld& w = PhysicsWorld::Get().world();
-    btDispatcher* d = w.getDispatcher();
-    int contacts = 0;
-    for (int i = 0; i < d->getNumManifolds(); ++i)
-        contacts += d->getManifoldByIndexInternal(i)->getNumContacts();
-    state.counters["pairs"] = w.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
-    state.counters["manifolds"] = d->getNumManifolds();
-    state.counters["contacts"] = contacts;
+    state.counters["pairs"] = Pairs();
+    state.counters["manifolds"] = PhysicsWorld::Get().world().getDispatcher()->getNumManifolds();
+    state.counters["contacts"] = Contacts();
 }
 BENCHMARK(BM_BoardAgainstFloor)
     ->Arg(200)
@@ -148,16 +155,13 @@ void BM_BoardCostPerBall(benchmark::State& state) {
         for (int i = 0; i < 60; ++i)
             Engine::Frame(1.0f / 60);
         double t = 0, pairs = 0, contacts = 0;
-        btDiscreteDynamicsWorld& w = PhysicsWorld::Get().world();
-        btDispatcher* d = w.getDispatcher();
         for (int i = 0; i < frames; ++i) {
             app::FillBoard(n);
             auto t0 = std::chrono::steady_clock::now();
             Engine::Frame(1.0f / 60);
             t += Seconds(t0);
-            pairs += w.getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
-            for (int k = 0; k < d->getNumManifolds(); ++k)
-                contacts += d->getManifoldByIndexInternal(k)->getNumContacts();
+            pairs += Pairs();
+            contacts += Contacts();
         }
         return Part{t / frames / n, pairs > 0 ? t / pairs : 0, pairs / frames / n, contacts / frames / n};
     };

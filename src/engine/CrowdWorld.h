@@ -96,13 +96,10 @@ private:
     void ProcessIslands(btContactSolverInfo& info) {
         mIslandManifolds.quickSort(ByIsland());
         const int count = mIslandManifolds.size();
-        mSortedManifolds.resize(count);
-        for (int i = 0; i < count; ++i)
-            mSortedManifolds[i] = mIslandManifolds[i].manifold;
         btUnionFind& islands = m_islandManager->getUnionFind();
         btCollisionObjectArray& objects = getCollisionObjectArray();
         const int elements = islands.getNumElements();
-        int first = 0, last = 1;
+        int first = 0;
         for (int start = 0, end = 0; start < elements; start = end) {
             const int id = islands.getElement(start).m_id;
             bool sleeping = true;
@@ -111,25 +108,22 @@ private:
                 mIslandBodies.push_back(o);
                 if (o->isActive()) sleeping = false;
             }
-            int manifolds = 0;
-            if (first < count && mIslandManifolds[first].island == id) {
-                for (last = first + 1; last < count && mIslandManifolds[last].island == id; ++last) {
-                }
-                manifolds = last - first;
-            }
-            if (!sleeping) Batch(info, manifolds ? &mSortedManifolds[first] : nullptr, manifolds);
-            if (manifolds) first = last;
+            int last = first;
+            while (last < count && mIslandManifolds[last].island == id)
+                ++last;
+            if (!sleeping) Batch(info, first, last - first);
+            first = last;
             mIslandBodies.resize(0);
         }
     }
 
     // Islands go to the solver together until they hold more manifolds than the batch size,
     // as Bullet's island callback hands them.
-    void Batch(btContactSolverInfo& info, btPersistentManifold** manifolds, int count) {
+    void Batch(btContactSolverInfo& info, int first, int count) {
         for (int i = 0; i < mIslandBodies.size(); ++i)
             mBatchBodies.push_back(mIslandBodies[i]);
-        for (int i = 0; i < count; ++i)
-            mBatchManifolds.push_back(manifolds[i]);
+        for (int i = first; i < first + count; ++i)
+            mBatchManifolds.push_back(mIslandManifolds[i].manifold);
         if (mBatchManifolds.size() > info.m_minimumSolverBatchSize) SolveBatch(info);
     }
 
@@ -143,7 +137,7 @@ private:
     }
 
     btAlignedObjectArray<Keyed> mIslandManifolds;
-    btAlignedObjectArray<btPersistentManifold*> mSortedManifolds, mBatchManifolds;
+    btAlignedObjectArray<btPersistentManifold*> mBatchManifolds;
     btAlignedObjectArray<btCollisionObject*> mIslandBodies, mBatchBodies;
 };
 

@@ -81,14 +81,13 @@ struct SpherePairCollision::Func : btCollisionAlgorithmCreateFunc {
     }
 };
 
-SpherePairCollision::SpherePairCollision(btCollisionDispatcher& dispatcher) : mFunc(new Func) {
-    dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, mFunc);
+SpherePairCollision::SpherePairCollision(btCollisionDispatcher& dispatcher)
+    : mFunc(std::make_unique<Func>()) {
+    dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, mFunc.get());
     dispatcher.setNearCallback(&NearCallback);
 }
 
-SpherePairCollision::~SpherePairCollision() {
-    delete mFunc;
-}
+SpherePairCollision::~SpherePairCollision() = default;
 
 btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
     int before = getNumOverlappingPairs();

@@ -2,6 +2,7 @@
 // Internal to the engine: the pairs of a crowded board, at Bullet's results to the bit.
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -19,12 +20,10 @@ class SpherePairCollision {
 public:
     explicit SpherePairCollision(btCollisionDispatcher& dispatcher);
     ~SpherePairCollision();
-    SpherePairCollision(const SpherePairCollision&) = delete;
-    SpherePairCollision& operator=(const SpherePairCollision&) = delete;
 
 private:
     struct Func;
-    Func* mFunc;
+    std::unique_ptr<Func> mFunc;
 };
 
 // Bullet's pair cache finds a proxy's pairs, when the proxy leaves the world, by a sweep of

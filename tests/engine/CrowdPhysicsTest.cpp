@@ -15,8 +15,8 @@ namespace {
 
 // A box of balls dropped into a heap, some of which leave the world as they go (as balls
 // taken by the board's collectors do), stepped in Bullet's own world or in the engine's
-// (its pair cache, its sphere pairs, its island sort). The heap falls asleep as it settles,
-// and a kinematic paddle sweeps through it then, waking what it touches.
+// (its pair cache, its sphere pairs, its island sort). Part of the heap falls asleep as it
+// settles, and a kinematic paddle then sweeps through it, waking what it touches.
 class Heap {
 public:
     explicit Heap(bool ours) {

@@ -62,3 +62,95 @@ private:
     std::unique_ptr<btRigidBody> ground;
     std::vector<std::unique_ptr<btRigidBody>> spheres;
 };
+
+// The floor of the same crowd: as many spheres of the ball's size, mass and material (its
+// friction and rolling friction against a surface of the disc's friction, its bounce and its
+// damping) in a square pen of the disc's area on a static plane. A layer holds as many as lie
+// side by side on the disc; more go on top, in the hollows of the layer below, as the board's
+// heap does. Without the game, the turning disc, its holes and triggers: what Bullet alone
+// costs for the pairs and contacts of this many balls this close together.
+class CrowdFloor {
+public:
+    static constexpr float kRadius = 0.1f;
+    static constexpr float kPen = 5.317f; // the side of a square of a 3 m disc's area
+    static constexpr float kGap = 0.205f; // between centres when side by side
+
+    explicit CrowdFloor(int n) {
+        world.setGravity({0, -9.81f, 0});
+        // Bullet as the game sets it up: the same early stop of the solver, the same broadphase.
+        world.setForceUpdateAllAabbs(false);
+        world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-5f;
+        broadphase.m_deferedcollide = true;
+        auto wall = [this](btCollisionShape* shape, btVector3 at) {
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(at);
+            info.m_friction = 0.5f;
+            walls.push_back(std::make_unique<btRigidBody>(info));
+            world.addRigidBody(walls.back().get());
+        };
+        wall(&plane, {0, 0, 0});
+        const float h = kPen / 2 + 0.05f;
+        wall(&sideX, {h, 0.5f, 0});
+        wall(&sideX, {-h, 0.5f, 0});
+        wall(&sideZ, {0, 0.5f, h});
+        wall(&sideZ, {0, 0.5f, -h});
+        btVector3 inertia;
+        sphere.calculateLocalInertia(0.05f, inertia);
+        const int row = static_cast<int>(kPen / kGap);
+        const int layer = row * row;
+        // Damping over a step of 1/60 s, as the engine turns a drag of 0.05 into Bullet's.
+        const float damping = 1.0f - std::pow(1.0f / (1.0f + 0.05f / 60), 60.0f);
+        for (int placed = 0, k = 0; placed < n; ++k) {
+            const int here = std::min(layer, n - placed);
+            const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(here))));
+            const float step = here == layer ? kGap : kPen / static_cast<float>(side);
+            const float shift = k % 2 ? kGap / 2 : 0;
+            for (int i = 0; i < here; ++i, ++placed) {
+                btRigidBody::btRigidBodyConstructionInfo info(0.05f, nullptr, &sphere, inertia);
+                info.m_startWorldTransform.setIdentity();
+                info.m_startWorldTransform.setOrigin(
+                    {-kPen / 2 + kRadius + shift + step * static_cast<float>(i % side),
+                     kRadius + 0.18f * static_cast<float>(k),
+                     -kPen / 2 + kRadius + shift + step * static_cast<float>(i / side)});
+                info.m_friction = 0.4f;
+                info.m_rollingFriction = 0.0005f;
+                info.m_restitution = 0.2f;
+                info.m_linearDamping = info.m_angularDamping = damping;
+                auto b = std::make_unique<btRigidBody>(info);
+                b->setActivationState(DISABLE_DEACTIVATION);
+                world.addRigidBody(b.get());
+                spheres.push_back(std::move(b));
+            }
+        }
+        for (int i = 0; i < 60; ++i)
+            Step();
+    }
+    ~CrowdFloor() {
+        for (auto& b : spheres)
+            world.removeRigidBody(b.get());
+        for (auto& w : walls)
+            world.removeRigidBody(w.get());
+    }
+    void Step() { world.stepSimulation(1.0f / 60, 1, 1.0f / 60); }
+    int Pairs() { return broadphase.getOverlappingPairCache()->getNumOverlappingPairs(); }
+    int Contacts() {
+        int contacts = 0;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+            contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+        return contacts;
+    }
+
+private:
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btStaticPlaneShape plane{{0, 1, 0}, 0};
+    btBoxShape sideX{{0.05f, 0.5f, kPen / 2 + 0.1f}};
+    btBoxShape sideZ{{kPen / 2 + 0.1f, 0.5f, 0.05f}};
+    btSphereShape sphere{kRadius};
+    std::vector<std::unique_ptr<btRigidBody>> walls;
+    std::vector<std::unique_ptr<btRigidBody>> spheres;
+};

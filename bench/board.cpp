@@ -140,6 +140,47 @@ BENCHMARK(BM_BoardAgainstFloor)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
+// A frame of the board with n balls against a step of the same crowd in Bullet alone
+// (CrowdFloor), in turns: what the board and the game add to the physics of that many balls
+// that close together.
+void BM_BoardAgainstCrowd(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    StartGame();
+    app::FillBoard(n);
+    for (int i = 0; i < 60; ++i)
+        Engine::Frame(1.0f / 60);
+    CrowdFloor crowd(n);
+    double board = 0, plane = 0, physics = 0;
+    for (auto _ : state) {
+        app::FillBoard(n);
+        double inBullet = PhysicsWorld::Get().SimulationSeconds();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            Engine::Frame(1.0f / 60);
+        double b = Seconds(t0);
+        physics += PhysicsWorld::Get().SimulationSeconds() - inBullet;
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            crowd.Step();
+        plane += Seconds(t0);
+        board += b;
+        state.SetIterationTime(b / 10);
+    }
+    state.counters["of_crowd"] = plane > 0 ? board / plane : 0;
+    state.counters["physics_of_crowd"] = plane > 0 ? physics / plane : 0;
+    state.counters["pairs"] = Pairs();
+    state.counters["contacts"] = Contacts();
+    state.counters["crowd_pairs"] = crowd.Pairs();
+    state.counters["crowd_contacts"] = crowd.Contacts();
+}
+BENCHMARK(BM_BoardAgainstCrowd)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
 // The board's cost per ball at 2000 balls against that at 200, in one run: short parts
 // of each in turns, the ratio taken per round and its median reported, so that a change
 // of the machine's speed between the parts does not pass for a cost. 2000 balls do not lie

@@ -86,6 +86,7 @@ public:
         btVector3 c = t.invXform(centre);
 
         result->setPersistentManifold(mManifold);
+        float rolling = 0;
         Vec3 point, normal;
         float depth = disc->Closest({c.x(), c.y(), c.z()}, point, normal) - sphere->getRadius();
         btVector3 n = t.getBasis() * btVector3(normal.x, normal.y, normal.z);
@@ -115,10 +116,21 @@ public:
                 const btManifoldPoint& p = mManifold->getContactPoint(k);
                 if (!(p.m_positionWorldOnB == at && p.m_distance1 == depth)) mManifold->removeContactPoint(k);
             }
+            // Bullet would solve two rows against rolling for this contact in every iteration,
+            // half of its rows, for a torque of at most a four-hundredth of the ball's weight
+            // times its radius. A ball resting on the disc is slowed as much here (Roll), once.
+            for (int k = 0; k < mManifold->getNumContacts(); ++k) {
+                btManifoldPoint& p = mManifold->getContactPoint(k);
+                rolling = std::max(rolling, p.m_combinedRollingFriction);
+                p.m_combinedRollingFriction = 0;
+            }
         }
         if (mManifold->getNumContacts()) result->refreshContactPoints();
 
-        if (ball && depth < kResting && normal.y > 0.99f) Grip(ball, c, v, t.getBasis(), info.m_timeStep);
+        if (ball && depth < kResting && normal.y > 0.99f) {
+            Grip(ball, c, v, t.getBasis(), info.m_timeStep);
+            Roll(ball, discBody, n, rolling, info.m_timeStep);
+        }
     }
 
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -145,6 +157,23 @@ private:
         float speed = v.dot(around);
         float lost = speed * (1 - std::exp(-kGrip / std::sqrt(rho) * dt));
         ball->setLinearVelocity(ball->getLinearVelocity() - around * lost);
+    }
+
+    // What the solver's rows against rolling do for a ball resting on the disc: its turning
+    // across the surface, against the disc's, slowed by at most the coefficient times the
+    // push of its weight over the step.
+    static void Roll(btRigidBody* ball, const btRigidBody* disc, const btVector3& n, float coefficient,
+                     float dt) {
+        if (!(coefficient > 0) || !(ball->getInvMass() > 0)) return;
+        btVector3 relative =
+            ball->getAngularVelocity() - (disc ? disc->getAngularVelocity() : btVector3(0, 0, 0));
+        btVector3 across = relative - n * relative.dot(n);
+        float turning = across.length();
+        if (!(turning > 0)) return;
+        btVector3 axis = across / turning;
+        float push = std::max(0.0f, -ball->getGravity().dot(n)) / ball->getInvMass() * dt;
+        float slowed = coefficient * push * axis.dot(ball->getInvInertiaTensorWorld() * axis);
+        ball->setAngularVelocity(ball->getAngularVelocity() - axis * std::min(turning, slowed));
     }
 
     btPersistentManifold* mManifold = nullptr;

@@ -9,7 +9,16 @@
 #include <memory>
 #include <vector>
 
-class PhysicsFloor {
+// A Bullet world of its own, with Bullet's default parts.
+struct BulletWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+};
+
+class PhysicsFloor : BulletWorld {
 public:
     // n spheres in rows of side (by default a square); settled by 30 steps.
     explicit PhysicsFloor(int n, int side = 0)
@@ -52,11 +61,6 @@ public:
 
 private:
     int mSide;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btStaticPlaneShape plane{{0, 1, 0}, 0};
     btSphereShape sphere{0.1f};
     std::unique_ptr<btRigidBody> ground;
@@ -69,7 +73,7 @@ private:
 // side by side on the disc; more go on top, in the hollows of the layer below, as the board's
 // heap does. Without the game, the turning disc, its holes and triggers: what Bullet alone
 // costs for the pairs and contacts of this many balls this close together.
-class CrowdFloor {
+class CrowdFloor : BulletWorld {
 public:
     static constexpr float kRadius = 0.1f;
     static constexpr float kPen = 5.317f; // the side of a square of a 3 m disc's area
@@ -142,11 +146,6 @@ public:
     }
 
 private:
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     btStaticPlaneShape plane{{0, 1, 0}, 0};
     btBoxShape sideX{{0.05f, 0.5f, kPen / 2 + 0.1f}};
     btBoxShape sideZ{{kPen / 2 + 0.1f, 0.5f, 0.05f}};

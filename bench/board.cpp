@@ -90,6 +90,33 @@ int Contacts() {
     return contacts;
 }
 
+// Frames of the board and steps of a floor, ten of each in turns per iteration, so that both
+// see the same machine; the board's own Bullet time is kept apart.
+struct Turns {
+    double board = 0, floor = 0, physics = 0;
+    int64_t frames = 0;
+};
+template <class Floor> Turns InTurns(benchmark::State& state, int n, Floor& floor) {
+    Turns t;
+    for (auto _ : state) {
+        app::FillBoard(n);
+        double inBullet = PhysicsWorld::Get().SimulationSeconds();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            Engine::Frame(1.0f / 60);
+        double b = Seconds(t0);
+        t.physics += PhysicsWorld::Get().SimulationSeconds() - inBullet;
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            floor.Step();
+        t.floor += Seconds(t0);
+        t.board += b;
+        t.frames += 10;
+        state.SetIterationTime(b / 10);
+    }
+    return t;
+}
+
 // A frame of the board with n balls (topped up untimed as balls leave) against a step
 // of the floor with n spheres, timed in turns so that both see the same machine.
 void BM_BoardAgainstFloor(benchmark::State& state) {
@@ -100,24 +127,7 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     PhysicsFloor floor(n);
-    double board = 0, plane = 0, physics = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        app::FillBoard(n);
-        double inBullet = PhysicsWorld::Get().SimulationSeconds();
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i)
-            Engine::Frame(1.0f / 60);
-        double b = Seconds(t0);
-        physics += PhysicsWorld::Get().SimulationSeconds() - inBullet;
-        t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i)
-            floor.Step();
-        plane += Seconds(t0);
-        board += b;
-        frames += 10;
-        state.SetIterationTime(b / 10);
-    }
+    const auto [board, plane, physics, frames] = InTurns(state, n, floor);
     state.counters["board_ms"] = board / static_cast<double>(frames) * 1e3;
     state.counters["floor_ms"] = plane / static_cast<double>(frames) * 1e3;
     state.counters["of_floor"] = plane > 0 ? board / plane : 0;
@@ -150,24 +160,9 @@ void BM_BoardAgainstCrowd(benchmark::State& state) {
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     CrowdFloor crowd(n);
-    double board = 0, plane = 0, physics = 0;
-    for (auto _ : state) {
-        app::FillBoard(n);
-        double inBullet = PhysicsWorld::Get().SimulationSeconds();
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i)
-            Engine::Frame(1.0f / 60);
-        double b = Seconds(t0);
-        physics += PhysicsWorld::Get().SimulationSeconds() - inBullet;
-        t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 10; ++i)
-            crowd.Step();
-        plane += Seconds(t0);
-        board += b;
-        state.SetIterationTime(b / 10);
-    }
-    state.counters["of_crowd"] = plane > 0 ? board / plane : 0;
-    state.counters["physics_of_crowd"] = plane > 0 ? physics / plane : 0;
+    const Turns t = InTurns(state, n, crowd);
+    state.counters["of_crowd"] = t.floor > 0 ? t.board / t.floor : 0;
+    state.counters["physics_of_crowd"] = t.floor > 0 ? t.physics / t.floor : 0;
     state.counters["pairs"] = Pairs();
     state.counters["contacts"] = Contacts();
     state.counters["crowd_pairs"] = crowd.Pairs();

@@ -152,7 +152,7 @@ int MovingBodies() {
 void BM_HeadlessRun(benchmark::State& state) {
     InstallCountingFiles();
     const double gameSeconds = static_cast<double>(state.range(0));
-    double game = 0, wall = 0, floorWall = 0;
+    double game = 0, wall = 0, floorWall = 0, physics = 0;
     int64_t written = 0;
     for (auto _ : state) {
         auto dir =
@@ -178,10 +178,12 @@ void BM_HeadlessRun(benchmark::State& state) {
         // bodies, timed apart: the run against the physics of its own ball counts.
         PhysicsFloor floor(0, 32);
         while (session.Elapsed() < gameSeconds - 1e-9) {
+            const double inBullet = engine::PhysicsWorld::Get().SimulationSeconds();
             t0 = std::chrono::steady_clock::now();
             session.Frame();
             player.Frame(session.Elapsed());
             wall += Seconds(t0);
+            physics += engine::PhysicsWorld::Get().SimulationSeconds() - inBullet;
             floor.Resize(MovingBodies());
             t0 = std::chrono::steady_clock::now();
             floor.Step();
@@ -199,6 +201,9 @@ void BM_HeadlessRun(benchmark::State& state) {
     // The goals: 500 times real time, within 1.5 times the floor, at most 100 MB a game hour.
     state.counters["of_500x"] = wall > 0 ? game / wall / 500 : 0;
     state.counters["of_floor"] = floorWall > 0 ? wall / floorWall : 0;
+    // The run's own Bullet steps against the floor, and the whole frame against those steps.
+    state.counters["physics_of_floor"] = floorWall > 0 ? physics / floorWall : 0;
+    state.counters["of_own_physics"] = physics > 0 ? wall / physics : 0;
     state.counters["of_100MB"] = game > 0 ? static_cast<double>(written) / 1e6 * 3600 / game / 100 : 0;
 }
 BENCHMARK(BM_HeadlessRun)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);

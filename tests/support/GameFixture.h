@@ -4,6 +4,7 @@
 // client that posts nowhere, and every controller and engine state forgotten.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -43,7 +44,9 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = std::filesystem::temp_directory_path() / ("quokka-" + std::to_string(::getpid()) + "-" + name);
+        // Under the test program's own home, which goes when it ends: code run after a test (a
+        // later suite's log line, say) can still write into the last data directory it was given.
+        dir = std::filesystem::path(std::getenv("HOME")) / ("data-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         UseStatisticsServer(dir);

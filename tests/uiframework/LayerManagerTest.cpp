@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -43,10 +43,8 @@ class LayerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Engine::Reset();
-        // Warnings reach the game log file: keep it out of the user's data directory.
-        Application::SetPersistentDataPath(
-            (std::filesystem::temp_directory_path() / ("quokka-ui-test-" + std::to_string(::getpid())))
-                .string());
+        // Warnings reach the game log file: keep it in the test program's own home.
+        Application::SetPersistentDataPath((std::filesystem::path(std::getenv("HOME")) / "ui-test").string());
         gHooks.clear();
         main = SceneObject::Create("Main");
         container = SceneObject::Create("Layers", main);

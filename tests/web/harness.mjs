@@ -41,7 +41,7 @@ export async function startServe({ dataDir, args = [] } = {}) {
   const proc = spawn(binary, ['serve', ...(args.includes('--port') ? [] : ['--port', '0']), '--data-dir', dir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   proc.stderr.on('data', (d) => { err += d; });
-  const url = await new Promise((resolve, reject) => {
+  const started = new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`serve did not start: ${err}`)), 20000);
     proc.stdout.on('data', (d) => {
@@ -54,6 +54,15 @@ export async function startServe({ dataDir, args = [] } = {}) {
     });
     proc.on('exit', (code) => reject(new Error(`serve exited ${code}: ${err}`)));
   });
+  let url;
+  try {
+    url = await started;
+  } catch (e) {
+    // A server that did not start leaves no directory behind.
+    if (proc.exitCode === null) proc.kill('SIGKILL');
+    if (!dataDir) rmSync(dir, { recursive: true, force: true });
+    throw e;
+  }
   return {
     url, dir, proc,
     async stop({ keep = false } = {}) {

@@ -4,7 +4,7 @@
 // (requestAnimationFrame) are measured for ten seconds.
 //   node bench/web-page.mjs [--width 405 --height 720]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,10 +18,16 @@ const arg = (name, fallback) => {
 };
 const width = arg('width', 405), height = arg('height', 720), seconds = arg('seconds', 10);
 
-const file = path.join(mkdtempSync(path.join(tmpdir(), 'quokka-page-bench-')), 'frames.jsonl');
-execFileSync(path.join(root, 'build/bench_web'), ['--benchmark_filter=BM_StreamShare'],
-  { env: { ...process.env, QUOKKA_BENCH_FRAMES: file }, stdio: 'ignore' });
-const frames = readFileSync(file, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+const scratch = mkdtempSync(path.join(tmpdir(), 'quokka-page-bench-'));
+const file = path.join(scratch, 'frames.jsonl');
+let frames;
+try {
+  execFileSync(path.join(root, 'build/bench_web'), ['--benchmark_filter=BM_StreamShare'],
+    { env: { ...process.env, QUOKKA_BENCH_FRAMES: file }, stdio: 'ignore' });
+  frames = readFileSync(file, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
 
 const serve = await startServe();
 const browser = await launchBrowser();

@@ -120,4 +120,11 @@ BENCHMARK(BM_StreamShare)->Arg(200)->Unit(benchmark::kMicrosecond)->Iterations(6
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app::EndBoardStage();
+    return 0;
+}

@@ -14,14 +14,20 @@
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
+#include "foundation/RecyclerFile.h"
 #include "wallet/LocalWindfall.h"
 
 namespace quokka::app {
 using namespace quokka::engine;
 
+namespace {
+std::filesystem::path gStageDir;
+} // namespace
+
 void StartBoardStage(const std::filesystem::path& dir, unsigned seed) {
     using Json = core::DataMgr::Json;
     std::filesystem::create_directories(dir);
+    gStageDir = dir;
     Debug::SetEnabled(false);
     Debug::SetSink(Debug::Discard);
     Engine::Reset();
@@ -46,6 +52,16 @@ void StartBoardStage(const std::filesystem::path& dir, unsigned seed) {
     GameScene::Register();
     SceneManager::LoadScene("main");
     Engine::Frame(1.0f / 60);
+}
+
+void EndBoardStage() {
+    Engine::Reset();
+    PlayerPrefs::Close();
+    foundation::RecyclerFile::CloseAll();
+    if (gStageDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(gStageDir, ec);
+    gStageDir.clear();
 }
 
 void FillBoard(int n) {

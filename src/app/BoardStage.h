@@ -7,6 +7,8 @@ namespace quokka::app {
 // row, an even slot table) and an empty store in dir: what the board benchmarks and the
 // board-shares tool measure, free of the packaged tables and of start-up.
 void StartBoardStage(const std::filesystem::path& dir, unsigned seed);
+// Ends the stage and removes the directory the last one was given.
+void EndBoardStage();
 // Drops balls (steps granted as needed) until n are on the board.
 void FillBoard(int n);
 

@@ -93,11 +93,15 @@ int main(int argc, char** argv) {
     SceneObject* disc = SceneObject::Find("Disc");
     if (!game || !disc) {
         std::fprintf(stderr, "board-shares: the game scene has no board\n");
+        app::EndBoardStage();
         return 1;
     }
 
     // The game's log lines go to stderr.
-    if (!std::freopen("/dev/null", "w", stderr)) return 1;
+    if (!std::freopen("/dev/null", "w", stderr)) {
+        app::EndBoardStage();
+        return 1;
+    }
 
     int dropped = 0, holes = 0, basket = 0, gone = 0, throughDisc = 0, over6 = 0;
     double longest = 0, totalSeconds = 0;
@@ -168,6 +172,6 @@ int main(int argc, char** argv) {
                 "2f,\"throughDisc\":%d}\n",
                 dropped, seed, pct(holes), pct(basket), pct(gone), left, longest, longestAt.x, longestAt.y,
                 longestAt.z, over6, dropped ? totalSeconds / dropped : 0.0, throughDisc);
-    Engine::Reset();
+    app::EndBoardStage();
     return 0;
 }

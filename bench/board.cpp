@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BoardStageMain.h"
 #include "PhysicsFloor.h"
 #include "app/BoardStage.h"
 #include "app/GameScene.h"
@@ -239,10 +240,5 @@ BENCHMARK(BM_BoardCostPerBall)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    app::EndBoardStage();
-    return 0;
+    return RunOnBoardStage(argc, argv);
 }

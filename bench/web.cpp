@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include "BoardStageMain.h"
 #include "app/BoardStage.h"
 #include "app/GameScene.h"
 #include "app/WidgetView.h"
@@ -121,10 +122,5 @@ BENCHMARK(BM_StreamShare)->Arg(200)->Unit(benchmark::kMicrosecond)->Iterations(6
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    app::EndBoardStage();
-    return 0;
+    return RunOnBoardStage(argc, argv);
 }

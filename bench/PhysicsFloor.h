@@ -9,17 +9,28 @@
 #include <memory>
 #include <vector>
 
-// A Bullet world of its own, with Bullet's default parts.
+// The contacts a world's manifolds hold.
+inline int ContactsIn(btDispatcher& dispatcher) {
+    int contacts = 0;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+        contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    return contacts;
+}
+
+// A Bullet world of its own, with Bullet's default parts, stepped at 60 Hz.
 struct BulletWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    void Step() { world.stepSimulation(1.0f / 60, 1, 1.0f / 60); }
 };
 
 class PhysicsFloor : BulletWorld {
 public:
+    using BulletWorld::Step;
     // n spheres in rows of side (by default a square); settled by 30 steps.
     explicit PhysicsFloor(int n, int side = 0)
         : mSide(side > 0 ? side
@@ -57,7 +68,6 @@ public:
             spheres.pop_back();
         }
     }
-    void Step() { world.stepSimulation(1.0f / 60, 1, 1.0f / 60); }
 
 private:
     int mSide;
@@ -70,11 +80,12 @@ private:
 // The floor of the same crowd: as many spheres of the ball's size, mass and material (its
 // friction and rolling friction against a surface of the disc's friction, its bounce and its
 // damping) in a square pen of the disc's area on a static plane. A layer holds as many as lie
-// side by side on the disc; more go on top, in the hollows of the layer below, as the board's
-// heap does. Without the game, the turning disc, its holes and triggers: what Bullet alone
+// side by side on the disc; more go on top, spread over the layer below, as the board's heap
+// does. Without the game, the turning disc, its holes and triggers: what Bullet alone
 // costs for the pairs and contacts of this many balls this close together.
 class CrowdFloor : BulletWorld {
 public:
+    using BulletWorld::Step;
     static constexpr float kRadius = 0.1f;
     static constexpr float kPen = 5.317f; // the side of a square of a 3 m disc's area
     static constexpr float kGap = 0.205f; // between centres when side by side
@@ -136,14 +147,8 @@ public:
         for (auto& w : walls)
             world.removeRigidBody(w.get());
     }
-    void Step() { world.stepSimulation(1.0f / 60, 1, 1.0f / 60); }
     int Pairs() { return broadphase.getOverlappingPairCache()->getNumOverlappingPairs(); }
-    int Contacts() {
-        int contacts = 0;
-        for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
-            contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
-        return contacts;
-    }
+    int Contacts() { return ContactsIn(dispatcher); }
 
 private:
     btStaticPlaneShape plane{{0, 1, 0}, 0};

@@ -35,6 +35,14 @@ void StartGame() {
         std::filesystem::temp_directory_path() / ("quokka-bench-board-" + std::to_string(::getpid())), 7);
 }
 
+// The game with n balls on the board, a second of frames after they were dropped.
+void StartWithBalls(int n) {
+    StartGame();
+    app::FillBoard(n);
+    for (int i = 0; i < 60; ++i)
+        Engine::Frame(1.0f / 60);
+}
+
 // One frame with n balls on the board (topped up outside the timing as balls leave).
 void BM_FrameWithBalls(benchmark::State& state) {
     StartGame();
@@ -84,11 +92,7 @@ int Pairs() {
     return PhysicsWorld::Get().world().getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs();
 }
 int Contacts() {
-    btDispatcher* d = PhysicsWorld::Get().world().getDispatcher();
-    int contacts = 0;
-    for (int i = 0; i < d->getNumManifolds(); ++i)
-        contacts += d->getManifoldByIndexInternal(i)->getNumContacts();
-    return contacts;
+    return ContactsIn(*PhysicsWorld::Get().world().getDispatcher());
 }
 
 // Frames of the board and steps of a floor, ten of each in turns per iteration, so that both
@@ -122,11 +126,8 @@ template <class Floor> Turns InTurns(benchmark::State& state, int n, Floor& floo
 // of the floor with n spheres, timed in turns so that both see the same machine.
 void BM_BoardAgainstFloor(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    StartGame();
+    StartWithBalls(n);
     auto* game = board::GameCtrl::sInstance;
-    app::FillBoard(n);
-    for (int i = 0; i < 60; ++i)
-        Engine::Frame(1.0f / 60);
     PhysicsFloor floor(n);
     const auto [board, plane, physics, frames] = InTurns(state, n, floor);
     state.counters["board_ms"] = board / static_cast<double>(frames) * 1e3;
@@ -156,10 +157,7 @@ BENCHMARK(BM_BoardAgainstFloor)
 // that close together.
 void BM_BoardAgainstCrowd(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    StartGame();
-    app::FillBoard(n);
-    for (int i = 0; i < 60; ++i)
-        Engine::Frame(1.0f / 60);
+    StartWithBalls(n);
     CrowdFloor crowd(n);
     const Turns t = InTurns(state, n, crowd);
     state.counters["of_crowd"] = t.floor > 0 ? t.board / t.floor : 0;
@@ -187,10 +185,7 @@ void BM_BoardCostPerBall(benchmark::State& state) {
         double perBall = 0, perPair = 0, pairsPerBall = 0, contactsPerBall = 0;
     };
     auto measure = [](int n, int frames) {
-        StartGame();
-        app::FillBoard(n);
-        for (int i = 0; i < 60; ++i)
-            Engine::Frame(1.0f / 60);
+        StartWithBalls(n);
         double t = 0, pairs = 0, contacts = 0;
         for (int i = 0; i < frames; ++i) {
             app::FillBoard(n);

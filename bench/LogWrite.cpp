@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
 #include "foundation/Log.h"
 #include "foundation/RecyclerFile.h"
 

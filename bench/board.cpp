@@ -8,20 +8,20 @@
 #include <memory>
 #include <vector>
 
-#include "BoardStageMain.h"
 #include "PhysicsFloor.h"
-#include "app/BoardStage.h"
-#include "app/GameScene.h"
 #include "board/GameCtrl.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
-#include "engine/Time.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/base/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
+#include "scenes/GameScene.h"
+#include "support/BoardStage.h"
+#include "support/BoardStageMain.h"
 #include "wallet/LocalWindfall.h"
 
 using namespace quokka;
@@ -31,14 +31,14 @@ namespace {
 
 // The game scene over small hand-made progress tables and a fresh store.
 void StartGame() {
-    app::StartBoardStage(
+    bench::StartBoardStage(
         std::filesystem::temp_directory_path() / ("quokka-bench-board-" + std::to_string(::getpid())), 7);
 }
 
 // The game with n balls on the board, a second of frames after they were dropped.
 void StartWithBalls(int n) {
     StartGame();
-    app::FillBoard(n);
+    bench::FillBoard(n);
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
 }
@@ -48,12 +48,12 @@ void BM_FrameWithBalls(benchmark::State& state) {
     StartGame();
     auto* game = board::GameCtrl::sInstance;
     const int n = static_cast<int>(state.range(0));
-    app::FillBoard(n);
+    bench::FillBoard(n);
     for (int i = 0; i < 30; ++i)
         Engine::Frame(1.0f / 60);
     for (auto _ : state) {
         state.PauseTiming();
-        app::FillBoard(n);
+        bench::FillBoard(n);
         state.ResumeTiming();
         Engine::Frame(1.0f / 60);
     }
@@ -104,7 +104,7 @@ struct Turns {
 template <class Floor> Turns InTurns(benchmark::State& state, int n, Floor& floor) {
     Turns t;
     for (auto _ : state) {
-        app::FillBoard(n);
+        bench::FillBoard(n);
         double inBullet = PhysicsWorld::Get().SimulationSeconds();
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 10; ++i)
@@ -188,7 +188,7 @@ void BM_BoardCostPerBall(benchmark::State& state) {
         StartWithBalls(n);
         double t = 0, pairs = 0, contacts = 0;
         for (int i = 0; i < frames; ++i) {
-            app::FillBoard(n);
+            bench::FillBoard(n);
             auto t0 = std::chrono::steady_clock::now();
             Engine::Frame(1.0f / 60);
             t += Seconds(t0);

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 
 using namespace quokka::engine;
 

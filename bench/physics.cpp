@@ -4,11 +4,11 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/Collider.h"
-#include "engine/Engine.h"
-#include "engine/PhysicsMesh.h"
-#include "engine/Rigidbody.h"
-#include "engine/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsMesh.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace quokka::engine;
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 
 using quokka::engine::PlayerPrefs;
 

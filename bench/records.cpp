@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/Application.h"
+#include "engine/base/Application.h"
 #include "records/ByteUtil.h"
 #include "records/IntIdRecordItem.h"
 #include "records/RecordFile.h"

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "PhysicsFloor.h"
-#include "app/ScriptedPlayer.h"
-#include "app/Session.h"
-#include "engine/Debug.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/base/Debug.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "run/ScriptedPlayer.h"
+#include "session/Session.h"
 
 using namespace quokka;
 
@@ -158,11 +158,11 @@ void BM_HeadlessRun(benchmark::State& state) {
         auto dir =
             std::filesystem::temp_directory_path() / ("quokka-bench-session-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
-        app::SessionOptions o;
+        session::SessionOptions o;
         o.seed = 7;
         o.gameSeconds = gameSeconds;
         o.dataDir = dir.string();
-        app::Session session(o);
+        session::Session session(o);
         std::string error;
         if (!session.Open(error)) {
             state.SkipWithError(error.c_str());
@@ -172,7 +172,7 @@ void BM_HeadlessRun(benchmark::State& state) {
         int64_t before = gWritten;
         auto t0 = std::chrono::steady_clock::now();
         session.Start();
-        app::ScriptedPlayer player;
+        run::ScriptedPlayer player;
         wall += Seconds(t0);
         // After each frame, a step of the floor with as many spheres as the board had moving
         // bodies, timed apart: the run against the physics of its own ball counts.

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "gamesdk/PostScheduler.h"
 

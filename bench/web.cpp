@@ -8,17 +8,17 @@
 
 #include <httplib.h>
 
-#include "BoardStageMain.h"
-#include "app/BoardStage.h"
-#include "app/GameScene.h"
-#include "app/WidgetView.h"
 #include "board/GameCtrl.h"
 #include "core/LogicCtrl.h"
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Engine.h"
+#include "engine/store/PlayerPrefs.h"
+#include "scenes/GameScene.h"
+#include "support/BoardStage.h"
+#include "support/BoardStageMain.h"
+#include "view/WidgetView.h"
 #include "wallet/LocalWindfall.h"
 #include "web/SceneStream.h"
 #include "web/WebServer.h"
@@ -30,7 +30,7 @@ namespace {
 
 // The game scene over small hand-made progress tables and a fresh store.
 void StartGame() {
-    app::StartBoardStage(
+    bench::StartBoardStage(
         std::filesystem::temp_directory_path() / ("quokka-bench-web-" + std::to_string(::getpid())), 7);
 }
 
@@ -49,7 +49,7 @@ void BM_StreamShare(benchmark::State& state) {
     StartGame();
     auto* game = board::GameCtrl::sInstance;
     const int n = static_cast<int>(state.range(0));
-    app::FillBoard(n);
+    bench::FillBoard(n);
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     web::WebServer::Options options;
@@ -83,7 +83,7 @@ void BM_StreamShare(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
         state.PauseTiming();
-        app::FillBoard(n);
+        bench::FillBoard(n);
         if (record.is_open() && frames < 600)
             record << web::SceneStream::BoardJson(stream.CaptureBoard(gameTime)) << '\n';
         {

@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "ads/Action.h"
-#include "engine/Component.h"
-#include "engine/Object.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 
 namespace quokka::ads {
 

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "core/PropCtrl.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 #include "foundation/Log.h"
 #include "gamesdk/GameSdkManager.h"
 #include "platform/AdNetwork.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ads/Action.h"
-#include "engine/Component.h"
-#include "engine/Object.h"
-#include "engine/Task.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Task.h"
 #include "gamesdk/Protocol105Params.h"
 
 namespace quokka::ads {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/Random.h"
+#include "engine/base/Random.h"
 
 namespace quokka::board {
 

@@ -2,10 +2,10 @@
 
 #include "board/GameCtrl.h"
 #include "board/SaveManager.h"
-#include "engine/Collider.h"
-#include "engine/Engine.h"
-#include "engine/Rigidbody.h"
-#include "engine/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Time.h"
 
 namespace quokka::board {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "board/BallData.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace quokka::engine {
 class Collider;

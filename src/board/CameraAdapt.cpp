@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Application.h"
-#include "engine/Media.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Application.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::board {
 

@@ -10,8 +10,8 @@
 #include "board/UIEffectCtrl.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
-#include "engine/Engine.h"
-#include "engine/Rigidbody.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Engine.h"
 #include "foundation/Log.h"
 #include "ui/MainMenu.h"
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "board/BallData.h"
-#include "engine/Component.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
 
 namespace quokka::board {
 

@@ -4,9 +4,9 @@
 
 #include "board/RewardCollect.h"
 #include "core/LogicCtrl.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/UI.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/UI.h"
 #include "foundation/Log.h"
 
 namespace quokka::board {

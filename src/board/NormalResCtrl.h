@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/Component.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::board {
 

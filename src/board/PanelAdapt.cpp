@@ -1,7 +1,7 @@
 #include "board/PanelAdapt.h"
 
-#include "engine/Application.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Application.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::board {
 

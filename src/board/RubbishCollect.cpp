@@ -2,7 +2,7 @@
 
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
-#include "engine/Debug.h"
+#include "engine/base/Debug.h"
 
 namespace quokka::board {
 

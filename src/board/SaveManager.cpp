@@ -1,9 +1,9 @@
 #include "board/SaveManager.h"
 
 #include "board/GameCtrl.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "platform/Base64.h"
 #include "platform/Nrbf.h"

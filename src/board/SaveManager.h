@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "board/BallData.h"
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "platform/StringDictionary.h"
 
 namespace quokka::platform {

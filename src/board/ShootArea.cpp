@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/Random.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Random.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::board {
 

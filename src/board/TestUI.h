@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/Component.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::board {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "board/PanelAdapt.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "foundation/Log.h"
 
 namespace quokka::board {

@@ -1,7 +1,7 @@
 #include "board/UIEffectCtrl.h"
 
-#include "engine/Engine.h"
-#include "engine/Media.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Media.h"
 
 namespace quokka::board {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/CRewardPool.h"
-#include "engine/Resources.h"
+#include "engine/base/Resources.h"
 
 namespace quokka::core {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Resources.h"
+#include "engine/base/Resources.h"
 
 namespace quokka::core {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/Resources.h"
+#include "engine/base/Resources.h"
 #include "foundation/Log.h"
 
 namespace quokka::core {

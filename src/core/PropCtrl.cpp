@@ -7,8 +7,8 @@
 #include "core/DataMgr.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/Random.h"
+#include "engine/base/Random.h"
 
 namespace quokka::core {
 

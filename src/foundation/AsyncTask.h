@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Task.h"
+#include "engine/scene/Task.h"
 
 namespace quokka::foundation {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "foundation/AsyncTask.h"
 
 namespace quokka::foundation {

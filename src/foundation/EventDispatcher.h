@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/EventRemover.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/EventRemover.h"
 
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::foundation {
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 
 namespace quokka::engine {
 class SceneObject;

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/DateTime.h"
-#include "engine/Debug.h"
+#include "engine/base/DateTime.h"
+#include "engine/base/Debug.h"
 
 namespace quokka::foundation {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Debug.h"
+#include "engine/base/Debug.h"
 #include "foundation/LogText.h"
 #include "foundation/RecyclerFile.h"
 

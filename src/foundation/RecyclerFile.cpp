@@ -13,9 +13,9 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/Application.h"
-#include "engine/DateTime.h"
-#include "engine/Debug.h"
+#include "engine/base/Application.h"
+#include "engine/base/DateTime.h"
+#include "engine/base/Debug.h"
 
 namespace quokka::foundation {
 namespace {

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/Task.h"
+#include "engine/scene/Task.h"
 #include "foundation/AsyncTaskAdapter.h"
 
 namespace quokka::foundation {

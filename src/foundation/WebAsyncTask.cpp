@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/Time.h"
+#include "engine/scene/Time.h"
 
 namespace quokka::foundation {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/WebRequest.h"
+#include "engine/net/WebRequest.h"
 #include "foundation/AsyncTaskAdapter.h"
 
 namespace quokka::foundation {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/Application.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Time.h"
+#include "engine/base/Application.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/Key.h"

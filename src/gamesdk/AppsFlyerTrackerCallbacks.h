@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "platform/AppsFlyerConversionListener.h"
 
 namespace quokka::gamesdk {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/Application.h"
-#include "engine/Resources.h"
+#include "engine/base/Application.h"
+#include "engine/base/Resources.h"
 #include "foundation/Log.h"
 
 namespace quokka::gamesdk {

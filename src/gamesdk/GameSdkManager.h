@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "gamesdk/GameSdkManagerBase.h"
 #include "gamesdk/Protocol103Params.h"
 #include "gamesdk/Protocol104Params.h"

@@ -1,21 +1,21 @@
 #include "gamesdk/GameSdkManagerBase.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "engine/Application.h"
-#include "engine/Clock.h"
-#include "engine/Engine.h"
-#include "engine/Math.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
-#include "engine/WebRequest.h"
+#include "engine/base/Application.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Math.h"
+#include "engine/net/WebRequest.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "gamesdk/AppsFlyerTrackerCallbacks.h"
 #include "gamesdk/Cipher.h"

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Component.h"
-#include "engine/Task.h"
+#include "engine/net/WebRequest.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Task.h"
 #include "platform/HostBridge.h"
-#include "engine/WebRequest.h"
 
 namespace quokka::gamesdk {
 

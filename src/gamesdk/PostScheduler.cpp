@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/Application.h"
-#include "engine/AtomicFile.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/base/AtomicFile.h"
+#include "engine/scene/Engine.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkManager.h"

@@ -1,8 +1,8 @@
 #include "gamesdk/Protocol19Helper.h"
 
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/Key.h"
 #include "gamesdk/TimeUtils.h"

@@ -1,6 +1,6 @@
 #include "gamesdk/TimeUtils.h"
 
-#include "engine/Clock.h"
+#include "engine/base/Clock.h"
 
 namespace quokka::gamesdk {
 

@@ -1,6 +1,6 @@
 #include "host/AppUtils.h"
 
-#include "engine/Application.h"
+#include "engine/base/Application.h"
 #include "foundation/Log.h"
 
 namespace quokka::host {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Math.h"
+#include "engine/base/Math.h"
 #include "platform/HostBridge.h"
 
 namespace quokka::host {

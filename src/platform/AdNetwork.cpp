@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Debug.h"
+#include "engine/base/Debug.h"
 
 namespace quokka::platform {
 namespace {

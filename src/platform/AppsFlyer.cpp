@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 #include "platform/AppsFlyerConversionListener.h"
 
 namespace quokka::platform {

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::platform {
 using namespace quokka::engine;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/Clock.h"
+#include "engine/base/Clock.h"
 
 namespace quokka::platform {
 namespace {

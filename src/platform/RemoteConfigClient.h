@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/DateTime.h"
+#include "engine/base/DateTime.h"
 
 namespace quokka::platform {
 

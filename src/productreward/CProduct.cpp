@@ -1,6 +1,6 @@
 #include "productreward/CProduct.h"
 
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "ui/LanguageCtrl.h"
 
 namespace quokka::productreward {

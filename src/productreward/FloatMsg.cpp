@@ -1,8 +1,8 @@
 #include "productreward/FloatMsg.h"
 
-#include "engine/Media.h"
-#include "engine/Random.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/SceneObject.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"
 

@@ -5,11 +5,11 @@
 #include "core/DataMgr.h"
 #include "core/PropCtrl.h"
 #include "core/ToolUnit.h"
-#include "engine/Debug.h"
-#include "engine/Math.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
-#include "engine/Resources.h"
+#include "engine/base/Debug.h"
+#include "engine/base/Math.h"
+#include "engine/base/Random.h"
+#include "engine/base/Resources.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 
 namespace quokka::productreward {

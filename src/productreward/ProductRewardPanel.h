@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "core/GameObjContainer.h"
-#include "engine/Component.h"
-#include "engine/Object.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::productreward {
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Media.h"
-#include "engine/Object.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::productreward {
 

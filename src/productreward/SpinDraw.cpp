@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/Time.h"
-#include "engine/UI.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/UI.h"
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "productreward/ProductRewardPanel.h"

@@ -1,12 +1,12 @@
 #pragma once
 #include <vector>
 
-#include "engine/AnimationCurve.h"
-#include "engine/Component.h"
-#include "engine/Media.h"
-#include "engine/Object.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
+#include "engine/scene/AnimationCurve.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
 
 namespace quokka::productreward {
 

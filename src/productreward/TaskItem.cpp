@@ -1,6 +1,6 @@
 #include "productreward/TaskItem.h"
 
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "productreward/ProductRewardCtrl.h"
 
 namespace quokka::productreward {

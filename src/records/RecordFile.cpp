@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/Application.h"
+#include "engine/base/Application.h"
 #include "records/ByteUtil.h"
 
 namespace quokka::records::detail {

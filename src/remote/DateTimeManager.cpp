@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Time.h"
+#include "engine/base/Clock.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
 #include "remote/TextDownloader.h"

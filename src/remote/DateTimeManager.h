@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/DateTime.h"
+#include "engine/base/DateTime.h"
 
 namespace quokka::engine {
 class SceneObject;

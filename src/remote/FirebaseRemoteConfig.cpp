@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Debug.h"
+#include "engine/base/Debug.h"
 
 namespace quokka::remote {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "platform/RemoteConfigClient.h"
 
 namespace quokka::remote {

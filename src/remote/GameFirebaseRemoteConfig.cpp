@@ -1,6 +1,6 @@
 #include "remote/GameFirebaseRemoteConfig.h"
 
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
 namespace quokka::remote {
 

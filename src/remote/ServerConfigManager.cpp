@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/AtomicFile.h"
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/base/AtomicFile.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/StringUtils.h"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "engine/Time.h"
-#include "engine/WebRequest.h"
+#include "engine/net/WebRequest.h"
+#include "engine/scene/Time.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/Log.h"
 

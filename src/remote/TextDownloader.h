@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/Task.h"
+#include "engine/scene/Task.h"
 
 namespace quokka::remote {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/DateTime.h"
+#include "engine/base/DateTime.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/Resources.h"
+#include "engine/base/Resources.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
 

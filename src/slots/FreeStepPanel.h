@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/Component.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::slots {
 

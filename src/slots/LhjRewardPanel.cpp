@@ -2,8 +2,8 @@
 
 #include "ads/AdCtrl.h"
 #include "core/LogicCtrl.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
+#include "engine/base/Random.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "slots/MainSlotMachine.h"
 #include "ui/AudioMgr.h"

@@ -1,8 +1,8 @@
 #include "slots/MainColumn.h"
 
-#include "engine/Engine.h"
-#include "engine/Random.h"
-#include "engine/Time.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Time.h"
 #include "slots/MainSlotMachine.h"
 
 namespace quokka::slots {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "board/CameraAdapt.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
+#include "engine/base/Random.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "slots/MainColumn.h"
 #include "ui/MainMenu.h"

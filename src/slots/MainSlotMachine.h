@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Media.h"
-#include "engine/Task.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/Task.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::slots {
 

@@ -1,7 +1,7 @@
 #include "slots/NewColumn.h"
 
-#include "engine/Engine.h"
-#include "engine/Time.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Time.h"
 #include "foundation/Log.h"
 #include "slots/NewSlotMachine.h"
 

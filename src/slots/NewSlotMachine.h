@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
 
 namespace quokka::slots {
 

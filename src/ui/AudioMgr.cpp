@@ -1,8 +1,8 @@
 #include "ui/AudioMgr.h"
 
-#include "engine/PlayerPrefs.h"
-#include "engine/Resources.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Resources.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "ui/BGMCtrl.h"
 

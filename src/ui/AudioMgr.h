@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Media.h"
+#include "engine/scene/Media.h"
 
 namespace quokka::ui {
 

@@ -1,7 +1,7 @@
 #include "ui/BGMCtrl.h"
 
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 
 namespace quokka::ui {
 using namespace quokka::engine;

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Media.h"
+#include "engine/scene/Media.h"
 
 namespace quokka::ui {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/DataMgr.h"
-#include "engine/Application.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "ui/LanguageImage.h"
 #include "ui/LanguageText.h"

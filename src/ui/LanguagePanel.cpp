@@ -1,6 +1,6 @@
 #include "ui/LanguagePanel.h"
 
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 #include "foundation/Log.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"

@@ -1,7 +1,7 @@
 #include "ui/LanguageText.h"
 
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "foundation/Log.h"
 #include "ui/LanguageCtrl.h"
 

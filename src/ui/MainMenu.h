@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/DateTime.h"
-#include "engine/Media.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
-#include "engine/UI.h"
+#include "engine/base/DateTime.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::slots {
 class MainSlotMachine;

@@ -2,8 +2,8 @@
 
 #include "core/GlobalConfig.h"
 #include "core/PropCtrl.h"
-#include "engine/Application.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/store/PlayerPrefs.h"
 #include "ui/AudioMgr.h"
 #include "ui/MainMenu.h"
 

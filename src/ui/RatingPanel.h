@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/Component.h"
-#include "engine/Object.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/UI.h"
 #include "ui/StarChanging.h"
 
 namespace quokka::ui {

@@ -1,8 +1,8 @@
 #include "ui/SettingPanel.h"
 
 #include "core/GlobalConfig.h"
-#include "engine/Application.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "host/KW7Util.h"
 #include "ui/AudioMgr.h"

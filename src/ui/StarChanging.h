@@ -1,11 +1,11 @@
 #pragma once
 #include <array>
 
-#include "engine/Component.h"
-#include "engine/EventSystem.h"
-#include "engine/Object.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/EventSystem.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/StarClickHandler.h"
 
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/Component.h"
-#include "engine/EventSystem.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/EventSystem.h"
 
 namespace quokka::ui {
 

@@ -1,8 +1,8 @@
 #include "ui/TaskPanel.h"
 
 #include "core/LogicCtrl.h"
-#include "engine/Media.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/scene/Media.h"
+#include "engine/store/PlayerPrefs.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"

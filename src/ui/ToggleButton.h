@@ -1,10 +1,10 @@
 #pragma once
 #include <functional>
 
-#include "engine/Component.h"
-#include "engine/Object.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::ui {
 

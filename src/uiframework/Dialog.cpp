@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/Application.h"
-#include "engine/UI.h"
+#include "engine/base/Application.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::uiframework {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "engine/Math.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Math.h"
+#include "engine/scene/SceneObject.h"
 #include "uiframework/LayerMain.h"
 #include "uiframework/LayerManager.h"
 

@@ -1,8 +1,8 @@
 #include "uiframework/FrameworkMain.h"
 
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/UI.h"
+#include "engine/scene/UI.h"
 #include "uiframework/Dialog.h"
 
 namespace quokka::uiframework {

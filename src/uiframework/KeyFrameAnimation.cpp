@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/Random.h"
-#include "engine/Resources.h"
+#include "engine/base/Random.h"
+#include "engine/base/Resources.h"
 #include "foundation/Log.h"
 #include "uiframework/InterpolatorFactory.h"
 #include "uiframework/UIAnimationListener.h"

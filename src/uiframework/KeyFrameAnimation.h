@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/UI.h"
+#include "engine/scene/UI.h"
 #include "uiframework/UIAnimation.h"
 #include "uiframework/UIAnimationFrame.h"
 #include "uiframework/UIAnimationInitState.h"

@@ -1,8 +1,8 @@
 #include "uiframework/LayerMain.h"
 
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "uiframework/LayerManager.h"
 
 namespace quokka::uiframework {

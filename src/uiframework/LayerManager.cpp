@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/base/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 #include "foundation/Log.h"
 #include "uiframework/InterpolatorFactory.h"
 #include "uiframework/KeyFrameAnimation.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/Math.h"
-#include "engine/UI.h"
+#include "engine/base/Math.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::uiframework {
 

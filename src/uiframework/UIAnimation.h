@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/Object.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
 
 namespace quokka::engine {
 class Graphic;

@@ -1,7 +1,7 @@
 #include "uiframework/UIAnimationInitState.h"
 
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "uiframework/UIAnimation.h"
 
 namespace quokka::uiframework {

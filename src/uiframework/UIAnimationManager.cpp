@@ -1,7 +1,7 @@
 #include "uiframework/UIAnimationManager.h"
 
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 #include "uiframework/LayerManager.h"
 #include "uiframework/UIAnimationInitState.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
+#include "engine/scene/Component.h"
 #include "uiframework/KeyFrameAnimation.h"
 #include "uiframework/UIAnimation.h"
 

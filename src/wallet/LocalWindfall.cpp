@@ -10,9 +10,9 @@
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/PropCtrl.h"
-#include "engine/Application.h"
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "wallet/NetErrorPanel.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/DateTime.h"
+#include "engine/base/DateTime.h"
 #include "wallet/WindfallHelper.h"
 
 namespace quokka::wallet {

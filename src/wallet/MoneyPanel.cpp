@@ -5,7 +5,7 @@
 
 #include "core/GameMain.h"
 #include "core/GameObjContainer.h"
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 #include "foundation/Log.h"
 #include "ui/LanguageCtrl.h"
 #include "wallet/LocalWindfall.h"

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
-#include "engine/Math.h"
-#include "engine/SceneObject.h"
-#include "engine/Task.h"
-#include "engine/UI.h"
+#include "engine/base/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Task.h"
+#include "engine/scene/UI.h"
 
 namespace quokka::wallet {
 

@@ -1,7 +1,7 @@
 #include "wallet/RedeemPanel.h"
 
 #include "core/GameMain.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"

@@ -5,7 +5,7 @@
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/PropCtrl.h"
-#include "engine/Random.h"
+#include "engine/base/Random.h"
 #include "foundation/Log.h"
 #include "wallet/LocalWindfall.h"
 

@@ -7,19 +7,19 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "app/WidgetView.h"
 #include "board/BallObj.h"
 #include "board/MotorCtrl.h"
 #include "board/RewardCollect.h"
 #include "board/UIEffectCtrl.h"
-#include "engine/Engine.h"
-#include "engine/Media.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "slots/MainColumn.h"
 #include "slots/NewColumn.h"
 #include "ui/AudioMgr.h"
 #include "ui/MainMenu.h"
+#include "view/WidgetView.h"
 
 namespace quokka::web {
 using namespace quokka::engine;
@@ -118,8 +118,8 @@ bool Clips(SceneObject* o) {
 }
 
 struct ViewIndex {
-    std::unordered_map<std::string, const app::WidgetView::Widget*> widgets;
-    std::unordered_map<std::string, const app::WidgetView::Panel*> panels;
+    std::unordered_map<std::string, const view::WidgetView::Widget*> widgets;
+    std::unordered_map<std::string, const view::WidgetView::Panel*> panels;
 };
 
 void WriteWidget(std::string& out, SceneObject* o, const std::string& path, const ViewIndex& view) {
@@ -132,8 +132,8 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         if (it->second->modal) out += ",\"modal\":1";
     }
     if (auto it = view.widgets.find(path); it != view.widgets.end()) {
-        const app::WidgetView::Widget& w = *it->second;
-        using Kind = app::WidgetView::Kind;
+        const view::WidgetView::Widget& w = *it->second;
+        using Kind = view::WidgetView::Kind;
         out += ",\"id\":";
         AppendJsonString(out, path);
         if (w.kind == Kind::Button || w.kind == Kind::Toggle) {
@@ -214,7 +214,7 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         if (!child) continue;
         out += first ? ",\"ch\":[" : ",";
         first = false;
-        std::string id = app::ChildId(child);
+        std::string id = view::ChildId(child);
         WriteWidget(out, child, path.empty() ? id : path + "/" + id, view);
     }
     if (!first) out += ']';
@@ -309,7 +309,7 @@ void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
     // motion: it is read after a tap and twice a second. The widget trees carry the
     // moving labels and reels, fifteen times a second; the board goes every frame.
     if (tapped || mFrames % 30 == 0 || !mView)
-        mView = std::make_unique<app::WidgetView>(app::WidgetView::Capture());
+        mView = std::make_unique<view::WidgetView>(view::WidgetView::Capture());
     bool changed = false;
     if (tapped || mFrames % 4 == 0) {
         std::string scene = SceneJson(*mView);
@@ -321,7 +321,7 @@ void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
     server.Publish([board] { return BoardJson(*board); }, changed ? &mLastScene : nullptr, sounds);
 }
 
-std::string SceneStream::SceneJson(const app::WidgetView& view) {
+std::string SceneStream::SceneJson(const view::WidgetView& view) {
     ViewIndex index;
     for (auto& panel : view.panels) {
         index.panels[panel.id] = &panel;

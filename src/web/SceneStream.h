@@ -5,14 +5,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Math.h"
-#include "engine/Object.h"
+#include "engine/base/Math.h"
+#include "engine/scene/Object.h"
 
 namespace quokka::engine {
 class SceneObject;
 }
 
-namespace quokka::app {
+namespace quokka::view {
 struct WidgetView;
 }
 
@@ -55,7 +55,7 @@ public:
     // The canvases' widget trees with what the widget view says of each widget (ids,
     // captions in the current language, which take taps), hole ratios, fever, video and
     // music, as one JSON object.
-    std::string SceneJson(const app::WidgetView& view);
+    std::string SceneJson(const view::WidgetView& view);
     // The sounds the game played since the last call, oldest first.
     std::vector<std::string> NewSounds();
 
@@ -63,7 +63,7 @@ private:
     engine::Ref<engine::SceneObject> mDisc, mBallRoot, mBasket, mCatchAll;
     // The balls' own components by instance id.
     std::unordered_map<int, engine::Ref<board::BallObj>> mBallObjs;
-    std::unique_ptr<app::WidgetView> mView;
+    std::unique_ptr<view::WidgetView> mView;
     std::string mLastScene;
     uint64_t mFrames = 0;
     size_t mSoundsSeen = 0;

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/Session.h"
-#include "app/WidgetView.h"
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Resources.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/base/Resources.h"
+#include "session/Session.h"
+#include "view/WidgetView.h"
 #include "web/SceneStream.h"
 #include "web/WebServer.h"
 
@@ -21,7 +21,7 @@ using namespace quokka::engine;
 
 namespace {
 struct ServeOptions {
-    app::SessionOptions session;
+    session::SessionOptions session;
     std::string host = "127.0.0.1";
     int port = 8480;
     bool open = false;
@@ -33,8 +33,8 @@ void OnSignal(int) {
     gStop = 1;
 }
 
-int AnswerOf(app::WidgetView::TapResult r) {
-    using R = app::WidgetView::TapResult;
+int AnswerOf(view::WidgetView::TapResult r) {
+    using R = view::WidgetView::TapResult;
     switch (r) {
     case R::Done:
         return 200;
@@ -49,7 +49,7 @@ int AnswerOf(app::WidgetView::TapResult r) {
 
 int Serve(ServeOptions o) {
     o.session.realtime = true;
-    app::Session session(o.session);
+    session::Session session(o.session);
     std::string error;
     if (!session.Open(error)) {
         std::fprintf(stderr, "quokka: %s\n", error.c_str());
@@ -87,8 +87,8 @@ int Serve(ServeOptions o) {
         if (!session.Failure().empty()) break;
         bool tapped = false;
         for (auto& tap : server.TakeTaps()) {
-            tap->status.set_value(AnswerOf(tap->hasText ? app::WidgetView::Type(tap->id, tap->text)
-                                                        : app::WidgetView::Tap(tap->id)));
+            tap->status.set_value(AnswerOf(tap->hasText ? view::WidgetView::Type(tap->id, tap->text)
+                                                        : view::WidgetView::Tap(tap->id)));
             tapped = true;
         }
         stream.Pump(server, session.Elapsed(), tapped);

@@ -7,8 +7,8 @@
 #include "AdsFixture.h"
 #include "ads/AdsHelper.h"
 #include "core/GameMain.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 #include "remote/GameFirebaseRemoteConfig.h"
 #include "support/NetErrorBox.h"
 

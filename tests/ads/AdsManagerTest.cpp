@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "AdsFixture.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Time.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
 
 namespace quokka::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/PanelScenes.h"
+#include "scenes/PanelScenes.h"
 
 #include "board/BallObj.h"
 #include "board/BasketCtrl.h"
@@ -20,11 +20,11 @@
 #include "board/UIAdapt.h"
 #include "board/UIEffectCtrl.h"
 #include "core/GameObjContainer.h"
-#include "engine/Collider.h"
-#include "engine/Physics.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Rigidbody.h"
-#include "engine/UI.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/UI.h"
+#include "engine/store/PlayerPrefs.h"
 #include "wallet/MoneyPanel.h"
 
 using namespace quokka;
@@ -422,7 +422,7 @@ TEST_F(BoardTest, HolesPayCoinsCashOrTheGauge) {
     SceneObject* canvas = SceneObject::Create("Canvas");
     canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
     canvas->AddComponent<Canvas>();
-    auto* money = app::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
+    auto* money = scenes::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
     Frames(1);
     auto lastLabel = [](const std::vector<Ref<SceneObject>>& pool) {
         if (pool.empty() || !pool.back()->activeSelf()) return std::string("none");
@@ -483,7 +483,7 @@ TEST_F(BoardTest, CashLabelsRoundAsTheWalletShows) {
     SceneObject* canvas = SceneObject::Create("Canvas");
     canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
     canvas->AddComponent<Canvas>();
-    auto* money = app::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
+    auto* money = scenes::BuildMoneyPanel(canvas)->GetComponent<wallet::MoneyPanel>();
     Frames(1);
     MakeHole(1)->CollectReward(1);
     ASSERT_FALSE(money->cachePool1.empty());

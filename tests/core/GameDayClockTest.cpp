@@ -3,8 +3,8 @@
 #include "core/DataMgr.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "support/GameFixture.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "ads/AdCtrl.h"
-#include "app/StartScene.h"
-#include "engine/UI.h"
+#include "engine/scene/UI.h"
 #include "gamesdk/AppsFlyerTrackerCallbacks.h"
 #include "gamesdk/GameSdkManager.h"
+#include "scenes/StartScene.h"
 #include "support/GameFixture.h"
 #include "support/StatsClient.h"
 #include "ui/MainMenu.h"
@@ -25,7 +25,7 @@ class GameMainTest : public test::GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
-        app::StartScene::Register();
+        scenes::StartScene::Register();
     }
 
     // What a new process sees: engine and controllers gone, the same data directory.
@@ -36,7 +36,7 @@ protected:
         std::filesystem::remove(dir / "post_datas.txt");
         engine::Application::SetPersistentDataPath(dir.string());
         ASSERT_TRUE(PlayerPrefs::Open((dir / "prefs.sqlite").string()));
-        app::StartScene::Register();
+        scenes::StartScene::Register();
     }
 
     // The event records 103 the statistics client queued, oldest first.
@@ -104,7 +104,7 @@ const std::vector<std::string> kAllSteps = {
 } // namespace
 
 TEST_F(GameMainTest, StartSceneRunsTheStartUpInOrderOnAFreshDirectory) {
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
 
     ASSERT_NE(GameMain::Instance(), nullptr);
     EXPECT_EQ(GameMain::StartupSteps(), kAllSteps);
@@ -145,7 +145,7 @@ TEST_F(GameMainTest, StartSceneRunsTheStartUpInOrderOnAFreshDirectory) {
 }
 
 TEST_F(GameMainTest, StartUpOnADirectoryFromAnEarlierRun) {
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     ASSERT_EQ(GameMain::StartupSteps(), kAllSteps);
     productreward::ProductRewardCtrl::sInstance->OnUseSpinCount();
     wallet::LocalWindfall::Instance->AddCoin(1234);
@@ -154,7 +154,7 @@ TEST_F(GameMainTest, StartUpOnADirectoryFromAnEarlierRun) {
     Restart();
     AdvanceClock(3 * 3600);
     engine::Application::SetSystemLanguage(engine::SystemLanguage::Portuguese);
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     ASSERT_EQ(GameMain::StartupSteps(), kAllSteps);
     EXPECT_EQ(ui::LanguageCtrl::GetCurLanguage(), ui::English);
     EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 1);
@@ -166,18 +166,18 @@ TEST_F(GameMainTest, StartUpOnADirectoryFromAnEarlierRun) {
     // 22 hours after the day began: a new day resets the spins.
     Restart();
     AdvanceClock(19 * 3600);
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     EXPECT_EQ(PlayerPrefs::GetInt("login_days", 0), 2);
     EXPECT_EQ(PlayerPrefs::GetInt("product_reward_spin_count", 0), 7);
     EXPECT_TRUE(GameMain::Instance()->IsInvoking("LogSecondDayDelay"));
 }
 
 TEST_F(GameMainTest, SecondGameMainDestroysItselfAndRunsNothing) {
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     GameMain* first = GameMain::Instance();
     ASSERT_NE(first, nullptr);
 
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     engine::Engine::Frame(0.02f);
     EXPECT_EQ(GameMain::Instance(), first);
     EXPECT_EQ(CountObjects("GameMain"), 1);
@@ -196,7 +196,7 @@ TEST_F(GameMainTest, BrokenTableStopsStartUpWithTheStepNamed) {
     }
     engine::Resources::SetRoot(data.string());
 
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     EXPECT_TRUE(GameMain::StartupFailed());
     EXPECT_TRUE(GameMain::StartupStoppedByPackagedData());
     EXPECT_EQ(GameMain::StartupSteps(), (std::vector<std::string>{"LanguageCtrl.Init", "LogicCtrl.Init",
@@ -213,7 +213,7 @@ TEST_F(GameMainTest, GameEntryReachesTheStatisticsServer) {
     test::LoopbackServer server;
     ASSERT_GT(server.port, 0);
     test::UseStatisticsServer(dir, server.Url());
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     gamesdk::GameSdkManager* sdk = gamesdk::GameSdkManager::Existing();
     ASSERT_NE(sdk, nullptr);
     EXPECT_TRUE(sdk->initFinished());
@@ -251,7 +251,7 @@ TEST_F(GameMainTest, LateAttributionMakesAMoneyUserOnlyWithinFiftySeconds) {
     for (const auto& c : cases) {
         Restart();
         PlayerPrefs::DeleteKey("appsflyer_data");
-        engine::SceneManager::LoadScene(app::StartScene::kName);
+        engine::SceneManager::LoadScene(scenes::StartScene::kName);
         EXPECT_FALSE(GameMain::IsMoneyUser);
         CashButtons cash = MakeScreens();
         engine::Engine::Advance(c.deliverAfter, 0.05f);
@@ -273,7 +273,7 @@ TEST_F(GameMainTest, LateAttributionMakesAMoneyUserOnlyWithinFiftySeconds) {
 TEST_F(GameMainTest, AMoneyUserAtLaunchStartsNoChannelUpdate) {
     // The campaign came in an earlier run.
     PlayerPrefs::SetString("appsflyer_data", kCampaign);
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     CashButtons cash = MakeScreens();
     cash.Hide();
     engine::Engine::Advance(2.0, 0.05f);
@@ -284,7 +284,7 @@ TEST_F(GameMainTest, AMoneyUserAtLaunchStartsNoChannelUpdate) {
 }
 
 TEST_F(GameMainTest, OnlineMinutesAreReportedOnFocusLoss) {
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     ASSERT_EQ(OpCodes(), std::vector<std::string>{"shooter_enter"});
 
     // A loss before any gain reports nothing.
@@ -337,7 +337,7 @@ TEST_F(GameMainTest, ABPlanAndUpload103Fields) {
 }
 
 TEST_F(GameMainTest, RepeatingDayCheckStartsANewDayWhileRunning) {
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     GameMain* main = GameMain::Instance();
     main->StartTask(main->CheckRefreshDay());
     AdvanceClock(22 * 3600);
@@ -348,7 +348,7 @@ TEST_F(GameMainTest, RepeatingDayCheckStartsANewDayWhileRunning) {
 }
 
 TEST_F(GameMainTest, LogSecondDayScheduledFiveSecondsLater) {
-    engine::SceneManager::LoadScene(app::StartScene::kName);
+    engine::SceneManager::LoadScene(scenes::StartScene::kName);
     GameMain* main = GameMain::Instance();
     main->CancelInvoke();
     main->LogSecondDay();

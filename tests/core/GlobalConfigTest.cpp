@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/GlobalConfig.h"
-#include "engine/Resources.h"
+#include "engine/base/Resources.h"
 
 using quokka::core::GlobalConfig;
 

@@ -4,7 +4,7 @@
 #include "core/DataMgr.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "support/GameFixture.h"
 

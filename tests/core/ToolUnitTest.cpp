@@ -5,9 +5,9 @@
 
 #include "core/GameObjContainer.h"
 #include "core/ToolUnit.h"
-#include "engine/Engine.h"
-#include "engine/Random.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 
 using quokka::core::GameObjContainer;
 using quokka::core::ToolUnit;

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "engine/AtomicFile.h"
+#include "engine/base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using quokka::engine::WriteFileAtomic;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/CrowdWorld.h"
-#include "engine/SpherePairCollision.h"
+#include "engine/physics/CrowdWorld.h"
+#include "engine/physics/SpherePairCollision.h"
 
 using namespace quokka::engine;
 

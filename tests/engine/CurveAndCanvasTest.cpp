@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/AnimationCurve.h"
-#include "engine/Application.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/base/Application.h"
+#include "engine/scene/AnimationCurve.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/AnimationCurve.h"
-#include "engine/EventSystem.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/AnimationCurve.h"
+#include "engine/scene/EventSystem.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace quokka::engine;
 

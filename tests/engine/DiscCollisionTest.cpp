@@ -1,4 +1,4 @@
-#include "engine/DiscCollision.h"
+#include "engine/physics/DiscCollision.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 
 #include <cmath>
 
-#include "engine/Collider.h"
-#include "engine/Engine.h"
-#include "engine/PhysicsMesh.h"
-#include "engine/PhysicsWorld.h"
-#include "engine/Rigidbody.h"
-#include "engine/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsMesh.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace quokka::engine;
 

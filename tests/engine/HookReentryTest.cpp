@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
-#include "engine/UI.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/UI.h"
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;

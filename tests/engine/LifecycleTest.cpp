@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;
@@ -239,7 +239,8 @@ TEST_F(Lifecycle, ASceneLoadedInAFrameIsNotShownBeforeItsObjectsStart) {
     SceneManager::Register("next", [] { SceneObject::Create("n")->AddComponent<Recorder>()->tagName = "n"; });
     SceneManager::Register("first", [] { SceneObject::Create("loader")->AddComponent<Loader>(); });
     SceneManager::LoadScene("first");
-    EXPECT_FALSE(Engine::SceneAwaitsStart()) << "loaded between frames: the next frame starts it before it shows";
+    EXPECT_FALSE(Engine::SceneAwaitsStart())
+        << "loaded between frames: the next frame starts it before it shows";
     Engine::Frame(0.02f);
     EXPECT_EQ(SceneManager::ActiveSceneName(), "next");
     EXPECT_TRUE(Engine::SceneAwaitsStart());

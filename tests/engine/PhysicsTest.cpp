@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Collider.h"
-#include "engine/Engine.h"
-#include "engine/Physics.h"
-#include "engine/PhysicsMesh.h"
-#include "engine/Random.h"
-#include "engine/Rigidbody.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/base/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsMesh.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 
 using namespace quokka::engine;
 

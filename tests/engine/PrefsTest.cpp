@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "engine/DateTime.h"
-#include "engine/Random.h"
-#include "engine/Resources.h"
+#include "engine/base/DateTime.h"
+#include "engine/base/Random.h"
+#include "engine/base/Resources.h"
 
 #include <fstream>
 #include <functional>

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <random>
 
-#include "engine/SphereBoxCollision.h"
+#include "engine/physics/SphereBoxCollision.h"
 
 using namespace quokka::engine;
 

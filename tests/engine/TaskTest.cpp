@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/Clock.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/store/PlayerPrefs.h"
 
 namespace quokka::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace quokka::engine;
 using quokka::test::EngineTest;

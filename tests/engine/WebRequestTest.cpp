@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/Clock.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/WebRequest.h"
+#include "engine/base/Clock.h"
+#include "engine/net/WebRequest.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace quokka::engine;
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/Time.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Time.h"
 #include "foundation/AsyncTaskAdapter.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/RoutineTask.h"

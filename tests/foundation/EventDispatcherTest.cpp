@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/DateTime.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
+#include "engine/base/DateTime.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/EventDispatcher.h"
 

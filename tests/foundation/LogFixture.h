@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Clock.h"
-#include "engine/Debug.h"
+#include "engine/base/Application.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Debug.h"
 #include "foundation/RecyclerFile.h"
 
 // A fresh persistent data directory per test, a fixed local clock and the

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Application.h"
+#include "engine/base/Application.h"
 #include "foundation/Log.h"
 
 namespace fs = std::filesystem;

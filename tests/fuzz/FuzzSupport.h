@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Resources.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/base/Resources.h"
 #include "foundation/Log.h"
 
 namespace quokka::fuzz {

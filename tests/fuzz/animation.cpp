@@ -1,6 +1,6 @@
 // Animation texts: parsed, bound to a small widget tree and played to the end.
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 #include "fuzz/FuzzSupport.h"
 #include "uiframework/KeyFrameAnimation.h"
 

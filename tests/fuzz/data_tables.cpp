@@ -6,7 +6,7 @@
 
 #include "core/DataMgr.h"
 #include "core/LogicCtrl.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "fuzz/FuzzSupport.h"
 #include "productreward/ProductRewardCtrl.h"
 #include "ui/LanguageCtrl.h"

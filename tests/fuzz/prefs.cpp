@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/LogicCtrl.h"
-#include "engine/DateTime.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/DateTime.h"
+#include "engine/store/PlayerPrefs.h"
 #include "fuzz/FuzzSupport.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/Key.h"

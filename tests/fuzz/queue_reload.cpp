@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "fuzz/FuzzSupport.h"
 #include "gamesdk/PostScheduler.h"
 

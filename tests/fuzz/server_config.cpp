@@ -1,7 +1,7 @@
 // Configuration documents: the server's answer text, and the cached copy read
 // back from "ServerConfigs/<name>" (both as a fresh copy and as the fallback).
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "fuzz/FuzzSupport.h"
 #include "remote/ServerConfigManager.h"
 

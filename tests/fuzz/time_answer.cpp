@@ -1,6 +1,6 @@
 // Answers of the two time services, taken as the game takes them: parsed, limited by
 // the stored latest time and turned into the game's UTC time.
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "fuzz/FuzzSupport.h"
 #include "remote/DateTimeManager.h"
 

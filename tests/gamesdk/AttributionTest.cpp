@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/PostScheduler.h"
 #include "gamesdk/SdkTestSupport.h"

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Time.h"
+#include "engine/base/Clock.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/PostScheduler.h"

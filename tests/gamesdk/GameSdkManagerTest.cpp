@@ -4,10 +4,10 @@
 #include <fstream>
 #include <limits>
 
-#include "engine/Application.h"
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Resources.h"
+#include "engine/base/Application.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Resources.h"
+#include "engine/store/PlayerPrefs.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/PostScheduler.h"

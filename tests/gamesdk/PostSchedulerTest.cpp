@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/PostScheduler.h"

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "gamesdk/GameSdkManager.h"
 #include "gamesdk/PostScheduler.h"
 #include "gamesdk/Protocol104Helper.h"

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Debug.h"
-#include "engine/Engine.h"
 #include "engine/TestSupport.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
 #include "gamesdk/GameSdkManager.h"
 #include "platform/AppsFlyer.h"
 #include "support/StatsClient.h"

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "engine/Clock.h"
+#include "engine/base/Clock.h"
 #include "gamesdk/StringUtils.h"
 #include "gamesdk/TimeUtils.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
+#include "engine/base/Application.h"
 #include "host/AppUtils.h"
 #include "host/KW7Util.h"
 #include "platform/HostBridge.h"

@@ -2,15 +2,15 @@
 
 #include "ads/AdCtrl.h"
 #include "ads/AdsManager.h"
-#include "app/ProductRewardScene.h"
-#include "engine/Engine.h"
-#include "engine/Media.h"
-#include "engine/Time.h"
-#include "engine/UI.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/Time.h"
+#include "engine/scene/UI.h"
 #include "platform/AdNetwork.h"
 #include "productreward/FloatMsg.h"
 #include "productreward/ProductRewardPanel.h"
 #include "productreward/SpinDraw.h"
+#include "scenes/ProductRewardScene.h"
 #include "support/GameFixture.h"
 #include "wallet/NetErrorPanel.h"
 
@@ -37,7 +37,7 @@ protected:
 
     // Builds the screen and lets its components start.
     void Open() {
-        SceneManager::Register(ProductRewardPanel::kSceneName, [] { app::BuildProductRewardScene(); });
+        SceneManager::Register(ProductRewardPanel::kSceneName, [] { scenes::BuildProductRewardScene(); });
         SceneManager::LoadScene(ProductRewardPanel::kSceneName);
         Engine::Frame(0.02f);
         panel = SceneObject::Find("ProductRewardPanel")->GetComponent<ProductRewardPanel>();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
 #include "foundation/EventDispatcher.h"
 #include "records/ByteUtil.h"
 #include "records/IntIdRecordItem.h"

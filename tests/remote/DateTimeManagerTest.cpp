@@ -5,8 +5,8 @@
 
 #include "LoopbackServer.h"
 #include "RemoteTestBase.h"
-#include "engine/Clock.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Clock.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/EventDispatcher.h"
 #include "remote/DateTimeManager.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
 #include "platform/RemoteConfigClient.h"
 
 namespace quokka::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/Engine.h"
+#include "engine/scene/Engine.h"
 
 namespace quokka::testing {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/Application.h"
-#include "engine/Clock.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/base/Application.h"
+#include "engine/base/Clock.h"
+#include "engine/scene/Engine.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/EventDispatcher.h"
 #include "remote/DateTimeManager.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/PanelScenes.h"
-#include "engine/PlayerPrefs.h"
+#include "engine/store/PlayerPrefs.h"
+#include "scenes/PanelScenes.h"
 #include "slots/FreeStepPanel.h"
 #include "slots/NewColumn.h"
 #include "slots/NewSlotMachine.h"
@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override {
         PanelFixture::SetUp();
-        root = app::BuildFreeStepPanel(canvas);
+        root = scenes::BuildFreeStepPanel(canvas);
         panel = root->GetComponent<FreeStepPanel>();
         menu = MakeMenu([this](ui::MainMenu* m) { m->freeStepPanel = root; });
         Step();
@@ -179,7 +179,7 @@ TEST_F(FreeStepTest, TheCardsTakeThePicturesOfTheLanguageWhenTheStripIsBuilt) {
 }
 
 TEST_F(FreeStepTest, WithoutAReadyVideoTheTapOpensTheNetworkBoxAndThePanelStays) {
-    SceneObject* box = app::BuildNetErrorPanel(canvas);
+    SceneObject* box = scenes::BuildNetErrorPanel(canvas);
     MakeAds();
     menu->ShowFreeMovePanel();
     Step();

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/PanelScenes.h"
+#include "scenes/PanelScenes.h"
 #include "slots/LhjRewardPanel.h"
 #include "slots/ShowRewardPanel.h"
 #include "support/PanelFixture.h"
@@ -24,8 +24,8 @@ protected:
 
     void SetUp() override {
         PanelFixture::SetUp();
-        rewardRoot = app::BuildShowRewardPanel(canvas);
-        chanceRoot = app::BuildLhjRewardPanel(canvas);
+        rewardRoot = scenes::BuildShowRewardPanel(canvas);
+        chanceRoot = scenes::BuildLhjRewardPanel(canvas);
         reward = rewardRoot->GetComponent<ShowRewardPanel>();
         chance = chanceRoot->GetComponent<LhjRewardPanel>();
         menu = MakeMenu([this](ui::MainMenu* m) {

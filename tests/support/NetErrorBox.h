@@ -1,7 +1,7 @@
 #pragma once
 // The scene's network-error box, to see whether a refused payment or a missing
 // video opened it.
-#include "engine/SceneObject.h"
+#include "engine/scene/SceneObject.h"
 #include "wallet/NetErrorPanel.h"
 
 namespace quokka::test {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "../engine/TestSupport.h"
-#include "engine/Resources.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Resources.h"
+#include "engine/scene/SceneObject.h"
 #include "ui/AudioMgr.h"
 #include "ui/BGMCtrl.h"
 

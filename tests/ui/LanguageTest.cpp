@@ -3,8 +3,8 @@
 #include <set>
 
 #include "core/GameObjContainer.h"
-#include "engine/Media.h"
-#include "engine/UI.h"
+#include "engine/scene/Media.h"
+#include "engine/scene/UI.h"
 #include "support/GameFixture.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageImage.h"

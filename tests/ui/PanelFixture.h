@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/GameMain.h"
-#include "engine/Engine.h"
-#include "engine/UI.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/UI.h"
 #include "slots/ShowRewardPanel.h"
 #include "support/GameFixture.h"
 #include "ui/MainMenu.h"

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "PanelFixture.h"
-#include "app/RatingPanelScene.h"
-#include "app/SettingPanelScene.h"
 #include "core/GlobalConfig.h"
-#include "engine/EventSystem.h"
-#include "engine/Media.h"
+#include "engine/scene/EventSystem.h"
+#include "engine/scene/Media.h"
 #include "platform/HostBridge.h"
+#include "scenes/RatingPanelScene.h"
+#include "scenes/SettingPanelScene.h"
 #include "ui/AudioMgr.h"
 #include "ui/RatingPanel.h"
 #include "ui/SettingPanel.h"
@@ -36,7 +36,7 @@ protected:
         music = SceneObject::Create("BGM", audio)->AddComponent<AudioSource>();
         mgr->bgmSources = music;
         audio->SetActive(true);
-        root = app::BuildSettingPanel(canvas);
+        root = scenes::BuildSettingPanel(canvas);
         menu = AddMenu(nullptr, root);
         menu->OnOpenSetting();
         Engine::Frame(0.02f);
@@ -61,7 +61,7 @@ class Rating : public test::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        root = app::BuildRatingPanel(canvas);
+        root = scenes::BuildRatingPanel(canvas);
         panel = root->GetComponent<RatingPanel>();
         root->SetActive(true);
         Engine::Frame(0.02f);
@@ -101,7 +101,7 @@ TEST_F(Settings, SoundSwitchStoresItsStateAndMutesAtOnce) {
 
 TEST_F(Settings, SwitchesStartFromTheStoredStates) {
     PlayerPrefs::SetInt("Sound_State", 0);
-    SceneObject* second = app::BuildSettingPanel(canvas);
+    SceneObject* second = scenes::BuildSettingPanel(canvas);
     second->SetActive(true);
     Engine::Frame(0.02f);
     EXPECT_EQ(FindButton(second, "SoundBtn")->transform().Find("SoundBtnOff")->gameObject()->activeSelf(),

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PanelFixture.h"
-#include "app/TaskPanelScene.h"
-#include "engine/Media.h"
+#include "engine/scene/Media.h"
+#include "scenes/TaskPanelScene.h"
 #include "ui/TaskPanel.h"
 
 using namespace quokka;
@@ -14,7 +14,7 @@ class Tasks : public test::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        root = app::BuildTaskPanel(canvas);
+        root = scenes::BuildTaskPanel(canvas);
         menu = AddMenu(root);
     }
     void Throws(int n) { PlayerPrefs::SetInt("throw_ball_count", n); }

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Clock.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/SceneObject.h"
+#include "engine/base/Clock.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/store/PlayerPrefs.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/EventDispatcher.h"
 #include "records/IntIdRecordItem.h"

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "uiframework/InterpolatorFactory.h"
 #include "uiframework/KeyFrameAnimation.h"
 #include "uiframework/UIAnimationListener.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/base/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "uiframework/Dialog.h"
 #include "uiframework/GeneralDialog.h"
 #include "uiframework/LayerMain.h"

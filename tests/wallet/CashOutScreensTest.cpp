@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/PanelScenes.h"
+#include "scenes/PanelScenes.h"
 #include "support/PanelFixture.h"
 #include "wallet/CashOutPanel.h"
 #include "wallet/MessageBox.h"
@@ -21,8 +21,8 @@ protected:
 
     void SetUp() override {
         PanelFixture::SetUp();
-        redeemRoot = app::BuildRedeemPanel(canvas);
-        cashOutRoot = app::BuildCashOutPanel(canvas);
+        redeemRoot = scenes::BuildRedeemPanel(canvas);
+        cashOutRoot = scenes::BuildCashOutPanel(canvas);
         cashOut = cashOutRoot->GetComponent<wallet::CashOutPanel>();
         menu = MakeMenu([this](ui::MainMenu* m) {
             m->redeemPanel = redeemRoot;
@@ -94,7 +94,7 @@ TEST_F(CashOutScreensTest, CashInReaisAndAnUnknownPartShowsNothing) {
 }
 
 TEST_F(CashOutScreensTest, TheNetworkBoxOpensWhenAPaymentFindsNoNetworkAndClosesOnItsButton) {
-    SceneObject* holder = app::BuildNetErrorPanel(canvas);
+    SceneObject* holder = scenes::BuildNetErrorPanel(canvas);
     SceneObject* box = FindObject(holder, "NetErrorBox");
     Step();
     EXPECT_FALSE(box->activeSelf());
@@ -108,7 +108,7 @@ TEST_F(CashOutScreensTest, TheNetworkBoxOpensWhenAPaymentFindsNoNetworkAndCloses
 
 TEST_F(CashOutScreensTest, TheMessageBoxShowsItsTextAndCloses) {
     wallet::MessageBox::ShowMessage("nobody listens"); // no box yet: only logged
-    SceneObject* holder = app::BuildMessageBox(canvas);
+    SceneObject* holder = scenes::BuildMessageBox(canvas);
     Step();
     wallet::MessageBox::ShowMessage("Saved");
     SceneObject* box = FindObject(holder, "MessageBoxBox");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/PanelScenes.h"
 #include "board/RewardCollect.h"
 #include "core/GameObjContainer.h"
+#include "scenes/PanelScenes.h"
 #include "support/PanelFixture.h"
 #include "wallet/MoneyPanel.h"
 
@@ -49,7 +49,7 @@ protected:
 
     void SetUp() override {
         PanelFixture::SetUp();
-        root = app::BuildMoneyPanel(canvas);
+        root = scenes::BuildMoneyPanel(canvas);
         panel = root->GetComponent<MoneyPanel>();
         Step();
     }

@@ -15,19 +15,19 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/BoardStage.h"
-#include "app/GameScene.h"
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
 #include "core/DataMgr.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/Random.h"
-#include "engine/Time.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/base/Random.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Time.h"
+#include "engine/store/PlayerPrefs.h"
+#include "scenes/GameScene.h"
+#include "support/BoardStage.h"
 #include "wallet/LocalWindfall.h"
 
 using namespace quokka;
@@ -51,7 +51,7 @@ float SolidDepth(float x, float z) {
 }
 
 void StartGame(unsigned seed) {
-    app::StartBoardStage(
+    bench::StartBoardStage(
         std::filesystem::temp_directory_path() / ("quokka-board-shares-" + std::to_string(::getpid())), seed);
 }
 
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
     SceneObject* disc = SceneObject::Find("Disc");
     if (!game || !disc) {
         std::fprintf(stderr, "board-shares: the game scene has no board\n");
-        app::EndBoardStage();
+        bench::EndBoardStage();
         return 1;
     }
 
     // The game's log lines go to stderr.
     if (!std::freopen("/dev/null", "w", stderr)) {
-        app::EndBoardStage();
+        bench::EndBoardStage();
         return 1;
     }
 
@@ -172,6 +172,6 @@ int main(int argc, char** argv) {
                 "2f,\"throughDisc\":%d}\n",
                 dropped, seed, pct(holes), pct(basket), pct(gone), left, longest, longestAt.x, longestAt.y,
                 longestAt.z, over6, dropped ? totalSeconds / dropped : 0.0, throughDisc);
-    app::EndBoardStage();
+    bench::EndBoardStage();
     return 0;
 }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
-#include "engine/Engine.h"
-#include "engine/SceneObject.h"
-#include "engine/UI.h"
+#include "engine/base/Application.h"
+#include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/Log.h"
 #include "uiframework/Dialog.h"

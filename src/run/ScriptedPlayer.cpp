@@ -1,0 +1,225 @@
+#include "run/ScriptedPlayer.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
+#include "platform/AdNetwork.h"
+#include "view/WidgetView.h"
+
+namespace quokka::run {
+using namespace quokka::engine;
+
+namespace {
+bool Has(const std::string& s, const char* part) {
+    return s.find(part) != std::string::npos;
+}
+
+bool PanelOpen(const std::vector<view::WidgetView::ButtonEntry>& v, const std::string& panel) {
+    for (auto& b : v)
+        if (b.panel == panel) return true;
+    return false;
+}
+
+// A panel over the main screen that shows buttons: the one in front. The menu and
+// the money counters are always there.
+std::string FrontPanel(const std::vector<view::WidgetView::ButtonEntry>& v) {
+    std::string front;
+    for (auto& b : v)
+        if (b.panel != "MainMenu" && b.panel != "MoneyPanel" && b.panel != "TestUI") front = b.panel;
+    return front;
+}
+} // namespace
+
+bool PlayerProfile::Parse(const std::string& text, PlayerProfile& out, std::string& error) {
+    using nlohmann::json;
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = "the player file is not a JSON object";
+        return false;
+    }
+    if (doc.contains("player")) doc = doc["player"];
+    if (!doc.is_object()) {
+        error = "\"player\" is not a JSON object";
+        return false;
+    }
+    PlayerProfile p;
+    auto range = [&](const json& v, const char* name, double& lo, double& hi) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+            v[0].get<double>() < 0 || v[1].get<double>() < v[0].get<double>()) {
+            error =
+                fmt::format("player field \"{}\" must be [low, high] seconds with 0 <= low <= high", name);
+            return false;
+        }
+        lo = v[0].get<double>();
+        hi = v[1].get<double>();
+        return true;
+    };
+    auto chance = [&](const json& v, const char* name, double& to) {
+        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1) {
+            error = fmt::format("player field \"{}\" must be a number from 0 to 1", name);
+            return false;
+        }
+        to = v.get<double>();
+        return true;
+    };
+    auto flag = [&](const json& v, const char* name, bool& to) {
+        if (!v.is_boolean()) {
+            error = fmt::format("player field \"{}\" must be true or false", name);
+            return false;
+        }
+        to = v.get<bool>();
+        return true;
+    };
+    for (auto& [key, v] : doc.items()) {
+        bool ok;
+        if (key == "tapInterval") {
+            ok = range(v, "tapInterval", p.tapMin, p.tapMax);
+            // A tap per frame at most anyway; a zero pause would still spin the loop.
+            if (ok && p.tapMax <= 0) {
+                error = "player field \"tapInterval\" must allow some time between taps";
+                ok = false;
+            }
+        } else if (key == "errandInterval") {
+            ok = range(v, "errandInterval", p.errandMin, p.errandMax);
+        } else if (key == "errands") {
+            ok = v.is_array();
+            p.errands.clear();
+            for (auto& e : v)
+                if (e.is_string())
+                    p.errands.push_back(e.get<std::string>());
+                else
+                    ok = false;
+            if (!ok) error = "player field \"errands\" must be a list of button names";
+        } else if (key == "watchFreeStepVideo") {
+            ok = chance(v, "watchFreeStepVideo", p.watchFreeStepVideo);
+        } else if (key == "watchChanceVideo") {
+            ok = chance(v, "watchChanceVideo", p.watchChanceVideo);
+        } else if (key == "claimTasks") {
+            ok = flag(v, "claimTasks", p.claimTasks);
+        } else if (key == "rate") {
+            ok = flag(v, "rate", p.rate);
+        } else if (key == "luckySpinsPerVisit") {
+            ok = v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 1000;
+            if (ok)
+                p.luckySpinsPerVisit = v.get<int>();
+            else
+                error = "player field \"luckySpinsPerVisit\" must be a whole number from 0 to 1000";
+        } else {
+            error = "unknown player field \"" + key + "\"";
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    out = p;
+    return true;
+}
+
+ScriptedPlayer::ScriptedPlayer(uint64_t seed, PlayerProfile profile)
+    : mProfile(std::move(profile)), mRng(seed ^ 0x5eed'9a7e'0f1a'7e25ULL) {}
+
+double ScriptedPlayer::Uniform(double lo, double hi) {
+    return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(mRng);
+}
+
+bool ScriptedPlayer::Chance(double p) {
+    // Always drawn, so the player's later draws do not depend on the chance's value.
+    double r = std::uniform_real_distribution<double>(0, 1)(mRng);
+    return r < p;
+}
+
+bool ScriptedPlayer::Tap(const Buttons& v, const std::string& panel, const std::string& name,
+                         const std::string& kind) {
+    for (auto& b : v) {
+        if (!panel.empty() && b.panel != panel) continue;
+        if (b.button->gameObject()->name != name) continue;
+        if (!b.button->Click()) return false;
+        ++mTaps;
+        ++mActions[kind];
+        return true;
+    }
+    return false;
+}
+
+bool ScriptedPlayer::Decide(const Buttons& v, double now) {
+    const std::string front = FrontPanel(v);
+    // The lucky-spin screen is a scene of its own: spin a few times, then go back.
+    if (PanelOpen(v, "ProductRewardPanel") || SceneManager::ActiveSceneName() == "ProductReward") {
+        if (Tap(v, "", "CloseRewardBtn", "collect")) return true;
+        if (mSpinsThisVisit < mProfile.luckySpinsPerVisit && Tap(v, "", "SpinBtn", "spin")) {
+            ++mSpinsThisVisit;
+            return true;
+        }
+        mSpinsThisVisit = 0;
+        return Tap(v, "", "CloseBtn", "leave lucky spin");
+    }
+    if (!front.empty()) {
+        if (front == "TaskPanel" && mProfile.claimTasks && Tap(v, front, "ClaimBtn", "claim task"))
+            return true;
+        if (front == "FreeStepPanel" && Chance(mProfile.watchFreeStepVideo) &&
+            Tap(v, front, "AdBtn", "video"))
+            return true;
+        // Now and then a slot-chance video, else take the reward as it is.
+        if ((front == "LhjRewardPanel" || front == "ShowRewardPanel") && Chance(mProfile.watchChanceVideo) &&
+            Tap(v, front, "VideoBtn", "video"))
+            return true;
+        if (front == "SettingPanel" && !mLanguageChanged && Tap(v, front, "LanguageBtn", "settings")) {
+            mWantLanguage = true;
+            return true;
+        }
+        if (front == "LanguagePanel") {
+            if (mWantLanguage) {
+                mWantLanguage = false;
+                mLanguageChanged = true;
+                // The item that is not the current language: the second one unless it is current.
+                for (auto it = v.rbegin(); it != v.rend(); ++it)
+                    if (it->panel == front && !Has(it->button->gameObject()->name, "lose") &&
+                        it->button->Click()) {
+                        ++mTaps;
+                        ++mActions["language"];
+                        return true;
+                    }
+            }
+        }
+        // A rating: the stars first, then OK.
+        if (front == "RatingPanel" && mProfile.rate) {
+            if (!mStarGiven && Tap(v, front, "Star5Btn", "rate")) return mStarGiven = true;
+            mStarGiven = false;
+            if (Tap(v, front, "OKBtn", "rate ok")) return true;
+        }
+        // Otherwise close what is in front, the way a person would.
+        for (auto& b : v)
+            if (b.panel == front && Has(b.button->gameObject()->name, "lose") && b.button->Click()) {
+                ++mTaps;
+                ++mActions["close " + front];
+                return true;
+            }
+        return false;
+    }
+    // The main screen: now and then an errand, otherwise drop.
+    if (now >= mNextErrand) {
+        mNextErrand = now + Uniform(mProfile.errandMin, mProfile.errandMax);
+        const int n = static_cast<int>(mProfile.errands.size());
+        for (int i = 0; i < n; ++i) {
+            const std::string& name = mProfile.errands[static_cast<size_t>((mErrand + i) % n)];
+            if (Tap(v, "", name, "open " + name)) {
+                mErrand = (mErrand + i + 1) % n;
+                return true;
+            }
+        }
+    }
+    return Tap(v, "MainMenu", "DropBtn", "drop");
+}
+
+void ScriptedPlayer::Frame(double now) {
+    if (now < mNextTap) return;
+    // Nobody taps the game while a video covers the screen.
+    if (platform::AdNetwork::Instance().IsFullScreenShowing()) return;
+    Decide(view::WidgetView::ClickableButtons(), now);
+    mNextTap = now + Uniform(mProfile.tapMin, mProfile.tapMax);
+}
+
+} // namespace quokka::run

@@ -1,0 +1,43 @@
+#include "scenes/PanelKit.h"
+#include "scenes/PanelScenes.h"
+#include "wallet/CashOutPanel.h"
+
+namespace quokka::scenes {
+
+using namespace engine;
+using namespace kit;
+
+namespace {
+Image* ProgressBar(const std::string& name, SceneObject* parent, Vec3 at) {
+    Image* bar = Picture(name, parent, at, "progress_bar_fill");
+    bar->type = Image::Type::Filled;
+    bar->fillAmount = 0;
+    return bar;
+}
+} // namespace
+
+SceneObject* BuildCashOutPanel(SceneObject* canvas) {
+    SceneObject* root = Box("CashOutPanel", canvas, {}, {1080, 1920});
+    root->SetActive(false);
+    auto* panel = root->AddComponent<wallet::CashOutPanel>();
+    Picture("Background", root, {}, "cash_out_panel_bg");
+
+    panel->cashPart = Child("CashPart", root);
+    panel->cashMaxText = Label("CashMaxText", panel->cashPart, {0, 400, 0});
+    panel->cashDescText = Label("CashDescText", panel->cashPart, {0, 300, 0});
+    panel->curCashText = Label("CurCashText", panel->cashPart, {0, 100, 0});
+    panel->cashProgress = ProgressBar("CashProgress", panel->cashPart, {0, 0, 0});
+    panel->cashPart->SetActive(false);
+
+    panel->coinPart = Child("CoinPart", root);
+    panel->coinMaxText = Label("CoinMaxText", panel->coinPart, {0, 400, 0});
+    panel->coinDescText = Label("CoinDescText", panel->coinPart, {0, 300, 0});
+    panel->curCoinText = Label("CurCoinText", panel->coinPart, {0, 100, 0});
+    panel->coinProgress = ProgressBar("CoinProgress", panel->coinPart, {0, 0, 0});
+    panel->coinPart->SetActive(false);
+
+    panel->closeBtn = CaptionedButton("CloseBtn", root, {430, 820, 0}, "Close");
+    return root;
+}
+
+} // namespace quokka::scenes

@@ -1,0 +1,71 @@
+#include <string>
+
+#include "scenes/PanelKit.h"
+#include "scenes/PanelScenes.h"
+#include "slots/FreeStepPanel.h"
+#include "slots/NewColumn.h"
+#include "slots/NewSlotMachine.h"
+
+namespace quokka::scenes {
+
+using namespace engine;
+using namespace kit;
+
+namespace {
+constexpr float kCardSpace = 150;
+constexpr int kCards = 6;
+
+std::string CardSprite(const char* language, int index) {
+    return std::string("free_step_card_") + language + "_" + std::to_string(index);
+}
+} // namespace
+
+SceneObject* BuildFreeStepPanel(SceneObject* canvas) {
+    SceneObject* root = Box("FreeStepPanel", canvas, {}, {1080, 1920});
+    root->SetActive(false);
+    auto* panel = root->AddComponent<slots::FreeStepPanel>();
+    Picture("Background", root, {}, "free_step_panel_bg");
+    panel->remainText = Label("RemainText", root, {0, 420, 0});
+
+    SceneObject* machineObj = Box("FreeStepMachine", root, {0, 120, 0}, {660, 300});
+    auto* machine = machineObj->AddComponent<slots::NewSlotMachine>();
+    for (int i = 0; i < kCards; ++i) {
+        for (const char* language : {"en", "pt"})
+            Image::RegisterSpriteSize(CardSprite(language, i), {180, 140});
+        machine->itemSprsEnglish.push_back(CardSprite("en", i));
+        machine->itemSprsPortuguese.push_back(CardSprite("pt", i));
+    }
+    for (int id = 0; id < 3; ++id) {
+        // The column's box is its mask: one card high, the strip rolls through it.
+        SceneObject* colObj =
+            Box("Column" + std::to_string(id), machineObj, {-220.0f + 220.0f * id, 0, 0}, {200, kCardSpace});
+        auto* column = colObj->AddComponent<slots::NewColumn>();
+        column->id = id;
+        column->spaceWidth = kCardSpace;
+        column->startX = 0;
+        column->cardRoot = Child("CardRoot", colObj);
+        column->cardImage = Picture("CardTemplate", colObj, {}, CardSprite("en", 0));
+        machine->columns.emplace_back(column);
+        SceneObject* effect = Child("RewardEffect" + std::to_string(id), colObj);
+        effect->SetActive(false);
+        machine->rewardItemEffect.emplace_back(effect);
+    }
+    panel->spinGame = machine;
+
+    panel->loadingObj = Child("Loading", root, {0, -250, 0});
+    Label("LoadingText", panel->loadingObj, {}, "Loading video...");
+    panel->finishObj = Child("Ready", root, {0, -250, 0});
+    panel->adBtn = CaptionedButton("AdBtn", panel->finishObj, {0, 0, 0}, "Watch a video for free balls");
+    panel->adBtn2 = CaptionedButton("AdBtn2", panel->finishObj, {0, -140, 0}, "Free balls");
+    panel->closeBtn = CaptionedButton("CloseBtn", root, {430, 820, 0}, "Close");
+
+    SceneObject* result = Box("GetReward", root, {}, {700, 600});
+    panel->getRewardObj = result;
+    Picture("GetRewardBox", result, {}, "free_step_result_bg");
+    panel->stepText = Label("StepText", result, {0, 60, 0});
+    panel->closeBtn2 = CaptionedButton("CloseBtn2", result, {0, -200, 0}, "Collect");
+    result->SetActive(false);
+    return root;
+}
+
+} // namespace quokka::scenes

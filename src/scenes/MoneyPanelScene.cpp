@@ -1,0 +1,45 @@
+#include "core/GameObjContainer.h"
+#include "scenes/PanelKit.h"
+#include "scenes/PanelScenes.h"
+#include "wallet/MoneyPanel.h"
+
+namespace quokka::scenes {
+
+using namespace engine;
+using namespace kit;
+
+namespace {
+// A flying label: its text (entry 0) and its icon (entry 1).
+SceneObject* FlyTemplate(const std::string& name, SceneObject* parent, const std::string& icon) {
+    SceneObject* label = Box(name, parent, {}, {200, 60});
+    auto* parts = label->AddComponent<core::GameObjContainer>();
+    parts->GameObjList.emplace_back(Label("FlyText", label, {30, 0, 0})->gameObject());
+    parts->GameObjList.emplace_back(Picture("FlyIcon", label, {}, icon)->gameObject());
+    return label;
+}
+} // namespace
+
+SceneObject* BuildMoneyPanel(SceneObject* canvas) {
+    // The top left corner of the 1080 by 1920 canvas.
+    SceneObject* root = Box("MoneyPanel", canvas, {-300, 860, 0}, {480, 200});
+    root->SetActive(false);
+    auto* panel = root->AddComponent<wallet::MoneyPanel>();
+
+    panel->coinBtn = CaptionedButton("CoinBtn", root, {0, 40, 0}, "");
+    panel->coinText = panel->coinBtn->gameObject()->GetComponentInChildren<Text>(true);
+    panel->coinBtnPos =
+        Picture("CoinIcon", panel->coinBtn->gameObject(), {-140, 0, 0}, "icon_coin")->gameObject();
+    panel->cashBtn = CaptionedButton("CashBtn", root, {0, -60, 0}, "");
+    panel->cashText = panel->cashBtn->gameObject()->GetComponentInChildren<Text>(true);
+    panel->cashBtnPos =
+        Picture("CashIcon", panel->cashBtn->gameObject(), {-140, 0, 0}, "icon_cash")->gameObject();
+
+    // Labels fly above the board, over the whole canvas.
+    SceneObject* flyLayer = Box("FlyLayer", root, {}, {0, 0});
+    panel->flyCloneEffect = FlyTemplate("FlyCash", flyLayer, "icon_cash");
+    panel->flyCloneEffect2 = FlyTemplate("FlyCoin", flyLayer, "icon_coin");
+    root->SetActive(true);
+    return root;
+}
+
+} // namespace quokka::scenes

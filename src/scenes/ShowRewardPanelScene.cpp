@@ -1,0 +1,31 @@
+#include "scenes/PanelKit.h"
+#include "scenes/PanelScenes.h"
+#include "slots/ShowRewardPanel.h"
+
+namespace quokka::scenes {
+
+using namespace engine;
+using namespace kit;
+
+SceneObject* BuildShowRewardPanel(SceneObject* canvas) {
+    SceneObject* root = Box("ShowRewardPanel", canvas, {}, {1080, 1920});
+    root->SetActive(false);
+    auto* panel = root->AddComponent<slots::ShowRewardPanel>();
+    Picture("Background", root, {}, "reward_panel_bg");
+    const char* pictures[] = {"reward_cash", "reward_coins", "reward_other", "reward_cash_balls"};
+    for (int i = 0; i < 4; ++i) {
+        Image* picture = Picture("RewardPart" + std::to_string(i), root, {0, 200, 0}, pictures[i]);
+        picture->gameObject()->SetActive(false);
+        panel->rewardPartList.emplace_back(picture->gameObject());
+    }
+    panel->startEffect = Child("StartEffect", root, {0, 200, 0});
+    panel->dogEffect = Child("DogEffect", root, {0, 200, 0});
+    panel->startEffect->SetActive(false);
+    panel->dogEffect->SetActive(false);
+    panel->rewardText = Label("RewardText", root, {0, -40, 0});
+    // Tapping anywhere collects: the whole panel is the button.
+    panel->clickBtn = CaptionedButton("CloseBtn", root, {0, -300, 0}, "Collect");
+    return root;
+}
+
+} // namespace quokka::scenes

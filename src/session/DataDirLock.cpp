@@ -1,0 +1,48 @@
+#include "session/DataDirLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace quokka::session {
+
+bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
+    if (Held()) return true;
+    std::string file = (std::filesystem::path(dir) / "quokka.lock").string();
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot open " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int why = errno;
+        char buf[32] = {};
+        ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+        ::close(fd);
+        if (why != EWOULDBLOCK) {
+            error = "cannot lock " + file + ": " + std::strerror(why);
+            return false;
+        }
+        long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+        error = dir + " is in use by process " + (pid > 0 ? std::to_string(pid) : std::string("unknown"));
+        return false;
+    }
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The lock holds without the id; a second process then names no process.
+    }
+    mFd = fd;
+    return true;
+}
+
+void DataDirLock::Release() {
+    if (mFd < 0) return;
+    ::close(mFd); // drops the lock
+    mFd = -1;
+}
+
+} // namespace quokka::session

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "board/BoardFixture.h"
+#include "core/DataMgr.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
+#include "scenes/GameScene.h"
+#include "scenes/Words.h"
+#include "ui/MainMenu.h"
+#include "view/WidgetView.h"
+
+using namespace quokka;
+using namespace quokka::engine;
+using view::WidgetView;
+
+namespace {
+
+class WidgetViewTest : public test::BoardFixture {
+protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        scenes::GameScene::Register();
+        SceneManager::LoadScene("main");
+        Frames(2);
+    }
+    static const view::WidgetView::Widget* Named(const view::WidgetView& v, const std::string& panel,
+                                                 const std::string& name) {
+        if (auto* p = v.FindPanel(panel))
+            for (auto& w : p->widgets)
+                if (w.name == name) return &w;
+        return nullptr;
+    }
+    static std::map<std::string, char> Keys(const view::WidgetView& v, const std::string& panel) {
+        std::map<std::string, char> keys;
+        if (auto* p = v.FindPanel(panel))
+            for (auto& w : p->widgets)
+                if (w.key) keys[w.id] = w.key;
+        return keys;
+    }
+};
+
+// An invisible input blocker over the screen (the lucky spin's while its wheel turns) hides
+// nothing, so the screen stays drawn, but nothing under it takes a tap.
+TEST_F(WidgetViewTest, AnInputBlockerStopsTapsWithoutHidingTheScreen) {
+    SceneObject* canvas = ui::MainMenu::sInstance->gameObject()->transform().parent()->gameObject();
+    auto* size = canvas->GetComponent<RectTransform>();
+    SceneObject* blocker = SceneObject::Create("Blocker", canvas);
+    blocker->AddComponent<RectTransform>()->sizeDelta = size ? size->sizeDelta : Vec2{1080, 1920};
+    blocker->AddComponent<Image>()->color = {0, 0, 0, 0};
+    Frames(1);
+    view::WidgetView v = view::WidgetView::Capture();
+    EXPECT_TRUE(v.blocked);
+    EXPECT_FALSE(v.FindPanel("Blocker")) << "a blank panel is not drawn over the screen";
+    const auto* drop = Named(v, "MainMenu", "DropBtn");
+    ASSERT_TRUE(drop);
+    EXPECT_FALSE(drop->tappable);
+    EXPECT_EQ(view::WidgetView::Tap(drop->id), view::WidgetView::TapResult::Covered);
+
+    blocker->SetActive(false);
+    Frames(1);
+    v = view::WidgetView::Capture();
+    EXPECT_FALSE(v.blocked);
+    EXPECT_TRUE(Named(v, "MainMenu", "DropBtn")->tappable);
+}
+
+TEST_F(WidgetViewTest, AnOpenPanelCoversTheScreenUnderIt) {
+    view::WidgetView v = view::WidgetView::Capture();
+    EXPECT_EQ(v.front, -1);
+    const auto* drop = Named(v, "MainMenu", "DropBtn");
+    const auto* settings = Named(v, "MainMenu", "SettingBtn");
+    ASSERT_TRUE(drop && settings);
+    EXPECT_TRUE(drop->tappable);
+    EXPECT_NE(drop->key, 0);
+    EXPECT_EQ(drop->label, "") << "the caption says it: " << drop->text;
+    EXPECT_EQ(drop->text, "Drop");
+    const std::string dropId = drop->id;
+
+    ASSERT_EQ(view::WidgetView::Tap(settings->id), view::WidgetView::TapResult::Done);
+    Frames(1);
+    v = view::WidgetView::Capture();
+    ASSERT_GE(v.front, 0);
+    EXPECT_EQ(v.panels[static_cast<size_t>(v.front)].id, "SettingPanel");
+    EXPECT_TRUE(v.panels[static_cast<size_t>(v.front)].modal);
+    EXPECT_EQ(v.panels[static_cast<size_t>(v.front)].title, "Settings");
+    EXPECT_FALSE(v.Find(dropId)->tappable);
+    EXPECT_TRUE(v.FindPanel("MoneyPanel")) << "the wallet still shows over the panel";
+
+    int steps = Logic().curStepCount;
+    EXPECT_EQ(view::WidgetView::Tap(dropId), view::WidgetView::TapResult::Covered);
+    Frames(1);
+    EXPECT_EQ(Logic().curStepCount, steps) << "a covered Drop drops nothing";
+    EXPECT_EQ(view::WidgetView::Tap("MainMenu/NoSuchBtn"), view::WidgetView::TapResult::Unknown);
+
+    // The sound switch reads as a toggle; Esc's button is the close button.
+    const auto* sound = Named(v, "SettingPanel", "SoundBtn");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->kind, view::WidgetView::Kind::Toggle);
+    EXPECT_TRUE(sound->on);
+    const auto* close = Named(v, "SettingPanel", "CloseBtn");
+    ASSERT_TRUE(close && close->closes && close->tappable);
+    EXPECT_EQ(v.ByKey(close->key), close) << "the key reaches the front panel's button, not the menu's";
+    ASSERT_EQ(view::WidgetView::Tap(close->id), view::WidgetView::TapResult::Done);
+    Frames(1);
+    v = view::WidgetView::Capture();
+    EXPECT_EQ(v.front, -1);
+    EXPECT_TRUE(v.Find(dropId)->tappable);
+}
+
+TEST_F(WidgetViewTest, KeysStayWithTheirButtonsWhateverShows) {
+    view::WidgetView v = view::WidgetView::Capture();
+    auto menuKeys = Keys(v, "MainMenu");
+    ui::MainMenu::sInstance->ratingPanel->SetActive(true);
+    Frames(1);
+    v = view::WidgetView::Capture();
+    auto before = Keys(v, "RatingPanel");
+    ASSERT_EQ(before.size(), 7u) << "five stars, OK and close";
+    const auto* star5 = Named(v, "RatingPanel", "Star5Btn");
+    ASSERT_TRUE(star5);
+    EXPECT_EQ(star5->key, '5');
+    EXPECT_FALSE(star5->on);
+    ASSERT_EQ(view::WidgetView::Tap(star5->id), view::WidgetView::TapResult::Done);
+    Frames(1);
+    v = view::WidgetView::Capture();
+    EXPECT_EQ(Keys(v, "RatingPanel"), before);
+    EXPECT_TRUE(Named(v, "RatingPanel", "Star5Btn")->on) << "the lit star shows";
+    EXPECT_TRUE(Named(v, "RatingPanel", "OKBtn")->tappable) << "a chosen star enables OK";
+    ui::MainMenu::sInstance->ratingPanel->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(Keys(view::WidgetView::Capture(), "MainMenu"), menuKeys);
+}
+
+TEST_F(WidgetViewTest, KeysStayWithTheirButtonsWhenTheGameReordersThem) {
+    ASSERT_EQ(view::WidgetView::Tap(Named(view::WidgetView::Capture(), "MainMenu", "SettingBtn")->id),
+              view::WidgetView::TapResult::Done);
+    Frames(1);
+    ASSERT_EQ(view::WidgetView::Tap(Named(view::WidgetView::Capture(), "SettingPanel", "LanguageBtn")->id),
+              view::WidgetView::TapResult::Done);
+    Frames(1);
+    view::WidgetView v = view::WidgetView::Capture();
+    const auto* english = Named(v, "LanguagePanel", "EnglishItem");
+    const auto* portuguese = Named(v, "LanguagePanel", "PortugueseItem");
+    ASSERT_TRUE(english && portuguese);
+    const char englishKey = english->key, portugueseKey = portuguese->key;
+    // As the panel does when Portuguese is chosen: the chosen language goes first.
+    SceneObject* item = SceneObject::Find("PortugueseItem");
+    ASSERT_TRUE(item);
+    item->transform().SetAsFirstSibling();
+    Frames(1);
+    v = view::WidgetView::Capture();
+    EXPECT_EQ(Named(v, "LanguagePanel", "EnglishItem")->key, englishKey);
+    EXPECT_EQ(Named(v, "LanguagePanel", "PortugueseItem")->key, portugueseKey);
+}
+
+TEST_F(WidgetViewTest, CountersAndPicturesSayWhatTheyAre) {
+    view::WidgetView v = view::WidgetView::Capture();
+    const auto* step = Named(v, "MainMenu", "StepText");
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->label, "Balls");
+    EXPECT_EQ(step->text, std::to_string(Logic().curStepCount));
+    const auto* coin = Named(v, "MoneyPanel", "CoinBtn");
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin->tone, "coin");
+    EXPECT_EQ(coin->picture, "coins");
+    EXPECT_EQ(v.reels.size(), 3u);
+    for (auto& r : v.reels)
+        EXPECT_GE(r.icon, 0) << r.sprite;
+}
+
+TEST(WidgetViewMarkup, ColourRunsAndPlainText) {
+    struct Case {
+        const char* in;
+        std::vector<view::WidgetView::Span> out;
+    };
+    const Case cases[] = {
+        {"plain", {{"plain", ""}}},
+        {"<color=#FF69B4>pink</color> rest", {{"pink", "#FF69B4"}, {" rest", ""}}},
+        {"<color=#ff69b4aa>a<b>b</b></color>", {{"ab", "#FF69B4"}}},
+        {"<color=red>r<color=#00FF00>g</color>r</color>",
+         {{"r", "#FF0000"}, {"g", "#00FF00"}, {"r", "#FF0000"}}},
+        {"a < b and <unknown>", {{"a < b and <unknown>", ""}}},
+        {"unclosed <color=#112233", {{"unclosed <color=#112233", ""}}},
+    };
+    for (const Case& c : cases) {
+        auto spans = view::ParseMarkup(c.in);
+        ASSERT_EQ(spans.size(), c.out.size()) << c.in;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i].text, c.out[i].text) << c.in;
+            EXPECT_EQ(spans[i].colour, c.out[i].colour) << c.in;
+        }
+    }
+}
+
+TEST(Words, EveryWordOfTheProgramIsInTheTableInEveryLanguage) {
+    std::map<int, core::DataMgr::Json> rows;
+    for (auto& row : core::DataMgr::LoadTableJsonData("Quokka_Language"))
+        rows[core::DataMgr::GetInt(row, "index")] = row;
+    for (auto& [key, english] : scenes::words::English()) {
+        ASSERT_TRUE(rows.count(key)) << key << " " << english;
+        const auto& row = rows[key];
+        EXPECT_EQ(core::DataMgr::GetString(row, "language1"), english) << key;
+        for (const char* column : {"language2", "language3"})
+            EXPECT_FALSE(core::DataMgr::GetString(row, column).empty()) << key << " " << column;
+    }
+}
+
+} // namespace

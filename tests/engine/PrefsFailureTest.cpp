@@ -98,7 +98,8 @@ TEST_F(PrefsFailure, StoreThatCannotBeReadWholeIsKeptAsideAndNeverWritten) {
         {"schema",
          [](const std::string& p) {
              std::filesystem::remove(p);
-             Sql(p, "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('x', 'y');");
+             Sql(p,
+                 "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs(name, data) VALUES('x', 'y');");
          },
          false},
         {"garbage",

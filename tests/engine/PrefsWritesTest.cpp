@@ -73,7 +73,8 @@ TEST_F(PrefsWrites, StoreWithLargePagesIsRebuiltAndKeepsItsValues) {
                            "PRAGMA page_size=4096; PRAGMA journal_mode=WAL;"
                            "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ivalue INTEGER, "
                            "fvalue REAL, svalue TEXT);"
-                           "INSERT INTO prefs VALUES('n', 0, 42, NULL, NULL), ('f', 1, NULL, 0.5, NULL),"
+                           "INSERT INTO prefs(key, type, ivalue, fvalue, svalue) VALUES('n', 0, 42, NULL, "
+                           "NULL), ('f', 1, NULL, 0.5, NULL),"
                            "('s', 2, NULL, NULL, printf('%.3000c', 'x'));",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

@@ -61,9 +61,13 @@ CREATE TABLE IF NOT EXISTS timings (
 // A prepared statement that binds in order and resets after each step.
 class Stmt {
 public:
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr); }
+    Stmt(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr) != SQLITE_OK) mPrepareError = sqlite3_errmsg(db);
+    }
     ~Stmt() { sqlite3_finalize(mStmt); }
     explicit operator bool() const { return mStmt != nullptr; }
+    // Why it did not prepare (the next statement prepared clears the database's message).
+    const std::string& PrepareError() const { return mPrepareError; }
     Stmt& Int(int64_t v) {
         sqlite3_bind_int64(mStmt, ++mIndex, v);
         return *this;
@@ -99,6 +103,7 @@ public:
 private:
     sqlite3_stmt* mStmt = nullptr;
     int mIndex = 0;
+    std::string mPrepareError;
 };
 
 std::string Caps(const std::vector<std::string>& caps) {
@@ -160,9 +165,12 @@ struct PlayerInserts {
           players(db, "INSERT INTO players (player, seed, profile, paid, days, sessions, seconds, drops, "
                       "coins_earned, cash_earned, videos, spins, coins_end, cash_end) "
                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)") {}
-    bool Ready() const {
-        return sessions && slotOutcomes && holeHits && videos && minutes && timings && playerDays &&
-               cashoutTargets && players;
+    // Why one did not prepare (a table without a column named); empty when all did.
+    std::string Error() const {
+        for (const Stmt* s : {&sessions, &slotOutcomes, &holeHits, &videos, &minutes, &timings, &playerDays,
+                              &cashoutTargets, &players})
+            if (!*s) return s->PrepareError().empty() ? std::string("cannot prepare") : s->PrepareError();
+        return "";
     }
     Stmt sessions, slotOutcomes, holeHits, videos, minutes, timings, playerDays, cashoutTargets, players;
 };
@@ -478,8 +486,11 @@ std::set<int> Results::DonePlayers() const {
 bool Results::WritePlayer(const PlayerRecord& p, std::string& error) {
     if (!Exec("BEGIN IMMEDIATE", error)) return false;
     PlayerInserts q(mDb);
-    if (!q.Ready() || !WritePlayerRows(q, p)) {
-        error = fmt::format("cannot store player {}: {}", p.player, sqlite3_errmsg(mDb));
+    std::string why = q.Error();
+    // The rows stop at the first that fails: the database's message is still its own.
+    if (why.empty() && !WritePlayerRows(q, p)) why = sqlite3_errmsg(mDb);
+    if (!why.empty()) {
+        error = fmt::format("cannot store player {}: {}", p.player, why);
         std::string ignored;
         Exec("ROLLBACK", ignored);
         return false;

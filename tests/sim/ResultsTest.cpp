@@ -53,6 +53,7 @@ TEST(Results, APlayerIsStoredWholeOrNotAtAll) {
     p.sessions = {Sitting(0, 0, 0, 1), Sitting(0, 1, 1, 2), Sitting(0, 1, 2, 3)}; // the third repeats a key
     EXPECT_FALSE(r.WritePlayer(p, error));
     EXPECT_NE(error.find("player 7"), std::string::npos) << error;
+    EXPECT_NE(error.find("UNIQUE constraint failed: sessions"), std::string::npos) << error;
     for (const std::string& t : Results::Tables()) {
         if (t == "study") continue;
         EXPECT_EQ(Count(r, "SELECT count(*) FROM " + t), 0) << t;
@@ -142,4 +143,13 @@ TEST(Results, ValuesGoToTheirColumnsByName) {
               771);
     EXPECT_EQ(Count(merged, "SELECT coins_end FROM players WHERE player = 3"), 250);
     EXPECT_EQ(Count(merged, "SELECT sessions FROM players WHERE player = 3"), 1);
+
+    // A table without one of the columns refuses the player, naming it.
+    ASSERT_EQ(sqlite3_exec(merged.Handle(), "DROP TABLE videos; CREATE TABLE videos (player INTEGER)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    p.player = 4;
+    EXPECT_FALSE(merged.WritePlayer(p, error));
+    EXPECT_NE(error.find("has no column named day"), std::string::npos) << error;
+    EXPECT_EQ(Count(merged, "SELECT count(*) FROM sessions WHERE player = 4"), 0);
 }

@@ -138,33 +138,24 @@ bool ReadAll(const fs::path& p, std::string& out) {
     out = ss.str();
     return true;
 }
-} // namespace
 
-json ReportData(const std::string& dbPath, const std::string& label, std::string& error) {
-    Results r;
-    if (!r.Open(dbPath, error)) return nullptr;
-    sqlite3* db = r.Handle();
-    auto study = r.Study();
-    const int days = std::atoi(study["days"].c_str());
-    json out;
-    out["label"] = label;
-    json st = json::object();
-    for (auto& [k, v] : study)
-        if (k != "slot_table" && k != "hole_table") st[k] = v;
-    out["study"] = st;
-    {
-        Query q(db,
-                "SELECT count(*), coalesce(sum(paid),0), coalesce(sum(sessions),0), coalesce(sum(seconds),0) "
+// How many players, paid installs, sittings and game hours the study holds.
+json Totals(sqlite3* db) {
+    json t;
+    Query q(db, "SELECT count(*), coalesce(sum(paid),0), coalesce(sum(sessions),0), coalesce(sum(seconds),0) "
                 "FROM players");
-        q.Step();
-        out["playersDone"] = q.I(0);
-        out["paidPlayers"] = q.I(1);
-        out["sessions"] = q.I(2);
-        out["gameHours"] = q.D(3) / 3600;
-    }
-    out["days"] = days;
+    q.Step();
+    t["playersDone"] = q.I(0);
+    t["paidPlayers"] = q.I(1);
+    t["sessions"] = q.I(2);
+    t["gameHours"] = q.D(3) / 3600;
+    return t;
+}
 
-    // Distributions per day of the state at the end of each day.
+// Distributions per day of the state at the end of each day and of what was earned, the
+// same by install kind, and how many player-days saw how many videos.
+json DayDistributions(sqlite3* db, int days) {
+    json out;
     std::map<std::string, std::vector<std::vector<double>>> perDay;
     const std::vector<std::string> stateCols{"coins_end", "cash_end", "balls_end", "chances_end"};
     const std::vector<std::string> countCols{"videos", "coins_earned", "cash_earned", "drops", "spins"};
@@ -180,30 +171,27 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
         groupVideos[g].assign(static_cast<size_t>(days), {});
     }
     std::map<int, int> videoHistogram;
-    {
-        Query q(
-            db,
+    Query q(db,
             "SELECT d.day, d.coins_end, d.cash_end, d.balls_end, d.chances_end, d.videos, d.coins_earned, "
             "d.cash_earned, d.drops, d.spins, d.fevers, d.seconds, p.paid FROM player_days d "
             "JOIN players p USING (player)");
-        while (q.Step()) {
-            size_t d = static_cast<size_t>(q.I(0));
-            if (d >= static_cast<size_t>(days)) continue;
-            // Only paid installs can earn cash: the cash figures are theirs alone.
-            const bool paid = q.I(12) != 0;
-            auto mine = [&](const std::string& col) { return paid || col.rfind("cash", 0) != 0; };
-            for (size_t c = 0; c < stateCols.size(); ++c)
-                if (!q.Null(static_cast<int>(c) + 1) && mine(stateCols[c]))
-                    perDay[stateCols[c]][d].push_back(q.D(static_cast<int>(c) + 1));
-            for (size_t c = 0; c < countCols.size(); ++c)
-                if (mine(countCols[c])) perDay[countCols[c]][d].push_back(q.D(static_cast<int>(c) + 5));
-            if (q.D(11) > 0) perDay["fever_per_hour"][d].push_back(q.D(10) * 3600 / q.D(11));
-            int g = static_cast<int>(q.I(12)) ? 1 : 0;
-            groupCoins[g][d].push_back(q.D(6));
-            groupCash[g][d].push_back(q.D(7));
-            groupVideos[g][d].push_back(q.D(5));
-            ++videoHistogram[static_cast<int>(q.I(5))];
-        }
+    while (q.Step()) {
+        size_t d = static_cast<size_t>(q.I(0));
+        if (d >= static_cast<size_t>(days)) continue;
+        // Only paid installs can earn cash: the cash figures are theirs alone.
+        const bool paid = q.I(12) != 0;
+        auto mine = [&](const std::string& col) { return paid || col.rfind("cash", 0) != 0; };
+        for (size_t c = 0; c < stateCols.size(); ++c)
+            if (!q.Null(static_cast<int>(c) + 1) && mine(stateCols[c]))
+                perDay[stateCols[c]][d].push_back(q.D(static_cast<int>(c) + 1));
+        for (size_t c = 0; c < countCols.size(); ++c)
+            if (mine(countCols[c])) perDay[countCols[c]][d].push_back(q.D(static_cast<int>(c) + 5));
+        if (q.D(11) > 0) perDay["fever_per_hour"][d].push_back(q.D(10) * 3600 / q.D(11));
+        int g = static_cast<int>(q.I(12)) ? 1 : 0;
+        groupCoins[g][d].push_back(q.D(6));
+        groupCash[g][d].push_back(q.D(7));
+        groupVideos[g][d].push_back(q.D(5));
+        ++videoHistogram[static_cast<int>(q.I(5))];
     }
     json pd = json::object();
     for (auto& [k, v] : perDay)
@@ -219,102 +207,125 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
                                           {"cash_earned", Bands(groupCash[g])},
                                           {"videos", Bands(groupVideos[g])}};
     out["groups"] = groups;
+    return out;
+}
 
-    // Sittings that ran out of balls, and the time without a ball to drop.
-    {
-        json share = json::array(), seconds = json::array();
-        for (int d = 0; d < days; ++d) {
-            Query q(db, fmt::format("SELECT count(*), coalesce(sum(no_ball_seconds > 0),0), "
-                                    "coalesce(avg(no_ball_seconds),0) FROM sessions WHERE day = {}",
-                                    d));
-            q.Step();
-            share.push_back(q.I(0) ? static_cast<double>(q.I(1)) / static_cast<double>(q.I(0)) : 0);
-            seconds.push_back(q.D(2));
-        }
-        out["outOfBalls"] = {{"share", share}, {"seconds", seconds}};
+// Sittings that ran out of balls, and the time without a ball to drop.
+json OutOfBalls(sqlite3* db, int days) {
+    json share = json::array(), seconds = json::array();
+    for (int d = 0; d < days; ++d) {
+        Query q(db, fmt::format("SELECT count(*), coalesce(sum(no_ball_seconds > 0),0), "
+                                "coalesce(avg(no_ball_seconds),0) FROM sessions WHERE day = {}",
+                                d));
+        q.Step();
+        share.push_back(q.I(0) ? static_cast<double>(q.I(1)) / static_cast<double>(q.I(0)) : 0);
+        seconds.push_back(q.D(2));
     }
-    // Fever modes by hour of the day the sitting began.
-    {
-        std::vector<double> fevers(24, 0), hours(24, 0);
-        Query q(db, "SELECT start, fevers, seconds FROM sessions");
-        while (q.Step()) {
-            std::string s = q.T(0);
-            int h = s.size() >= 13 ? std::atoi(s.substr(11, 2).c_str()) : 0;
-            h = std::clamp(h, 0, 23);
-            fevers[static_cast<size_t>(h)] += q.D(1);
-            hours[static_cast<size_t>(h)] += q.D(2) / 3600;
-        }
-        json rate = json::array();
-        for (int h = 0; h < 24; ++h)
-            rate.push_back(hours[static_cast<size_t>(h)] > 0
-                               ? fevers[static_cast<size_t>(h)] / hours[static_cast<size_t>(h)]
-                               : 0);
-        out["feverByHour"] = rate;
+    return {{"share", share}, {"seconds", seconds}};
+}
+
+// Fever modes by hour of the day the sitting began.
+json FeverByHour(sqlite3* db) {
+    std::vector<double> fevers(24, 0), hours(24, 0);
+    Query q(db, "SELECT start, fevers, seconds FROM sessions");
+    while (q.Step()) {
+        std::string s = q.T(0);
+        int h = s.size() >= 13 ? std::atoi(s.substr(11, 2).c_str()) : 0;
+        h = std::clamp(h, 0, 23);
+        fevers[static_cast<size_t>(h)] += q.D(1);
+        hours[static_cast<size_t>(h)] += q.D(2) / 3600;
     }
-    // Slot outcomes by install kind against the table's weights.
-    {
-        json slotTable = json::parse(study["slot_table"], nullptr, false);
-        json obs = {{"organic", json::object()}, {"paid", json::object()}};
-        Query q(db,
-                "SELECT p.paid, s.reward_id, sum(s.count) FROM slot_outcomes s JOIN players p USING (player) "
+    json rate = json::array();
+    for (int h = 0; h < 24; ++h)
+        rate.push_back(hours[static_cast<size_t>(h)] > 0
+                           ? fevers[static_cast<size_t>(h)] / hours[static_cast<size_t>(h)]
+                           : 0);
+    return rate;
+}
+
+// Slot outcomes by install kind against the table's weights.
+json SlotOutcomes(sqlite3* db, const std::string& tableText) {
+    json slotTable = json::parse(tableText, nullptr, false);
+    json obs = {{"organic", json::object()}, {"paid", json::object()}};
+    Query q(db, "SELECT p.paid, s.reward_id, sum(s.count) FROM slot_outcomes s JOIN players p USING (player) "
                 "GROUP BY 1, 2");
-        while (q.Step())
-            obs[q.I(0) ? "paid" : "organic"][std::to_string(q.I(1))] = q.I(2);
-        out["slot"] = {
-            {"observed", obs},
-            {"expected",
-             {{"organic", SlotExpected(slotTable, true)}, {"paid", SlotExpected(slotTable, false)}}}};
+    while (q.Step())
+        obs[q.I(0) ? "paid" : "organic"][std::to_string(q.I(1))] = q.I(2);
+    return {
+        {"observed", obs},
+        {"expected", {{"organic", SlotExpected(slotTable, true)}, {"paid", SlotExpected(slotTable, false)}}}};
+}
+
+// Hole hits by ratio against the hole plans.
+json HoleHits(sqlite3* db, const std::string& tableText) {
+    json holeTable = json::parse(tableText, nullptr, false);
+    json obs = json::object();
+    Query q(db, "SELECT max(ratio, 0), sum(count) FROM hole_hits GROUP BY 1");
+    int64_t windfall = 0;
+    while (q.Step()) {
+        if (q.I(0) == 0)
+            windfall += q.I(1);
+        else
+            obs[std::to_string(q.I(0))] = q.I(1);
     }
-    // Hole hits by ratio against the hole plans.
-    {
-        json holeTable = json::parse(study["hole_table"], nullptr, false);
-        json obs = json::object();
-        Query q(db, "SELECT max(ratio, 0), sum(count) FROM hole_hits GROUP BY 1");
-        int64_t windfall = 0;
-        while (q.Step()) {
-            if (q.I(0) == 0)
-                windfall += q.I(1);
-            else
-                obs[std::to_string(q.I(0))] = q.I(1);
-        }
-        Query w(db,
-                "SELECT coalesce(sum(windfall_holes),0), coalesce(sum(basket),0), coalesce(sum(catch_all),0) "
+    Query w(db, "SELECT coalesce(sum(windfall_holes),0), coalesce(sum(basket),0), coalesce(sum(catch_all),0) "
                 "FROM sessions");
-        w.Step();
-        windfall = std::max<int64_t>(windfall, w.I(0));
-        obs["0"] = windfall;
-        out["holes"] = {{"observed", obs},
-                        {"expected", HoleExpected(holeTable)},
-                        {"basket", w.I(1)},
-                        {"catchAll", w.I(2)}};
-    }
-    // The day each share of a cash-out target is reached: players who reached it by each day's end.
-    {
-        json targets = json::object();
-        Query n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
-        n.Step();
-        const double all = static_cast<double>(n.I(0)), paid = static_cast<double>(n.I(1));
-        for (const char* target : {"cash", "coins"}) {
-            json series = json::object();
-            for (double share : TargetShares()) {
-                json by = json::array();
-                for (int d = 0; d < days; ++d) {
-                    Query q(db, fmt::format(
-                                    "SELECT count(*) FROM cashout_targets t JOIN players p USING (player) "
+    w.Step();
+    windfall = std::max<int64_t>(windfall, w.I(0));
+    obs["0"] = windfall;
+    return {
+        {"observed", obs}, {"expected", HoleExpected(holeTable)}, {"basket", w.I(1)}, {"catchAll", w.I(2)}};
+}
+
+// The day each share of a cash-out target is reached: players who reached it by each day's end.
+json CashoutTargets(sqlite3* db, int days) {
+    json targets = json::object();
+    Query n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
+    n.Step();
+    const double all = static_cast<double>(n.I(0)), paid = static_cast<double>(n.I(1));
+    for (const char* target : {"cash", "coins"}) {
+        json series = json::object();
+        for (double share : TargetShares()) {
+            json by = json::array();
+            for (int d = 0; d < days; ++d) {
+                Query q(db,
+                        fmt::format("SELECT count(*) FROM cashout_targets t JOIN players p USING (player) "
                                     "WHERE target = '{}' AND abs(share - {}) < 1e-9 AND day <= {}{}",
                                     target, share, d, target == std::string("cash") ? " AND p.paid" : ""));
-                    q.Step();
-                    double base = target == std::string("cash") ? paid : all;
-                    by.push_back(base > 0 ? static_cast<double>(q.I(0)) / base : 0);
-                }
-                series[fmt::format("{:g}", share)] = by;
+                q.Step();
+                double base = target == std::string("cash") ? paid : all;
+                by.push_back(base > 0 ? static_cast<double>(q.I(0)) / base : 0);
             }
-            targets[target] = series;
+            series[fmt::format("{:g}", share)] = by;
         }
-        targets["cashTarget"] = kCashTarget;
-        targets["coinTarget"] = kCoinTarget;
-        out["targets"] = targets;
+        targets[target] = series;
     }
+    targets["cashTarget"] = kCashTarget;
+    targets["coinTarget"] = kCoinTarget;
+    return targets;
+}
+} // namespace
+
+json ReportData(const std::string& dbPath, const std::string& label, std::string& error) {
+    Results r;
+    if (!r.Open(dbPath, error)) return nullptr;
+    sqlite3* db = r.Handle();
+    auto study = r.Study();
+    const int days = std::atoi(study["days"].c_str());
+    json out;
+    out["label"] = label;
+    json st = json::object();
+    for (auto& [k, v] : study)
+        if (k != "slot_table" && k != "hole_table") st[k] = v;
+    out["study"] = st;
+    out.update(Totals(db));
+    out["days"] = days;
+    out.update(DayDistributions(db, days));
+    out["outOfBalls"] = OutOfBalls(db, days);
+    out["feverByHour"] = FeverByHour(db);
+    out["slot"] = SlotOutcomes(db, study["slot_table"]);
+    out["holes"] = HoleHits(db, study["hole_table"]);
+    out["targets"] = CashoutTargets(db, days);
     return out;
 }
 

@@ -61,9 +61,13 @@ CREATE TABLE IF NOT EXISTS timings (
 // A prepared statement that binds in order and resets after each step.
 class Stmt {
 public:
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr); }
+    Stmt(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &mStmt, nullptr) != SQLITE_OK) mPrepareError = sqlite3_errmsg(db);
+    }
     ~Stmt() { sqlite3_finalize(mStmt); }
     explicit operator bool() const { return mStmt != nullptr; }
+    // Why it did not prepare (the next statement prepared clears the database's message).
+    const std::string& PrepareError() const { return mPrepareError; }
     Stmt& Int(int64_t v) {
         sqlite3_bind_int64(mStmt, ++mIndex, v);
         return *this;
@@ -99,6 +103,7 @@ public:
 private:
     sqlite3_stmt* mStmt = nullptr;
     int mIndex = 0;
+    std::string mPrepareError;
 };
 
 std::string Caps(const std::vector<std::string>& caps) {
@@ -116,6 +121,283 @@ std::string CsvCell(sqlite3_stmt* s, int c) {
     for (char ch : v)
         q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     return q + "\"";
+}
+
+// A table's columns in this build's schema, as SQL lists them.
+std::string Columns(sqlite3* db, const std::string& table) {
+    std::string out;
+    Stmt s(db, fmt::format("PRAGMA main.table_info({})", table).c_str());
+    while (s && sqlite3_step(s.Raw()) == SQLITE_ROW)
+        out += (out.empty() ? "" : ", ") +
+               std::string(reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), 1)));
+    return out;
+}
+
+// The statements that write one player, prepared once for all its sittings. Each names its
+// columns, so that a table with other columns refuses the row rather than shifting it.
+struct PlayerInserts {
+    explicit PlayerInserts(sqlite3* db)
+        : sessions(db,
+                   "INSERT INTO sessions (player, day, session, start, start_offset, seconds, seed, "
+                   "coins_start, coins_end, cash_start, cash_end, balls_start, balls_end, chances_start, "
+                   "chances_end, gauge_start, gauge_end, level_start, level_end, login_days_start, "
+                   "login_days_end, drops, coins_earned, cash_earned, spins, fevers, videos, regenerated, "
+                   "tasks, lucky_spins, no_ball_seconds, game_days_passed, windfall_holes, basket, "
+                   "catch_all, caps_hit, summary) VALUES (?,?,?,?,?,?,?, ?,?,?,?,?,?,?,?,?,?,?,?,?,?, "
+                   "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+          slotOutcomes(db, "INSERT INTO slot_outcomes (player, day, session, reward_id, count) "
+                           "VALUES (?,?,?,?,?)"),
+          holeHits(db,
+                   "INSERT INTO hole_hits (player, day, session, ratio, count, coins) VALUES (?,?,?,?,?,?)"),
+          videos(db, "INSERT INTO videos (player, day, session, kind, count) VALUES (?,?,?,?,?)"),
+          minutes(db,
+                  "INSERT INTO minutes (player, day, session, minute, coins, cash, balls, chances, gauge, "
+                  "fever, drops) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+          timings(db, "INSERT INTO timings (player, day, session, game_seconds, wall_seconds, cpu_seconds) "
+                      "VALUES (?,?,?,?,?,?)"),
+          playerDays(db,
+                     "INSERT INTO player_days (player, day, sessions, seconds, login_days, drops, "
+                     "coins_earned, cash_earned, videos, spins, fevers, tasks, lucky_spins, regenerated, "
+                     "no_ball_seconds, out_of_balls_sessions, coins_end, cash_end, balls_end, chances_end, "
+                     "caps_hit) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+          cashoutTargets(db, "INSERT INTO cashout_targets (player, target, share, amount, day, session, "
+                             "offset_seconds) VALUES (?,?,?,?,?,?,?)"),
+          players(db, "INSERT INTO players (player, seed, profile, paid, days, sessions, seconds, drops, "
+                      "coins_earned, cash_earned, videos, spins, coins_end, cash_end) "
+                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)") {}
+    // Why one did not prepare (a table without a column named); empty when all did.
+    std::string Error() const {
+        for (const Stmt* s : {&sessions, &slotOutcomes, &holeHits, &videos, &minutes, &timings, &playerDays,
+                              &cashoutTargets, &players})
+            if (!*s) return s->PrepareError().empty() ? std::string("cannot prepare") : s->PrepareError();
+        return "";
+    }
+    Stmt sessions, slotOutcomes, holeHits, videos, minutes, timings, playerDays, cashoutTargets, players;
+};
+
+// A sitting's state at its start and end; where its summary does not report them, the
+// balances carried from the sitting before and what it earned.
+struct Balances {
+    PlayerState start, end;
+    bool full = false; // both reported: the state beyond the balances is known
+};
+
+Balances SittingBalances(const RunResult& r, double coins, double cash) {
+    Balances b;
+    b.full = r.start && r.end;
+    b.start = r.start.value_or(PlayerState{coins, cash});
+    b.end = r.end.value_or(PlayerState{b.start.coins + r.coinsEarned, b.start.cash + r.cashEarned});
+    return b;
+}
+
+int Spins(const RunResult& r) {
+    int spins = 0;
+    for (auto& [id, n] : r.spins)
+        spins += n;
+    return spins;
+}
+
+// What a player did in one game day, summed over its sittings.
+struct DayTotals {
+    int sessions = 0;
+    double seconds = 0, cashEarned = 0, noBall = 0;
+    int64_t drops = 0, coinsEarned = 0;
+    int videos = 0, spins = 0, fevers = 0, tasks = 0, lucky = 0, regen = 0, outOfBalls = 0;
+    bool hasState = false;
+    PlayerState end;
+    std::set<std::string> caps;
+
+    void Add(const SessionRecord& s, const Balances& b, int sittingSpins) {
+        const RunResult& r = s.run;
+        ++sessions;
+        seconds += s.plan.seconds;
+        drops += r.drops;
+        coinsEarned += r.coinsEarned;
+        cashEarned += r.cashEarned;
+        videos += r.videos;
+        spins += sittingSpins;
+        fevers += r.fevers;
+        tasks += r.tasks;
+        lucky += r.luckySpins;
+        regen += r.regenerated;
+        noBall += r.noBallSeconds;
+        outOfBalls += r.noBallSeconds > 0;
+        hasState = b.full;
+        end = b.end;
+        caps.insert(r.capsHit.begin(), r.capsHit.end());
+    }
+};
+
+// What a player did over the whole study.
+struct PlayerTotals {
+    int64_t drops = 0, coins = 0;
+    double cash = 0, seconds = 0;
+    int videos = 0, spins = 0;
+
+    void Add(const SessionRecord& s, int sittingSpins) {
+        drops += s.run.drops;
+        coins += s.run.coinsEarned;
+        cash += s.run.cashEarned;
+        seconds += s.plan.seconds;
+        videos += s.run.videos;
+        spins += sittingSpins;
+    }
+};
+
+bool InsertSession(Stmt& q, int player, const SessionRecord& s, const Balances& b, int spins) {
+    const RunResult& r = s.run;
+    const PlayerState &st = b.start, &en = b.end;
+    const bool full = b.full;
+    q.Int(player).Int(s.plan.day).Int(s.plan.index).Text(s.start).Int(s.plan.offset).Real(s.plan.seconds);
+    q.Int(static_cast<int64_t>(s.seed));
+    q.Real(st.coins).Real(en.coins).Real(st.cash).Real(en.cash);
+    q.Opt(full, st.balls).Opt(full, en.balls).Opt(full, st.chances).Opt(full, en.chances);
+    q.Opt(full, st.gauge).Opt(full, en.gauge).Opt(full, st.level).Opt(full, en.level);
+    q.Opt(full, st.loginDays).Opt(full, en.loginDays);
+    q.Int(r.drops).Int(r.coinsEarned).Real(r.cashEarned).Int(spins).Int(r.fevers).Int(r.videos);
+    q.Int(r.regenerated).Int(r.tasks).Int(r.luckySpins).Real(r.noBallSeconds).Int(r.gameDaysPassed);
+    q.Int(r.windfallHoles).Int(r.basket).Int(r.catchAll).Text(Caps(r.capsHit)).Text(r.summary);
+    return q.Run();
+}
+
+bool InsertSlotOutcomes(Stmt& q, int player, const SessionRecord& s) {
+    for (auto& [id, n] : s.run.spins)
+        if (!q.Int(player).Int(s.plan.day).Int(s.plan.index).Int(id).Int(n).Run()) return false;
+    return true;
+}
+
+bool InsertHoleHits(Stmt& q, int player, const SessionRecord& s) {
+    const RunResult& r = s.run;
+    for (auto& [ratio, n] : r.holeHits) {
+        auto c = r.holeCoins.find(ratio);
+        q.Int(player).Int(s.plan.day).Int(s.plan.index).Int(ratio).Int(n);
+        if (c == r.holeCoins.end())
+            q.Null();
+        else
+            q.Int(c->second);
+        if (!q.Run()) return false;
+    }
+    return true;
+}
+
+// A summary without videos by kind counts them all as "all".
+bool InsertVideos(Stmt& q, int player, const SessionRecord& s) {
+    const RunResult& r = s.run;
+    if (r.videosByKind.empty())
+        return !r.videos || q.Int(player).Int(s.plan.day).Int(s.plan.index).Text("all").Int(r.videos).Run();
+    for (auto& [kind, n] : r.videosByKind)
+        if (!q.Int(player).Int(s.plan.day).Int(s.plan.index).Text(kind).Int(n).Run()) return false;
+    return true;
+}
+
+bool InsertMinutes(Stmt& q, int player, const SessionRecord& s) {
+    for (const MinuteRow& m : s.run.series) {
+        q.Int(player).Int(s.plan.day).Int(s.plan.index).Int(m.minute).Real(m.coins).Real(m.cash);
+        if (!q.Int(m.balls).Int(m.chances).Int(m.gauge).Int(m.fever).Int(m.drops).Run()) return false;
+    }
+    return true;
+}
+
+bool InsertTiming(Stmt& q, int player, const SessionRecord& s) {
+    return q.Int(player)
+        .Int(s.plan.day)
+        .Int(s.plan.index)
+        .Real(s.plan.seconds)
+        .Real(s.wallSeconds)
+        .Real(s.cpuSeconds)
+        .Run();
+}
+
+// Cash-out targets: the first minute (or, without a series, the end of the sitting) at
+// which a balance reached each share of its target. `reached` holds the shares a sitting
+// before reached.
+bool InsertCashoutTargets(Stmt& q, int player, const SessionRecord& s, const PlayerState& end,
+                          std::set<std::pair<std::string, double>>& reached) {
+    auto mark = [&](const char* target, double total, double amount, int64_t offset) {
+        for (double share : TargetShares()) {
+            if (amount + 1e-9 < share * total || !reached.insert({target, share}).second) continue;
+            if (!q.Int(player)
+                     .Text(target)
+                     .Real(share)
+                     .Real(share * total)
+                     .Int(s.plan.day)
+                     .Int(s.plan.index)
+                     .Int(offset)
+                     .Run())
+                return false;
+        }
+        return true;
+    };
+    for (const MinuteRow& m : s.run.series) {
+        if (!mark("cash", kCashTarget, m.cash, s.plan.offset + m.minute * 60) ||
+            !mark("coins", kCoinTarget, m.coins, s.plan.offset + m.minute * 60))
+            return false;
+    }
+    return mark("cash", kCashTarget, end.cash, s.plan.offset + s.plan.seconds) &&
+           mark("coins", kCoinTarget, end.coins, s.plan.offset + s.plan.seconds);
+}
+
+// A day without a sitting keeps the state of the day before.
+bool InsertPlayerDays(Stmt& q, int player, const std::vector<DayTotals>& days) {
+    PlayerState carry{};
+    bool carryFull = false, any = false;
+    for (size_t d = 0; d < days.size(); ++d) {
+        const DayTotals& y = days[d];
+        if (y.sessions) {
+            carry = y.end;
+            carryFull = y.hasState;
+            any = true;
+        }
+        std::vector<std::string> caps(y.caps.begin(), y.caps.end());
+        q.Int(player)
+            .Int(static_cast<int64_t>(d))
+            .Int(y.sessions)
+            .Real(y.seconds)
+            .Opt(carryFull, carry.loginDays);
+        q.Int(y.drops).Int(y.coinsEarned).Real(y.cashEarned).Int(y.videos).Int(y.spins).Int(y.fevers);
+        q.Int(y.tasks).Int(y.lucky).Int(y.regen).Real(y.noBall).Int(y.outOfBalls);
+        q.Opt(any, carry.coins)
+            .Opt(any, carry.cash)
+            .Opt(carryFull, carry.balls)
+            .Opt(carryFull, carry.chances);
+        if (!q.Text(Caps(caps)).Run()) return false;
+    }
+    return true;
+}
+
+// The player's end balances are known once it played on one of the study's days.
+bool InsertPlayer(Stmt& q, const PlayerRecord& p, const PlayerTotals& t, bool played,
+                  const PlayerState& end) {
+    q.Int(p.player).Int(static_cast<int64_t>(p.seed)).Text(p.profile).Int(p.paid).Int(p.days);
+    q.Int(static_cast<int64_t>(p.sessions.size())).Real(t.seconds).Int(t.drops).Int(t.coins);
+    q.Real(t.cash).Int(t.videos).Int(t.spins).Opt(played, end.coins).Opt(played, end.cash);
+    return q.Run();
+}
+
+// Every row of one player; false at the first that cannot be written.
+bool WritePlayerRows(PlayerInserts& q, const PlayerRecord& p) {
+    std::vector<DayTotals> days(static_cast<size_t>(std::max(p.days, 0)));
+    PlayerTotals total;
+    std::set<std::pair<std::string, double>> reached;
+    // Balances carried from sitting to sitting where a summary does not report them.
+    PlayerState last{};
+    for (const SessionRecord& s : p.sessions) {
+        const Balances b = SittingBalances(s.run, last.coins, last.cash);
+        last = b.end;
+        const int spins = Spins(s.run);
+        if (!InsertSession(q.sessions, p.player, s, b, spins) ||
+            !InsertSlotOutcomes(q.slotOutcomes, p.player, s) || !InsertHoleHits(q.holeHits, p.player, s) ||
+            !InsertVideos(q.videos, p.player, s) || !InsertMinutes(q.minutes, p.player, s) ||
+            !InsertTiming(q.timings, p.player, s) ||
+            !InsertCashoutTargets(q.cashoutTargets, p.player, s, b.end, reached))
+            return false;
+        if (s.plan.day >= 0 && s.plan.day < static_cast<int>(days.size()))
+            days[static_cast<size_t>(s.plan.day)].Add(s, b, spins);
+        total.Add(s, spins);
+    }
+    const bool played =
+        std::any_of(days.begin(), days.end(), [](const DayTotals& y) { return y.sessions > 0; });
+    return InsertPlayerDays(q.playerDays, p.player, days) && InsertPlayer(q.players, p, total, played, last);
 }
 } // namespace
 
@@ -203,175 +485,12 @@ std::set<int> Results::DonePlayers() const {
 
 bool Results::WritePlayer(const PlayerRecord& p, std::string& error) {
     if (!Exec("BEGIN IMMEDIATE", error)) return false;
-    bool ok = true;
-    Stmt ses(mDb, "INSERT INTO sessions VALUES (?,?,?,?,?,?,?, ?,?,?,?,?,?,?,?,?,?,?,?,?,?, "
-                  "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    Stmt slot(mDb, "INSERT INTO slot_outcomes VALUES (?,?,?,?,?)");
-    Stmt hole(mDb, "INSERT INTO hole_hits VALUES (?,?,?,?,?,?)");
-    Stmt vid(mDb, "INSERT INTO videos VALUES (?,?,?,?,?)");
-    Stmt min(mDb, "INSERT INTO minutes VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-    Stmt tim(mDb, "INSERT INTO timings VALUES (?,?,?,?,?,?)");
-    Stmt day(mDb, "INSERT INTO player_days VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    Stmt tgt(mDb, "INSERT INTO cashout_targets VALUES (?,?,?,?,?,?,?)");
-    Stmt ply(mDb, "INSERT INTO players VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    if (!ses || !slot || !hole || !vid || !min || !tim || !day || !tgt || !ply) ok = false;
-
-    // Balances carried from sitting to sitting where a summary does not report them.
-    double coins = 0, cash = 0;
-    struct Day {
-        int sessions = 0;
-        double seconds = 0, cashEarned = 0, noBall = 0;
-        int64_t drops = 0, coinsEarned = 0;
-        int videos = 0, spins = 0, fevers = 0, tasks = 0, lucky = 0, regen = 0, outOfBalls = 0;
-        bool hasState = false;
-        PlayerState end;
-        std::set<std::string> caps;
-    };
-    std::vector<Day> days(static_cast<size_t>(std::max(p.days, 0)));
-    std::map<std::pair<std::string, double>, bool> reached;
-    int64_t totalDrops = 0, totalCoins = 0;
-    double totalCash = 0, totalSeconds = 0;
-    int totalVideos = 0, totalSpins = 0;
-    for (const SessionRecord& s : p.sessions) {
-        if (!ok) break;
-        const RunResult& r = s.run;
-        const int d = s.plan.day, i = s.plan.index;
-        const bool full = r.start && r.end;
-        PlayerState st = r.start.value_or(PlayerState{coins, cash});
-        PlayerState en = r.end.value_or(PlayerState{st.coins + r.coinsEarned, st.cash + r.cashEarned});
-        coins = en.coins;
-        cash = en.cash;
-        int spins = 0;
-        for (auto& [id, n] : r.spins)
-            spins += n;
-        ses.Int(p.player)
-            .Int(d)
-            .Int(i)
-            .Text(s.start)
-            .Int(s.plan.offset)
-            .Real(s.plan.seconds)
-            .Int(static_cast<int64_t>(s.seed));
-        ses.Real(st.coins).Real(en.coins).Real(st.cash).Real(en.cash);
-        ses.Opt(full, st.balls).Opt(full, en.balls).Opt(full, st.chances).Opt(full, en.chances);
-        ses.Opt(full, st.gauge).Opt(full, en.gauge).Opt(full, st.level).Opt(full, en.level);
-        ses.Opt(full, st.loginDays).Opt(full, en.loginDays);
-        ses.Int(r.drops).Int(r.coinsEarned).Real(r.cashEarned).Int(spins).Int(r.fevers).Int(r.videos);
-        ses.Int(r.regenerated).Int(r.tasks).Int(r.luckySpins).Real(r.noBallSeconds).Int(r.gameDaysPassed);
-        ses.Int(r.windfallHoles).Int(r.basket).Int(r.catchAll).Text(Caps(r.capsHit)).Text(r.summary);
-        ok = ok && ses.Run();
-        for (auto& [id, n] : r.spins)
-            ok = ok && slot.Int(p.player).Int(d).Int(i).Int(id).Int(n).Run();
-        for (auto& [ratio, n] : r.holeHits) {
-            auto c = r.holeCoins.find(ratio);
-            hole.Int(p.player).Int(d).Int(i).Int(ratio).Int(n);
-            if (c == r.holeCoins.end())
-                hole.Null();
-            else
-                hole.Int(c->second);
-            ok = ok && hole.Run();
-        }
-        if (r.videosByKind.empty()) {
-            if (r.videos) ok = ok && vid.Int(p.player).Int(d).Int(i).Text("all").Int(r.videos).Run();
-        } else {
-            for (auto& [kind, n] : r.videosByKind)
-                ok = ok && vid.Int(p.player).Int(d).Int(i).Text(kind).Int(n).Run();
-        }
-        for (const MinuteRow& m : r.series)
-            ok = ok && min.Int(p.player)
-                           .Int(d)
-                           .Int(i)
-                           .Int(m.minute)
-                           .Real(m.coins)
-                           .Real(m.cash)
-                           .Int(m.balls)
-                           .Int(m.chances)
-                           .Int(m.gauge)
-                           .Int(m.fever)
-                           .Int(m.drops)
-                           .Run();
-        ok =
-            ok &&
-            tim.Int(p.player).Int(d).Int(i).Real(s.plan.seconds).Real(s.wallSeconds).Real(s.cpuSeconds).Run();
-
-        // Cash-out targets: the first minute (or, without a series, the end of the sitting)
-        // at which a balance reached each share of its target.
-        auto mark = [&](const char* target, double total, double amount, int64_t offset) {
-            for (double share : TargetShares()) {
-                if (amount + 1e-9 < share * total || reached[{target, share}]) continue;
-                reached[{target, share}] = true;
-                ok = ok && tgt.Int(p.player)
-                               .Text(target)
-                               .Real(share)
-                               .Real(share * total)
-                               .Int(d)
-                               .Int(i)
-                               .Int(offset)
-                               .Run();
-            }
-        };
-        for (const MinuteRow& m : r.series) {
-            mark("cash", kCashTarget, m.cash, s.plan.offset + m.minute * 60);
-            mark("coins", kCoinTarget, m.coins, s.plan.offset + m.minute * 60);
-        }
-        mark("cash", kCashTarget, en.cash, s.plan.offset + s.plan.seconds);
-        mark("coins", kCoinTarget, en.coins, s.plan.offset + s.plan.seconds);
-
-        if (d >= 0 && d < static_cast<int>(days.size())) {
-            Day& y = days[static_cast<size_t>(d)];
-            ++y.sessions;
-            y.seconds += s.plan.seconds;
-            y.drops += r.drops;
-            y.coinsEarned += r.coinsEarned;
-            y.cashEarned += r.cashEarned;
-            y.videos += r.videos;
-            y.spins += spins;
-            y.fevers += r.fevers;
-            y.tasks += r.tasks;
-            y.lucky += r.luckySpins;
-            y.regen += r.regenerated;
-            y.noBall += r.noBallSeconds;
-            y.outOfBalls += r.noBallSeconds > 0;
-            y.hasState = full;
-            y.end = en;
-            y.caps.insert(r.capsHit.begin(), r.capsHit.end());
-        }
-        totalDrops += r.drops;
-        totalCoins += r.coinsEarned;
-        totalCash += r.cashEarned;
-        totalSeconds += s.plan.seconds;
-        totalVideos += r.videos;
-        totalSpins += spins;
-    }
-    // A day without a sitting keeps the state of the day before.
-    PlayerState carry{};
-    bool carryFull = false, any = false;
-    for (size_t d = 0; ok && d < days.size(); ++d) {
-        Day& y = days[d];
-        if (y.sessions) {
-            carry = y.end;
-            carryFull = y.hasState;
-            any = true;
-        }
-        std::vector<std::string> caps(y.caps.begin(), y.caps.end());
-        day.Int(p.player)
-            .Int(static_cast<int64_t>(d))
-            .Int(y.sessions)
-            .Real(y.seconds)
-            .Opt(carryFull, carry.loginDays);
-        day.Int(y.drops).Int(y.coinsEarned).Real(y.cashEarned).Int(y.videos).Int(y.spins).Int(y.fevers);
-        day.Int(y.tasks).Int(y.lucky).Int(y.regen).Real(y.noBall).Int(y.outOfBalls);
-        day.Opt(any, carry.coins)
-            .Opt(any, carry.cash)
-            .Opt(carryFull, carry.balls)
-            .Opt(carryFull, carry.chances);
-        ok = ok && day.Text(Caps(caps)).Run();
-    }
-    ply.Int(p.player).Int(static_cast<int64_t>(p.seed)).Text(p.profile).Int(p.paid).Int(p.days);
-    ply.Int(static_cast<int64_t>(p.sessions.size())).Real(totalSeconds).Int(totalDrops).Int(totalCoins);
-    ply.Real(totalCash).Int(totalVideos).Int(totalSpins).Opt(any, coins).Opt(any, cash);
-    ok = ok && ply.Run();
-    if (!ok) {
-        error = fmt::format("cannot store player {}: {}", p.player, sqlite3_errmsg(mDb));
+    PlayerInserts q(mDb);
+    std::string why = q.Error();
+    // The rows stop at the first that fails: the database's message is still its own.
+    if (why.empty() && !WritePlayerRows(q, p)) why = sqlite3_errmsg(mDb);
+    if (!why.empty()) {
+        error = fmt::format("cannot store player {}: {}", p.player, why);
         std::string ignored;
         Exec("ROLLBACK", ignored);
         return false;
@@ -463,7 +582,9 @@ bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) 
         bool ok = Exec("BEGIN", error);
         for (const std::string& t : Tables()) {
             if (!ok || t == "study") continue;
-            ok = Exec(fmt::format("INSERT INTO main.{0} SELECT * FROM shard.{0}", t), error);
+            // By name: a shard whose columns stand in another order cannot shift its values.
+            ok = Exec(fmt::format("INSERT INTO main.{0} ({1}) SELECT {1} FROM shard.{0}", t, Columns(mDb, t)),
+                      error);
             if (!ok) error = fmt::format("{}: {} (the shards overlap?)", inputs[k], error);
         }
         std::string ignored;

@@ -53,6 +53,7 @@ TEST(Results, APlayerIsStoredWholeOrNotAtAll) {
     p.sessions = {Sitting(0, 0, 0, 1), Sitting(0, 1, 1, 2), Sitting(0, 1, 2, 3)}; // the third repeats a key
     EXPECT_FALSE(r.WritePlayer(p, error));
     EXPECT_NE(error.find("player 7"), std::string::npos) << error;
+    EXPECT_NE(error.find("UNIQUE constraint failed: sessions"), std::string::npos) << error;
     for (const std::string& t : Results::Tables()) {
         if (t == "study") continue;
         EXPECT_EQ(Count(r, "SELECT count(*) FROM " + t), 0) << t;
@@ -96,4 +97,59 @@ TEST(Results, AStudyIsContinuedOnlyWithItsOwnParameters) {
     EXPECT_TRUE(r.CheckStudy({{"players", "10"}, {"seed", "1"}, {"shard", "2/2"}}, error)) << error;
     EXPECT_FALSE(r.CheckStudy({{"players", "10"}, {"seed", "2"}}, error));
     EXPECT_NE(error.find("seed was 1, now 2"), std::string::npos) << error;
+}
+
+// A table whose columns stand in another order (an older or a newer build's) still gets
+// each value in its own column, when a player is stored and when shards are merged.
+TEST(Results, ValuesGoToTheirColumnsByName) {
+    TempDir dir;
+    std::string error;
+    PlayerRecord p;
+    p.player = 3;
+    p.seed = 77;
+    p.days = 1;
+    p.profile = "steady";
+    p.paid = true;
+    p.sessions = {Sitting(0, 0, 0, 2)};
+    for (const char* shard : {"a", "b"}) {
+        fs::create_directories(dir.path / shard);
+        Results r;
+        ASSERT_TRUE(r.Open((dir.path / shard / "results.sqlite").string(), error)) << error;
+        ASSERT_TRUE(
+            r.CheckStudy({{"players", "4"}, {"shard", std::string(shard) == "a" ? "1/2" : "2/2"}}, error))
+            << error;
+    }
+    {
+        // Shard b's players table lists its columns backwards.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path / "b" / "results.sqlite").string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DROP TABLE players; CREATE TABLE players (cash_end REAL, coins_end REAL, "
+                               "spins INTEGER, videos INTEGER, cash_earned REAL, coins_earned INTEGER, drops "
+                               "INTEGER, seconds REAL, sessions INTEGER, days INTEGER, paid INTEGER, profile "
+                               "TEXT, seed INTEGER, player INTEGER PRIMARY KEY)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        Results b;
+        ASSERT_TRUE(b.Open((dir.path / "b" / "results.sqlite").string(), error)) << error;
+        ASSERT_TRUE(b.WritePlayer(p, error)) << error;
+        EXPECT_EQ(Count(b, "SELECT seed * 10 + paid FROM players WHERE profile = 'steady'"), 771);
+    }
+    Results merged;
+    ASSERT_TRUE(merged.Open((dir.path / "merged.sqlite").string(), error)) << error;
+    ASSERT_TRUE(merged.Merge({(dir.path / "a").string(), (dir.path / "b").string()}, error)) << error;
+    EXPECT_EQ(Count(merged, "SELECT seed * 10 + paid FROM players WHERE player = 3 AND profile = 'steady'"),
+              771);
+    EXPECT_EQ(Count(merged, "SELECT coins_end FROM players WHERE player = 3"), 250);
+    EXPECT_EQ(Count(merged, "SELECT sessions FROM players WHERE player = 3"), 1);
+
+    // A table without one of the columns refuses the player, naming it.
+    ASSERT_EQ(sqlite3_exec(merged.Handle(), "DROP TABLE videos; CREATE TABLE videos (player INTEGER)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    p.player = 4;
+    EXPECT_FALSE(merged.WritePlayer(p, error));
+    EXPECT_NE(error.find("has no column named day"), std::string::npos) << error;
+    EXPECT_EQ(Count(merged, "SELECT count(*) FROM sessions WHERE player = 4"), 0);
 }

@@ -1,14 +1,13 @@
 #pragma once
-#include <functional>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "cli/Command.h"
 #include "run/ScriptedPlayer.h"
 #include "session/Session.h"
-
-namespace CLI {
-class App;
-}
+#include "session/SessionArguments.h"
 
 namespace quokka::run {
 
@@ -18,19 +17,34 @@ std::optional<double> ParseDuration(const std::string& text);
 std::optional<int64_t> ParseStartTime(const std::string& text);
 
 // `quokka run`: a headless session on game time, played by the scripted player.
-class RunCommand {
+class RunCommand : public cli::Command {
 public:
-    // Adds "run" with its options; `common` adds the options every session command shares.
-    explicit RunCommand(CLI::App& cli,
-                        const std::function<void(CLI::App*, session::SessionOptions&)>& common);
-    bool Parsed() const;
-    const session::SessionOptions& Options() const { return mOptions; }
-    // Runs it; the exit code.
-    int Execute();
+    RunCommand();
+    cli::ExitCode Execute() override;
+
+protected:
+    void Declare(CLI::App& cmd) override;
 
 private:
-    CLI::App* mCmd = nullptr;
-    session::SessionOptions mOptions;
+    struct Plan;
+    struct Progress;
+    struct Pace;
+    using Stop = std::optional<cli::ExitCode>; // the exit code when the run cannot go on
+
+    // Every option is read and checked before anything is touched.
+    Stop ReadOptions(Plan& plan) const;
+    Stop ReadTimes(Plan& plan) const;
+    Stop ReadPlayer(Plan& plan) const;
+    Stop PrepareDataDir(Plan& plan) const;
+    std::string Echo(const Plan& plan) const;
+    Stop OpenSeries(std::ofstream& series) const;
+    Stop PlayLaunch(int launch, Plan& plan, Progress& progress) const;
+    Stop PlayTime(session::Session& session, ScriptedPlayer& player, const Plan& plan, Pace& pace,
+                  Progress& progress) const;
+    static Stop Drain(session::Session& session, const Plan& plan, Pace& pace, Progress& progress);
+    void WriteSummary(Progress& progress, const std::string& echo) const;
+
+    session::SessionArguments mSession;
     std::string mTime = "120", mStart, mGap = "0", mKeep, mPlayerFile, mSeries;
     int mSessions = 1;
     bool mJson = false, mVerbose = false;

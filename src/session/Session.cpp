@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ads/AdCtrl.h"
+#include "cli/ExitCode.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
@@ -178,14 +179,14 @@ void Session::Close() {
 int Session::CloseAndReport() {
     std::string failure = Failure();
     Close();
-    int code = 0;
+    cli::ExitCode code = cli::ExitCode::Done;
     if (!failure.empty()) {
-        code = 3;
+        code = cli::ExitCode::StartUp;
     } else if (failure = PlayerPrefs::Failure(); !failure.empty()) {
-        code = 4; // a write failed during play or in the last save at closing
+        code = cli::ExitCode::NotStored; // a write failed during play or in the last save at closing
     }
-    if (code) std::fprintf(stderr, "quokka: %s\n", failure.c_str());
-    return code;
+    if (code != cli::ExitCode::Done) std::fprintf(stderr, "quokka: %s\n", failure.c_str());
+    return static_cast<int>(code);
 }
 
 int64_t Session::DeviceTicks() const {

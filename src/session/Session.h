@@ -56,7 +56,8 @@ public:
     // Saves progress, closes the store and gives the data directory free.
     void Close();
     // Close when the game stops: says on stderr why, if it failed, and gives the exit code
-    // (3 start-up stopped, 4 progress not stored, else 0).
+    // (cli::ExitCode StartUp, NotStored, else Done).
+    // FIXME: returns a cli::ExitCode once the terminal front end passes one on.
     int CloseAndReport();
 
 private:

@@ -1,13 +1,32 @@
 #pragma once
+#include <string>
+#include <vector>
 
-namespace CLI {
-class App;
-}
+#include "cli/Command.h"
+#include "sim/Study.h"
 
 namespace quokka::sim {
 
-// Adds `quokka sim` (and `quokka sim merge`) to the command line; when parsed it runs
-// and ends the process with the command's exit code.
-void RegisterSimCommand(CLI::App& cli);
+// `quokka sim`: a study of many players, a comparison of two data directories, or
+// (`quokka sim merge`) the joined results of a sharded study.
+class SimCommand : public cli::Command {
+public:
+    SimCommand();
+    cli::ExitCode Execute() override;
+
+protected:
+    void Declare(CLI::App& cmd) override;
+
+private:
+    cli::ExitCode Merge() const;
+
+    StudyOptions mStudy;
+    std::vector<std::string> mCompare;
+    std::string mShard;
+    CLI::App* mMerge = nullptr;
+    std::vector<std::string> mMergeInputs;
+    std::string mMergeOut = "sim-merged";
+    bool mMergeCsv = false;
+};
 
 } // namespace quokka::sim

@@ -1,12 +1,27 @@
 #pragma once
+#include <string>
 
-namespace CLI {
-class App;
-}
+#include "cli/Command.h"
+#include "session/SessionArguments.h"
 
 namespace quokka::web {
 
-// Adds `quokka serve`: the game in real time, drawn by a page in the browser.
-void RegisterServe(CLI::App& cli);
+// `quokka serve`: the game in real time, drawn by a page in the browser.
+class ServeCommand : public cli::Command {
+public:
+    ServeCommand();
+    // Serves until SIGINT or SIGTERM; the game then stores its progress.
+    cli::ExitCode Execute() override;
+
+protected:
+    void Declare(CLI::App& cmd) override;
+
+private:
+    session::SessionArguments mSession;
+    std::string mHost = "127.0.0.1";
+    int mPort = 8480;
+    bool mOpen = false;
+    bool mVerbose = false;
+};
 
 } // namespace quokka::web

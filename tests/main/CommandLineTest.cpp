@@ -69,6 +69,10 @@ TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
         {"run --install paid --time 1", "must be \"organic\" or \"campaign:<file>\", not \"paid\""},
         {"run --install campaign:/nonexistent/c.json --time 1",
          "campaign file not found: /nonexistent/c.json"},
+        // serve takes the session options of run and play, checked the same way
+        {"serve --seed abc", "\"abc\" is not a seed"},
+        {"serve --install paid", "must be \"organic\" or \"campaign:<file>\", not \"paid\""},
+        {"serve --ad-fill 2", "--ad-fill: Value 2 not in range"},
         {"sim --fps 5", "5 is out of range: from 20 to 1000"},
         {"sim --data /nonexistent/data", "Directory does not exist: /nonexistent/data"},
         {"sim --compare " QUOKKA_DATA_DIR " /nonexistent/b", "Directory does not exist: /nonexistent/b"},

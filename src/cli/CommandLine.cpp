@@ -1,4 +1,4 @@
-#include "main/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -77,19 +77,21 @@ const CLI::Validator& Install() {
     return check;
 }
 
-int Parse(CLI::App& app, int argc, char** argv) {
+std::optional<ExitCode> Parse(CLI::App& app, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        app.exit(e); // prints the help
+        return ExitCode::Done;
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        app.exit(e);
+        return ExitCode::Done;
     } catch (const CLI::ParseError& e) {
         if (argc <= 1) {
             std::fprintf(stderr, "quokka: no command given; the commands are: %s\n",
                          SubcommandNames(app).c_str());
             std::fprintf(stderr, "Run with --help for more information.\n");
-            return kUsage;
+            return ExitCode::Usage;
         }
         // An unknown first word is most likely a mistyped subcommand.
         if (argc > 1 && argv[1][0] != '-') {
@@ -100,14 +102,14 @@ int Parse(CLI::App& app, int argc, char** argv) {
                 std::fprintf(stderr, "quokka: unknown command \"%s\"; the commands are: %s\n", argv[1],
                              SubcommandNames(app).c_str());
                 std::fprintf(stderr, "Run with --help for more information.\n");
-                return kUsage;
+                return ExitCode::Usage;
             }
         }
         std::fprintf(stderr, "quokka: %s\n", e.what());
         std::fprintf(stderr, "Run with --help for more information.\n");
-        return kUsage;
+        return ExitCode::Usage;
     }
-    return -1;
+    return std::nullopt;
 }
 
 } // namespace quokka::cli

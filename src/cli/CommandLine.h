@@ -3,10 +3,11 @@
 // and exit codes, the checks of common values in words, and parse errors as exit 1.
 #include <CLI/CLI.hpp>
 
-namespace quokka::cli {
+#include <optional>
 
-// Exit codes of `quokka`.
-enum Exit : int { kDone = 0, kUsage = 1, kDataDir = 2, kStartUp = 3, kStore = 4 };
+#include "cli/ExitCode.h"
+
+namespace quokka::cli {
 
 // Shows every option's default in --help and adds the environment and exit codes after it.
 void Describe(CLI::App& app);
@@ -14,8 +15,8 @@ void Describe(CLI::App& app);
 const CLI::Validator& Seed();
 // An install: "organic" or "campaign:<file>" naming a file that exists.
 const CLI::Validator& Install();
-// Parses; returns -1 to go on, else the exit code (0 after --help, 1 after a usage error,
+// Parses; nothing to go on, else the exit code (Done after --help, Usage after a usage error,
 // with the error and the names of the subcommands when one is unknown).
-int Parse(CLI::App& app, int argc, char** argv);
+std::optional<ExitCode> Parse(CLI::App& app, int argc, char** argv);
 
 } // namespace quokka::cli

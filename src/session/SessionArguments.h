@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+#include "session/Session.h"
+
+namespace CLI {
+class App;
+}
+
+namespace quokka::session {
+
+// The options of every command that plays a session (run, play, serve), declared once
+// with one help text each.
+class SessionArguments {
+public:
+    // Adds --seed, --fps, --data-dir, --install, --ad-fill, --offline and --veteran to `cmd`.
+    void Register(CLI::App& cmd);
+    // Adds --data-dir alone, for a command that uses a data directory without playing.
+    static void RegisterDataDir(CLI::App& cmd, std::string& dataDir);
+
+    SessionOptions& Options() { return mOptions; }
+    const SessionOptions& Options() const { return mOptions; }
+    // A campaign file that cannot be read as attribution data is a bad --install value:
+    // played on, it would pass for an organic install without a word. False after saying so.
+    bool CampaignFileUsable() const;
+
+private:
+    SessionOptions mOptions;
+};
+
+} // namespace quokka::session

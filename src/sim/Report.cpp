@@ -397,31 +397,31 @@ std::string ReportAssetsDir() {
     return "";
 }
 
-int WriteReport(const std::vector<std::pair<std::string, std::string>>& studies, const std::string& outFile,
-                std::string& error) {
+cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
+                          const std::string& outFile, std::string& error) {
     std::string assets = ReportAssetsDir();
     if (assets.empty()) {
         error = "the report's chart library is missing (build the \"sim-report\" target, or set "
                 "QUOKKA_REPORT_DIR); the results are stored, \"quokka sim\" with the same --out writes the "
                 "report";
-        return 3;
+        return cli::ExitCode::StartUp;
     }
     std::string tmpl, lib;
     if (!ReadAll(fs::path(assets) / "template.html", tmpl) ||
         !ReadAll(fs::path(assets) / "chart.umd.min.js", lib)) {
         error = "cannot read the report's template in " + assets;
-        return 3;
+        return cli::ExitCode::StartUp;
     }
     json data;
     data["studies"] = json::array();
     for (auto& [label, db] : studies) {
         json d = ReportData(db, label, error);
-        if (d.is_null()) return 4;
+        if (d.is_null()) return cli::ExitCode::NotStored;
         data["studies"].push_back(d);
     }
     if (studies.size() == 2) {
         data["compare"] = CompareData(studies[0].second, studies[1].second, error);
-        if (data["compare"].is_null()) return 4;
+        if (data["compare"].is_null()) return cli::ExitCode::NotStored;
     }
     // The library's own text may hold "</script"; inside a script element it must not end it.
     std::string safeLib;
@@ -438,7 +438,7 @@ int WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
     size_t li = tmpl.find(libMark);
     if (li == std::string::npos || tmpl.find(dataMark) == std::string::npos) {
         error = "the report's template lacks its placeholders: " + assets + "/template.html";
-        return 3;
+        return cli::ExitCode::StartUp;
     }
     tmpl.replace(li, libMark.size(), safeLib);
     size_t di = tmpl.find(dataMark);
@@ -449,16 +449,16 @@ int WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
         out << tmpl;
         if (!out.flush()) {
             error = "cannot write " + tmp;
-            return 4;
+            return cli::ExitCode::NotStored;
         }
     }
     std::error_code ec;
     fs::rename(tmp, outFile, ec);
     if (ec) {
         error = "cannot write " + outFile + ": " + ec.message();
-        return 4;
+        return cli::ExitCode::NotStored;
     }
-    return 0;
+    return cli::ExitCode::Done;
 }
 
 } // namespace quokka::sim

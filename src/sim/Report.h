@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/ExitCode.h"
+
 namespace quokka::sim {
 
 // The figures of one study's database, as the report's page draws them.
@@ -19,7 +21,7 @@ std::string ReportAssetsDir();
 
 // Writes one self-contained HTML file of the studies (label, results.sqlite), side
 // by side when there are two. Returns an exit code (0 written).
-int WriteReport(const std::vector<std::pair<std::string, std::string>>& studies, const std::string& outFile,
-                std::string& error);
+cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
+                          const std::string& outFile, std::string& error);
 
 } // namespace quokka::sim

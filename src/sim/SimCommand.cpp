@@ -21,11 +21,6 @@ ExitCode Finish(ExitCode rc, const std::string& error) {
     std::fflush(stderr);
     return rc;
 }
-
-// FIXME: the study and the report still give their exit codes as numbers.
-ExitCode Code(int rc) {
-    return static_cast<ExitCode>(rc);
-}
 } // namespace
 
 SimCommand::SimCommand()
@@ -84,9 +79,9 @@ ExitCode SimCommand::Execute() {
     }
     if (!mCompare.empty()) {
         if (o.shards > 1) return Finish(ExitCode::Usage, "--compare and --shard do not go together");
-        return Finish(Code(RunCompare(o, mCompare[0], mCompare[1], error)), error);
+        return Finish(RunCompare(o, mCompare[0], mCompare[1], error), error);
     }
-    const ExitCode rc = Code(RunStudy(o, error));
+    const ExitCode rc = RunStudy(o, error);
     if (rc == ExitCode::Done) std::printf("%s\n", (fs::path(o.out) / "report.html").string().c_str());
     return Finish(rc, error);
 }
@@ -111,7 +106,7 @@ ExitCode SimCommand::Merge() const {
         return Finish(ExitCode::NotStored, error);
     r.Close();
     const ExitCode rc =
-        Code(WriteReport({{"", db.string()}}, (fs::path(mMergeOut) / "report.html").string(), error));
+        WriteReport({{"", db.string()}}, (fs::path(mMergeOut) / "report.html").string(), error);
     if (rc == ExitCode::Done)
         std::printf("merged %zu shards into %s\n", mMergeInputs.size(), db.string().c_str());
     return Finish(rc, error);

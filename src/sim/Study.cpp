@@ -17,6 +17,7 @@
 #include "sim/StudyRun.h"
 
 namespace quokka::sim {
+using cli::ExitCode;
 namespace fs = std::filesystem;
 
 namespace {
@@ -138,8 +139,8 @@ bool WritePlayerFile(const std::string& path, const nlohmann::json& player, std:
 }
 
 // Checks the options and opens the study's database, continuing the study stored there;
-// 0, or the exit code with the reason in error.
-int OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::string& error) {
+// Done, or the exit code with the reason in error.
+ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::string& error) {
     s.data = DataDir(o);
     // A named profile comes from the data played, else from the packaged data (a copy of
     // the data with one table changed need not carry the profiles).
@@ -147,31 +148,31 @@ int OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::string& er
         std::string again;
         if (s.data == engine::Resources::Root() ||
             !Profile::Load(o.profile, engine::Resources::Root(), s.profile, again))
-            return 1;
+            return ExitCode::Usage;
     }
     if (!ParseDate(o.startDate, s.epoch)) {
         error = "--start-date must read YYYY-MM-DD, not \"" + o.startDate + "\"";
-        return 1;
+        return ExitCode::Usage;
     }
     s.binary = o.binary.empty() ? SelfPath() : o.binary;
     std::error_code ec;
     fs::create_directories(fs::path(o.out) / "players", ec);
     if (ec) {
         error = "cannot create " + o.out + ": " + ec.message();
-        return 4;
+        return ExitCode::NotStored;
     }
     s.campaign = (fs::path(s.data) / "campaigns" / "paid.json").string();
     if (o.paidShare > 0 && !fs::is_regular_file(s.campaign)) {
         error = "no campaign file for paid installs: " + s.campaign;
-        return 3;
+        return ExitCode::StartUp;
     }
-    if (!db.Open((fs::path(o.out) / "results.sqlite").string(), error)) return 4;
+    if (!db.Open((fs::path(o.out) / "results.sqlite").string(), error)) return ExitCode::NotStored;
     auto params = StudyParams(o, s.profile);
     s.features = ProbeRun(s.binary);
     params["run_features"] = s.features.Text();
-    if (!db.CheckStudy(params, error)) return 1;
+    if (!db.CheckStudy(params, error)) return ExitCode::Usage;
     s.playerFile = (fs::path(o.out) / "player.json").string();
-    return WritePlayerFile(s.playerFile, s.profile.player, error) ? 0 : 4;
+    return WritePlayerFile(s.playerFile, s.profile.player, error) ? ExitCode::Done : ExitCode::NotStored;
 }
 
 PlayerPlan PlanPlayers(const StudyOptions& o, const Profile& profile, const Results& db) {
@@ -190,38 +191,38 @@ PlayerPlan PlanPlayers(const StudyOptions& o, const Profile& profile, const Resu
 }
 
 // After the last player: the CSV files and the report, or, stopped early, how to go on.
-int FinishStudy(const StudyOptions& o, Results& db, std::string& error) {
+ExitCode FinishStudy(const StudyOptions& o, Results& db, std::string& error) {
     if (StudyRun::Stopped()) {
         error = fmt::format("stopped; {} players are stored, the same command continues",
                             db.DonePlayers().size());
-        return 1;
+        return ExitCode::Usage;
     }
-    if (o.csv && !db.ExportCsv((fs::path(o.out) / "csv").string(), error)) return 4;
+    if (o.csv && !db.ExportCsv((fs::path(o.out) / "csv").string(), error)) return ExitCode::NotStored;
     db.Close();
     return WriteReport({{"", (fs::path(o.out) / "results.sqlite").string()}},
                        (fs::path(o.out) / "report.html").string(), error);
 }
 } // namespace
 
-int RunStudy(const StudyOptions& o, std::string& error) {
+ExitCode RunStudy(const StudyOptions& o, std::string& error) {
     StudySetup setup;
     Results db;
-    if (int rc = OpenStudy(o, setup, db, error); rc != 0) return rc;
+    if (ExitCode rc = OpenStudy(o, setup, db, error); rc != ExitCode::Done) return rc;
     const PlayerPlan plan = PlanPlayers(o, setup.profile, db);
     ScratchGuard scratch{MakeScratch(o, plan.jobs)};
     StudyRun run(o, setup, plan, db, scratch.dir);
-    if (int rc = run.Play(error); rc != 0) return rc;
+    if (ExitCode rc = run.Play(error); rc != ExitCode::Done) return rc;
     return FinishStudy(o, db, error);
 }
 
-int RunCompare(StudyOptions o, const std::string& a, const std::string& b, std::string& error) {
+ExitCode RunCompare(StudyOptions o, const std::string& a, const std::string& b, std::string& error) {
     const std::string out = o.out;
     std::vector<std::pair<std::string, std::string>> studies;
     for (auto [label, dir] : {std::pair{"a", a}, std::pair{"b", b}}) {
         StudyOptions s = o;
         s.dataDir = dir;
         s.out = (fs::path(out) / label).string();
-        if (int rc = RunStudy(s, error); rc != 0) return rc;
+        if (ExitCode rc = RunStudy(s, error); rc != ExitCode::Done) return rc;
         studies.push_back({fmt::format("{} ({})", label == std::string("a") ? "A" : "B", dir),
                            (fs::path(s.out) / "results.sqlite").string()});
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExitCode.h"
 #include "sim/Profile.h"
 
 namespace quokka::sim {
@@ -44,11 +45,12 @@ std::string SelfPath();
 
 // Runs (or continues) a study into options.out: results.sqlite, report.html and, with
 // csv, csv/. Returns the program's exit code; error holds the reason when it is not 0.
-int RunStudy(const StudyOptions& options, std::string& error);
+cli::ExitCode RunStudy(const StudyOptions& options, std::string& error);
 
 // Plays the study twice, on data directories a and b, into out/a and out/b, and writes
 // one report of both with their differences.
-int RunCompare(StudyOptions options, const std::string& a, const std::string& b, std::string& error);
+cli::ExitCode RunCompare(StudyOptions options, const std::string& a, const std::string& b,
+                         std::string& error);
 
 // The parameters that make a study what it is (stored in its database).
 std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p);

@@ -46,7 +46,7 @@ bool StudyRun::Stopped() {
     return gStop;
 }
 
-int StudyRun::Play(std::string& error) {
+cli::ExitCode StudyRun::Play(std::string& error) {
     gStop = false;
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -65,11 +65,8 @@ int StudyRun::Play(std::string& error) {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     if (mO.progress) PrintProgress(true);
-    if (mExitCode != 0) {
-        error = mFirstError;
-        return mExitCode;
-    }
-    return 0;
+    if (mExitCode != cli::ExitCode::Done) error = mFirstError;
+    return mExitCode;
 }
 
 void StudyRun::Work(size_t w) {
@@ -139,7 +136,10 @@ bool StudyRun::PlaySession(size_t w, const PlayerRecord& rec, const fs::path& di
     if (gStop) return false;
     if (c.status != 0) {
         std::string why = LastLine(ReadFile(dir / "stderr.txt"));
-        int code = c.status == 2 || c.status == 3 || c.status == 4 ? c.status : 1;
+        // The run's own reasons pass through; anything else (a crash, a signal) is the study's failure.
+        const cli::ExitCode code = c.status == 2 || c.status == 3 || c.status == 4
+                                       ? static_cast<cli::ExitCode>(c.status)
+                                       : cli::ExitCode::Usage;
         KeepFailed(dir, rec.player);
         Fail(code, fmt::format("player {} session {} ({}): quokka run exited with {}{}", rec.player, number,
                                s.start, c.status, why.empty() ? "" : ": " + why));
@@ -149,7 +149,7 @@ bool StudyRun::PlaySession(size_t w, const PlayerRecord& rec, const fs::path& di
     if (!s.run.ParseSummary(ReadFile(dir / "summary.json"), why) ||
         (mSetup.features.series && !s.run.ParseSeries(ReadFile(dir / "series.csv"), why))) {
         KeepFailed(dir, rec.player);
-        Fail(1, fmt::format("player {} session {}: {}", rec.player, number, why));
+        Fail(cli::ExitCode::Usage, fmt::format("player {} session {}: {}", rec.player, number, why));
         return false;
     }
     s.wallSeconds = c.wall;
@@ -161,7 +161,7 @@ bool StudyRun::Store(const PlayerRecord& rec) {
     std::lock_guard lock(mMutex);
     std::string why;
     if (mDb.WritePlayer(rec, why)) return true;
-    FailLocked(4, why);
+    FailLocked(cli::ExitCode::NotStored, why);
     return false;
 }
 
@@ -174,13 +174,13 @@ void StudyRun::KeepFailed(const fs::path& dir, int index) const {
     fs::copy(dir, kept, fs::copy_options::recursive, ec);
 }
 
-void StudyRun::Fail(int code, const std::string& why) {
+void StudyRun::Fail(cli::ExitCode code, const std::string& why) {
     std::lock_guard lock(mMutex);
     FailLocked(code, why);
 }
 
-void StudyRun::FailLocked(int code, const std::string& why) {
-    if (mExitCode == 0) {
+void StudyRun::FailLocked(cli::ExitCode code, const std::string& why) {
+    if (mExitCode == cli::ExitCode::Done) {
         mExitCode = code;
         mFirstError = why;
     }

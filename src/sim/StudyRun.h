@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExitCode.h"
 #include "sim/Profile.h"
 #include "sim/Results.h"
 #include "sim/Study.h"
@@ -44,7 +45,7 @@ public:
              const std::string& scratch);
 
     // 0 once every worker has ended, or the first failure's exit code with its reason.
-    int Play(std::string& error);
+    cli::ExitCode Play(std::string& error);
     // Whether the study stopped before its last player.
     static bool Stopped();
 
@@ -57,8 +58,8 @@ private:
                      SessionRecord& s);
     bool Store(const PlayerRecord& rec);
     void KeepFailed(const std::filesystem::path& dir, int index) const;
-    void Fail(int code, const std::string& why);
-    void FailLocked(int code, const std::string& why);
+    void Fail(cli::ExitCode code, const std::string& why);
+    void FailLocked(cli::ExitCode code, const std::string& why);
     void Watch();
     void PrintProgress(bool last) const;
 
@@ -77,7 +78,7 @@ private:
     std::atomic<int64_t> mGameSecondsDone{0};
     std::atomic<int64_t> mPlannedDone{0};
     std::mutex mMutex; // the database and the first failure
-    int mExitCode = 0;
+    cli::ExitCode mExitCode = cli::ExitCode::Done;
     std::string mFirstError;
 };
 

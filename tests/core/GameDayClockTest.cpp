@@ -24,11 +24,9 @@ protected:
         GameFixture::SetUp();
         SecureClock::SetSource({});
         Clock::SetBootSource([this] { return boot; }, [] { return std::string("boot-a"); });
-        SecureClock::Reset();
     }
     void TearDown() override {
         Clock::SetBootSource({}, {});
-        SecureClock::Reset();
         GameFixture::TearDown();
     }
     void Launch() {
@@ -42,7 +40,7 @@ protected:
         SecureClock::Reset();
         ReopenPrefs();
         core::PropCtrl::Reset();
-        core::LogicCtrl::ResetForTests();
+        core::LogicCtrl::Reset();
         productreward::ProductRewardCtrl::Reset();
         core::DataMgr::s_RewardPoolList.clear();
         Launch();

@@ -31,7 +31,7 @@ protected:
     void Restart(bool withPools = true) {
         ReopenPrefs();
         PropCtrl::Reset();
-        LogicCtrl::ResetForTests();
+        LogicCtrl::Reset();
         quokka::productreward::ProductRewardCtrl::Reset();
         DataMgr::s_RewardPoolList.clear();
         Launch(withPools);

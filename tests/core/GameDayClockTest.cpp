@@ -36,13 +36,7 @@ protected:
         core::PropCtrl::InitData();
     }
     void Relaunch() {
-        SecureClock::Persist();
-        SecureClock::Reset();
-        ReopenPrefs();
-        core::PropCtrl::Reset();
-        core::LogicCtrl::Reset();
-        productreward::ProductRewardCtrl::Reset();
-        core::DataMgr::s_RewardPoolList.clear();
+        RestartProcess();
         Launch();
     }
     int64_t boot = TimeSpan::FromHours(2).ticks;

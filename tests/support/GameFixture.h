@@ -84,6 +84,14 @@ protected:
         ASSERT_TRUE(engine::PlayerPrefs::Open((dir / "prefs.sqlite").string()));
     }
 
+    // A restart of the program on the same data: what it keeps in memory is forgotten, the
+    // store and the tamper-resistant clock's last time are written first.
+    void RestartProcess() {
+        engine::SecureClock::Persist();
+        engine::ProcessState::Reset();
+        ASSERT_TRUE(engine::PlayerPrefs::Open((dir / "prefs.sqlite").string()));
+    }
+
     static void AdvanceClock(double seconds) { sNow = sNow.AddSeconds(seconds); }
 };
 

@@ -36,7 +36,7 @@ void StartBoardStage(const std::filesystem::path& dir, unsigned seed) {
     PlayerPrefs::DeleteAll();
     Random::InitState(seed);
     core::GameMain::IsMoneyUser = false;
-    core::LogicCtrl::ResetForTests();
+    core::LogicCtrl::Reset();
     core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
     auto& logic = *core::LogicCtrl::sInstance;
     logic.cashHelpList.emplace_back(Json{{"id", 1}, {"money", 50}, {"Value", 0.01}});

@@ -3,6 +3,7 @@
 #include "ads/AdsHelper.h"
 #include "ads/AdsManager.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/store/PlayerPrefs.h"
@@ -116,5 +117,10 @@ bool AdCtrl::TryShowInsertAd2(Action success, Action failed) {
 void AdCtrl::ShowBannerAd(bool) {
     AdsManager::Instance()->SetBADVisiable(false);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &AdCtrl::ResetStatics};
+} // namespace
 
 } // namespace quokka::ads

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/PropCtrl.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "foundation/Log.h"
@@ -315,5 +316,10 @@ void AdsManager::Protocol105(const std::string& statisticsEvent, const std::stri
     else
         gamesdk::GameSdkManager::Instance()->Protocol105(params);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       [] { AdsManager::sProtocol105Sink = nullptr; }};
+} // namespace
 
 } // namespace quokka::ads

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/CRewardPool.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Resources.h"
 
 namespace quokka::core {
@@ -109,5 +110,10 @@ std::string DataMgr::GetString(const Json& row, const std::string& key) {
 void DataMgr::InitRewardPool() {
     LoadRows("Magnate_Windfall", s_RewardPoolList);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       [] { DataMgr::s_RewardPoolList.clear(); }};
+} // namespace
 
 } // namespace quokka::core

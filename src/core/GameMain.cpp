@@ -9,6 +9,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Resources.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -196,5 +197,10 @@ void GameMain::ResetStatics() {
     dLastExitTime.clear();
     Startup() = StartupState{};
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &GameMain::ResetStatics};
+} // namespace
 
 } // namespace quokka::core

@@ -7,6 +7,7 @@
 #include "core/GameMain.h"
 #include "core/ToolUnit.h"
 #include "engine/base/Math.h"
+#include "engine/base/ProcessState.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "ui/AudioMgr.h"
@@ -48,7 +49,7 @@ void LogicCtrl::Init() {
     sInstance->InitData();
 }
 
-void LogicCtrl::ResetForTests() {
+void LogicCtrl::Reset() {
     sInstance.reset();
     noWalletReported = false;
 }
@@ -381,5 +382,9 @@ float LogicCtrl::CashBalance() const {
         foundation::Log::W("LogicCtrl: no wallet yet; cash balance read as 0");
     return 0;
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, &LogicCtrl::Reset};
+} // namespace
 
 } // namespace quokka::core

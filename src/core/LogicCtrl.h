@@ -29,8 +29,8 @@ public:
 
     // Creates the instance when missing, then loads tables and stored counters.
     static void Init();
-    // Forgets the instance (tests).
-    static void ResetForTests();
+    // Forgets the instance and the warnings given, as a new process has neither.
+    static void Reset();
 
     void InitData();
     void InitJsonData();

@@ -8,6 +8,7 @@
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
@@ -243,5 +244,9 @@ void PropCtrl::Reset() {
     s_TodayRewardPoolCount.clear();
     s_LifeRewardPoolCount.clear();
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, &PropCtrl::Reset};
+} // namespace
 
 } // namespace quokka::core

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "foundation/Log.h"
@@ -247,5 +248,10 @@ void AsyncTaskScheduler::Update() {
         }
     }
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &AsyncTaskScheduler::ResetStatics};
+} // namespace
 
 } // namespace quokka::foundation

@@ -1,8 +1,11 @@
 #include "foundation/EventDispatcher.h"
 
+#include "engine/base/ProcessState.h"
+
 namespace quokka::foundation {
 
 std::map<std::string, EventDispatcher<>::Chain>& EventDispatcher<>::sEventDict() {
+    static const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, &Reset};
     static auto* dict = new std::map<std::string, Chain>();
     return *dict;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ProcessState.h"
 #include "engine/scene/SceneObject.h"
 #include "foundation/AsyncTaskScheduler.h"
 #include "foundation/EventRemover.h"
@@ -77,11 +78,14 @@ public:
         auto it = sEventDict().find(eventName);
         return it == sEventDict().end() ? 0 : it->second.size();
     }
-    // Forgets every registration of this registry (tests).
+    // Forgets every registration of this registry.
     static void Reset() { sEventDict().clear(); }
 
     // Never freed: removers in objects torn down at exit may still call Remove.
     static std::map<std::string, Chain>& sEventDict() {
+        // One registration per registry, made on its first use.
+        static const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                                      &Reset};
         static auto* dict = new std::map<std::string, Chain>();
         return *dict;
     }

@@ -16,6 +16,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/DateTime.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 
 namespace quokka::foundation {
 namespace {
@@ -392,5 +393,10 @@ std::vector<std::string> RecyclerFile::ReadAllItems() {
         std::rotate(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(*boundary), items.end());
     return items;
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Stores,
+                                                       &RecyclerFile::CloseAll};
+} // namespace
 
 } // namespace quokka::foundation

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/base/Application.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Time.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
@@ -66,5 +67,10 @@ void AppsFlyerTrackerCallbacks::onOpenStoreLinkGenerated(const std::string& link
 void AppsFlyerTrackerCallbacks::printCallback(const std::string& message) {
     foundation::Log::I(message);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{
+    engine::ProcessState::Stage::Game, [] { AppsFlyerTrackerCallbacks::sLogEnabled = false; }};
+} // namespace
 
 } // namespace quokka::gamesdk

@@ -1,9 +1,14 @@
 #include "host/AppUtils.h"
 
 #include "engine/base/Application.h"
+#include "engine/base/ProcessState.h"
 #include "foundation/Log.h"
 
 namespace quokka::host {
+
+int AppUtils::sHasHost = 0;
+float AppUtils::sScreenDensity = 0;
+
 using platform::HostArgs;
 using platform::HostBridge;
 using platform::HostValue;
@@ -183,5 +188,13 @@ void AppUtils::GotoPlayStore() {
 bool AppUtils::IsNetworkConnected() {
     return engine::Application::InternetReachability() != engine::NetworkReachability::NotReachable;
 }
+
+namespace {
+// The host's answers are cached: they go with the host bridge's classes.
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, [] {
+                                                           AppUtils::sHasHost = 0;
+                                                           AppUtils::sScreenDensity = 0;
+                                                       }};
+} // namespace
 
 } // namespace quokka::host

@@ -11,8 +11,9 @@ namespace quokka::host {
 // class or method raise platform::HostError; only HasHost catches it.
 class AppUtils {
 public:
-    static inline int sHasHost = 0; // 0 untested, 1 host answers, -1 no host
-    static inline float sScreenDensity = 0;
+    // Defined beside their reset, so that a program using them resets them.
+    static int sHasHost; // 0 untested, 1 host answers, -1 no host
+    static float sScreenDensity;
 
     static platform::HostValue GetContext();
     static bool HasHost();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 
 namespace quokka::platform {
 namespace {
@@ -423,5 +424,9 @@ void AdNetwork::RemoveListener(int id) {
     std::erase_if(mRewardedListeners, byId);
     std::erase_if(mBannerListeners, byId);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, &AdNetwork::Reset};
+} // namespace
 
 } // namespace quokka::platform

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/store/PlayerPrefs.h"
@@ -124,5 +125,9 @@ bool AppsFlyer::ConversionData(std::string& data, std::string& error) {
     data = j.dump();
     return true;
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, &AppsFlyer::Reset};
+} // namespace
 
 } // namespace quokka::platform

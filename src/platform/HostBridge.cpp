@@ -4,6 +4,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 
@@ -141,5 +142,9 @@ void HostBridge::InstallDesktopHost() {
     RegisterStaticMethod(util, "getScreenHeight",
                          [](HostObject*, const HostArgs&) { return HostValue{Screen::Height()}; });
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game, &HostBridge::Clear};
+} // namespace
 
 } // namespace quokka::platform

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 
 namespace quokka::platform {
 namespace {
@@ -168,5 +169,10 @@ int RemoteConfigClient::FetchCount() const {
     std::lock_guard lock(mMutex);
     return mFetches;
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &RemoteConfigClient::Reset};
+} // namespace
 
 } // namespace quokka::platform

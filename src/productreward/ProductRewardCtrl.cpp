@@ -7,6 +7,7 @@
 #include "core/ToolUnit.h"
 #include "engine/base/Debug.h"
 #include "engine/base/Math.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
 #include "engine/store/PlayerPrefs.h"
@@ -231,5 +232,10 @@ bool ProductRewardCtrl::IsCanSign() const {
     int day = GetSignDay();
     return day < PlayerPrefs::GetInt(kActiveDay, 0) && day < kMaxSignDays;
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &ProductRewardCtrl::Reset};
+} // namespace
 
 } // namespace quokka::productreward

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/base/ProcessState.h"
 #include "foundation/Log.h"
 #include "records/ByteUtil.h"
 #include "records/RecordFile.h"
@@ -34,7 +35,7 @@ void IntRecorder::DeleteFile(const std::string& fileName) {
     detail::RemoveFile(detail::RecordsDirectory() + "/" + fileName);
 }
 
-void IntRecorder::ResetForTests() {
+void IntRecorder::CloseAll() {
     auto files = sFiles();
     for (auto& [name, file] : files)
         file->CloseFile();
@@ -131,5 +132,10 @@ void IntRecorder::CloseFile() {
         sFiles().erase(it);
     foundation::EventDispatcher<>::RemoveOnClear(mOnClear);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Stores,
+                                                       &IntRecorder::CloseAll};
+} // namespace
 
 } // namespace quokka::records

@@ -27,7 +27,8 @@ public:
     static std::shared_ptr<IntRecorder> GetFile(const std::string& fileName, int version = 0);
     // Closes an open recorder of that name and deletes its file.
     static void DeleteFile(const std::string& fileName);
-    static void ResetForTests();
+    // Closes every open recorder; GetFile opens them again.
+    static void CloseAll();
 
     int Count() const { return static_cast<int>(mValues.size()); }
     // The value at the index; throws outside 0..Count()-1.

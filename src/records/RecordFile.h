@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/ProcessState.h"
 #include "foundation/EventDispatcher.h"
 #include "foundation/Log.h"
 #include "records/ByteFileRecorder.h"
@@ -44,6 +45,9 @@ public:
 
     // The open file of that name, or a newly opened one.
     static std::shared_ptr<RecordFile> GetFile(const std::string& fileName) {
+        // One registration per record type, made when the type first opens a file.
+        static const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Stores,
+                                                                      &ForgetAll};
         if (auto it = sFiles.find(fileName); it != sFiles.end()) return it->second;
         std::shared_ptr<RecordFile> file(new RecordFile(fileName));
         std::weak_ptr<RecordFile> weak = file;
@@ -63,8 +67,8 @@ public:
         }
         detail::RemoveFile(SaveDirectory() + "/" + fileName);
     }
-    // Forgets every open file of this type without saving (tests).
-    static void ResetForTests() {
+    // Forgets every open file of this type without saving, as a process that ends does.
+    static void ForgetAll() {
         auto files = sFiles;
         for (auto& [name, file] : files)
             file->OnClear();

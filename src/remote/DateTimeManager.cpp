@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Time.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/EventDispatcher.h"
@@ -70,7 +71,7 @@ DateTimeManager& DateTimeManager::Instance() {
     return *inst;
 }
 
-void DateTimeManager::ResetForTests() {
+void DateTimeManager::Reset() {
     foundation::EventDispatcher<>::RemoveOnClear(gClearHook);
     sInstance().reset();
 }
@@ -232,5 +233,10 @@ bool DateTimeManager::IsExpired(DateTime baseTime, DateTime curTime, double days
     if (baseTime.Ticks() <= 0) return true;
     return baseTime.AddDays(days) < curTime;
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &DateTimeManager::Reset};
+} // namespace
 
 } // namespace quokka::remote

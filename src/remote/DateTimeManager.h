@@ -34,7 +34,7 @@ public:
 
     static DateTimeManager& Instance();
     // Forgets the instance (tests, restart); the next Instance() asks the services again.
-    static void ResetForTests();
+    static void Reset();
     static void SetServiceHosts(std::string worldTimeApi, std::string worldClockApi);
     static const std::string& WorldTimeApiHost();
     static const std::string& WorldClockApiHost();

@@ -4,29 +4,22 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ads/AdCtrl.h"
 #include "cli/ExitCode.h"
 #include "core/GameMain.h"
-#include "core/LogicCtrl.h"
-#include "core/PropCtrl.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
 #include "platform/AdNetwork.h"
 #include "platform/AppsFlyer.h"
-#include "productreward/ProductRewardCtrl.h"
 #include "scenes/Scenes.h"
 #include "session/DataDirLock.h"
 #include "session/NetworkTime.h"
 #include "session/SessionClock.h"
-#include "ui/LanguageCtrl.h"
-#include "ui/MainMenu.h"
-#include "wallet/LocalWindfall.h"
-#include "wallet/WindfallHelper.h"
 
 namespace quokka::session {
 namespace fs = std::filesystem;
@@ -94,6 +87,8 @@ bool Session::Open(std::string& error) {
             return false;
         }
     }
+    // A session is a run of the program: start-up runs afresh, with the state a new process has.
+    ProcessState::Reset();
     Application::SetPersistentDataPath(dir);
     if (mOptions.realtime) {
         // After a reboot the tamper-resistant clock asks the time services, when configured.
@@ -118,18 +113,7 @@ bool Session::Open(std::string& error) {
                                                             : NetworkReachability::NotReachable);
     if (mOptions.veteran && !PlayerPrefs::HasKey("game_version")) PlayerPrefs::SetInt("game_version", 1);
     Random::InitState(mOptions.seed);
-    // A session is a run of the program: start-up runs afresh, with the state a new process has.
-    core::GameMain::ResetStatics();
-    ads::AdCtrl::ResetStatics();
-    ui::MainMenu::ResetStatics();
-    core::LogicCtrl::ResetForTests();
-    core::PropCtrl::Reset();
-    ui::LanguageCtrl::Reset();
-    productreward::ProductRewardCtrl::Reset();
-    wallet::LocalWindfall::Reset();
-    wallet::WindfallHelper::Reset();
-    // The ad network's SDK starts again with the program, on this session's clock.
-    platform::AdNetwork::Reset();
+    // The ad network's SDK, new since the reset, runs on this session's clock.
     ApplySessionSettings(mOptions);
     mOpen = true;
     return true;

@@ -4,6 +4,7 @@
 
 #include "core/DataMgr.h"
 #include "engine/base/Application.h"
+#include "engine/base/ProcessState.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "ui/LanguageImage.h"
@@ -99,5 +100,10 @@ void LanguageCtrl::ChangeLanguage(int newLanguage) {
     LanguageText::ResetAll();
     LanguageImage::ResetAll();
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &LanguageCtrl::Reset};
+} // namespace
 
 } // namespace quokka::ui

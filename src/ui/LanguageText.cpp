@@ -1,5 +1,6 @@
 #include "ui/LanguageText.h"
 
+#include "engine/base/ProcessState.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
 #include "foundation/Log.h"
@@ -11,6 +12,8 @@ using foundation::Log;
 
 std::vector<engine::Ref<LanguageText>>& LanguageText::textObjList() {
     static std::vector<engine::Ref<LanguageText>> list;
+    static const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                                  [] { textObjList().clear(); }};
     return list;
 }
 

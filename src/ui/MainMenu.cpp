@@ -1,4 +1,5 @@
 #include "ui/MainMenu.h"
+#include "engine/base/ProcessState.h"
 #include "ui/AudioMgr.h"
 
 #include <algorithm>
@@ -457,5 +458,10 @@ void MainMenu::ShowReward4Panel(int amount) {
     Show(showRewardPanel, true);
     if (auto* panel = PanelOf<slots::ShowRewardPanel>(showRewardPanel)) panel->UpdateReward4(amount);
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &MainMenu::ResetStatics};
+} // namespace
 
 } // namespace quokka::ui

@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "engine/base/Application.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/UI.h"
 
 namespace quokka::uiframework {
 
 std::map<std::string, engine::Ref<LayerMain>>& Dialog::Templates() {
     static std::map<std::string, engine::Ref<LayerMain>> templates;
+    static const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                                  [] { Templates().clear(); }};
     return templates;
 }
 

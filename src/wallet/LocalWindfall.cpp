@@ -12,6 +12,7 @@
 #include "core/PropCtrl.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "wallet/NetErrorPanel.h"
@@ -177,5 +178,10 @@ void LocalWindfall::LaunchEvent(int rewardID, const LaunchEventFinish& onLaunchE
     }
     if (onLaunchEventFinishAction) onLaunchEventFinishAction(true, "");
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &LocalWindfall::Reset};
+} // namespace
 
 } // namespace quokka::wallet

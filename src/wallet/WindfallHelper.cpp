@@ -5,6 +5,7 @@
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/PropCtrl.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "foundation/Log.h"
 #include "wallet/LocalWindfall.h"
@@ -56,5 +57,10 @@ void WindfallHelper::Reset() {
     OnRewardGet = nullptr;
     activityName.clear();
 }
+
+namespace {
+const engine::ProcessState::Registration kProcessState{engine::ProcessState::Stage::Game,
+                                                       &WindfallHelper::Reset};
+} // namespace
 
 } // namespace quokka::wallet

@@ -13,6 +13,7 @@
 #include "core/PropCtrl.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Time.h"
 #include "engine/store/PlayerPrefs.h"
@@ -79,15 +80,7 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
-    static void ResetAll() {
-        engine::Engine::Reset();
-        platform::AdNetwork::Reset();
-        ads::AdsManager::sProtocol105Sink = nullptr;
-        ads::AdCtrl::ResetStatics();
-        core::PropCtrl::Reset();
-        engine::PlayerPrefs::Close();
-        foundation::RecyclerFile::CloseAll();
-    }
+    static void ResetAll() { engine::ProcessState::Reset(); }
 
     // Applies the settings; call before the network's first use.
     platform::AdNetwork& Network() {

@@ -35,9 +35,6 @@ protected:
         engine::Random::InitState(12345);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
         engine::Screen::SetSize(1080, 1920);
-        ui::MainMenu::ResetStatics();
-        core::GameMain::IsMoneyUser = false;
-        core::LogicCtrl::ResetForTests();
         core::LogicCtrl::sInstance = std::make_unique<core::LogicCtrl>();
         wallet::LocalWindfall::Init();
         SetCashTable({{0.5f, 0.01f}, {5.0f, 0.02f}, {50.0f, 0.05f}});
@@ -53,10 +50,6 @@ protected:
     }
 
     void TearDown() override {
-        engine::Engine::Reset();
-        core::LogicCtrl::ResetForTests();
-        wallet::LocalWindfall::Reset();
-        core::GameMain::IsMoneyUser = false;
         engine::Debug::SetSink({});
         EngineTest::TearDown();
     }

@@ -24,11 +24,9 @@ protected:
         GameFixture::SetUp();
         SecureClock::SetSource({});
         Clock::SetBootSource([this] { return boot; }, [] { return std::string("boot-a"); });
-        SecureClock::Reset();
     }
     void TearDown() override {
         Clock::SetBootSource({}, {});
-        SecureClock::Reset();
         GameFixture::TearDown();
     }
     void Launch() {
@@ -38,13 +36,7 @@ protected:
         core::PropCtrl::InitData();
     }
     void Relaunch() {
-        SecureClock::Persist();
-        SecureClock::Reset();
-        ReopenPrefs();
-        core::PropCtrl::Reset();
-        core::LogicCtrl::ResetForTests();
-        productreward::ProductRewardCtrl::Reset();
-        core::DataMgr::s_RewardPoolList.clear();
+        RestartProcess();
         Launch();
     }
     int64_t boot = TimeSpan::FromHours(2).ticks;

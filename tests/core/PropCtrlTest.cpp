@@ -29,11 +29,7 @@ protected:
         PropCtrl::InitData();
     }
     void Restart(bool withPools = true) {
-        ReopenPrefs();
-        PropCtrl::Reset();
-        LogicCtrl::ResetForTests();
-        quokka::productreward::ProductRewardCtrl::Reset();
-        DataMgr::s_RewardPoolList.clear();
+        RestartProcess();
         Launch(withPools);
     }
     void RestartAt(double hoursAfterStart) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -63,11 +64,11 @@ struct Spinner : Component {
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         gStep = 0;
         SceneObject::Create("clock")->AddComponent<StepCounter>();
     }
-    void TearDown() override { Engine::Reset(); }
+    void TearDown() override { ProcessState::Reset(); }
 
     // A free sphere rolls off a turning disc; a game ball resists rolling a little, so
     // that the disc carries it.

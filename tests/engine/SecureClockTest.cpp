@@ -16,7 +16,6 @@ protected:
         Clock::SetLocalSource([this] { return device; });
         Clock::SetBootSource([this] { return boot; }, [this] { return bootId; });
         SecureClock::SetNetworkSource([this] { return network; });
-        SecureClock::Reset();
     }
     void TearDown() override {
         Clock::SetBootSource({}, {});

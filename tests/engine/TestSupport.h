@@ -7,6 +7,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
 
@@ -16,6 +17,7 @@ namespace quokka::test {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::ProcessState::Reset();
         dir = std::filesystem::temp_directory_path() /
               ("quokka-test-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -23,14 +25,11 @@ protected:
         std::filesystem::create_directories(dir);
         engine::Application::SetPersistentDataPath(dir.string());
         engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
-        engine::Engine::Reset();
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        engine::PlayerPrefs::Close();
+        engine::ProcessState::Reset();
         engine::Clock::SetLocalSource({});
         engine::SecureClock::SetSource({});
-        engine::SecureClock::Reset();
         std::filesystem::remove_all(dir);
     }
     std::filesystem::path dir;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/net/WebRequest.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -56,8 +57,8 @@ struct Host : Component {};
 
 class WebRequestTest : public ::testing::Test {
 protected:
-    void SetUp() override { Engine::Reset(); }
-    void TearDown() override { Engine::Reset(); }
+    void SetUp() override { ProcessState::Reset(); }
+    void TearDown() override { ProcessState::Reset(); }
 
     // Sends from a frame task and drives frames until it resumes (or ten seconds pass).
     static Outcome Run(const std::shared_ptr<WebRequest>& req) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Time.h"
@@ -53,14 +54,10 @@ std::shared_ptr<ProbeTask> Probe(std::string url, std::string id, int frames, st
 class SchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
-        AsyncTaskScheduler::ResetStatics();
+        ProcessState::Reset();
         gLog.clear();
     }
-    void TearDown() override {
-        Engine::Reset();
-        AsyncTaskScheduler::ResetStatics();
-    }
+    void TearDown() override { ProcessState::Reset(); }
 };
 
 using Log = std::vector<std::string>;

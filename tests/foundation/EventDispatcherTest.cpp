@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/DateTime.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "foundation/AsyncTaskScheduler.h"
@@ -17,18 +18,8 @@ namespace {
 
 class EventDispatcherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        AsyncTaskScheduler::ResetStatics();
-        EventDispatcher<>::Reset();
-        EventDispatcher<DateTime>::Reset();
-        EventDispatcher<float>::Reset();
-        EventDispatcher<std::string, int>::Reset();
-    }
-    void TearDown() override {
-        Engine::Reset();
-        AsyncTaskScheduler::ResetStatics();
-    }
+    void SetUp() override { ProcessState::Reset(); }
+    void TearDown() override { ProcessState::Reset(); }
 };
 
 TEST_F(EventDispatcherTest, ACallbackAddedTwiceRunsTwiceUntilOneRemove) {

@@ -10,6 +10,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "foundation/RecyclerFile.h"
 
 // A fresh persistent data directory per test, a fixed local clock and the
@@ -18,6 +19,7 @@ class LogFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
+        quokka::engine::ProcessState::Reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         mDir = fs::temp_directory_path() / (std::string("quokka-log-") + info->test_suite_name() + "-" +
                                             info->name() + "-" + std::to_string(::getpid()));
@@ -32,10 +34,9 @@ protected:
         quokka::engine::Debug::SetSink([this](quokka::engine::Debug::Level level, std::string_view text) {
             console.emplace_back(level, std::string(text));
         });
-        quokka::foundation::RecyclerFile::CloseAll();
     }
     void TearDown() override {
-        quokka::foundation::RecyclerFile::CloseAll();
+        quokka::engine::ProcessState::Reset();
         quokka::engine::Debug::SetSink({});
         quokka::engine::Clock::SetLocalSource({});
         std::filesystem::remove_all(mDir);

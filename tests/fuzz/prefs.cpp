@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     logic.AddLHJPlayChance(1);
     logic.UseLHJPlayChance();
     logic.AddDogAmount(1);
-    core::LogicCtrl::ResetForTests();
+    core::LogicCtrl::Reset();
 
     ui::LanguageCtrl::Init();
     ui::LanguageCtrl::GetWordByKey(1);

@@ -26,7 +26,7 @@ template <class T, class Id> void Exercise(const Id& newId) {
     file->SaveRecord(file->GetRecord(newId), true);
     // "Save all" must close any file that opened.
     file->CloseFile(true);
-    RecordFile<T>::ResetForTests();
+    RecordFile<T>::ForgetAll();
 }
 } // namespace
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ints->Append(7, false);
         ints->Set(ints->Count() - 1, ints->Get(0), true);
         ints->CloseFile();
-        IntRecorder::ResetForTests();
+        IntRecorder::CloseAll();
     }
     return 0;
 }

@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t t : {DateTimeManager::ParseWorldTimeApi(text), DateTimeManager::ParseWorldClockApi(text)}) {
         if (t <= 0) continue;
         engine::PlayerPrefs::DeleteKey(DateTimeManager::kLastUtcTimeKey);
-        DateTimeManager::ResetForTests();
+        DateTimeManager::Reset();
         auto& clock = DateTimeManager::Instance();
         clock.mUnixTime = 0;
         clock.OnTimeFetched(t);
         clock.GetUniversalTime().ToString();
         clock.GetUtcSeconds();
     }
-    DateTimeManager::ResetForTests();
+    DateTimeManager::Reset();
     return 0;
 }

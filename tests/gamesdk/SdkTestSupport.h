@@ -28,15 +28,14 @@ protected:
             std::lock_guard lock(logMutex);
             logLines.emplace_back(text);
         });
-        platform::AppsFlyer::Reset();
         settingsPath = (dir / "gamesdk_settings.json").string();
         ::setenv("QUOKKA_GAMESDK_SETTINGS", settingsPath.c_str(), 1);
         WriteSettings({{"server", "http://127.0.0.1:1"}});
     }
     void TearDown() override {
-        engine::Engine::Reset();
+        // The client goes while its settings file is still named.
+        engine::ProcessState::Reset();
         ::unsetenv("QUOKKA_GAMESDK_SETTINGS");
-        platform::AppsFlyer::Reset();
         engine::Debug::SetSink({});
         EngineTest::TearDown();
     }

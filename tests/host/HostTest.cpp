@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Application.h"
+#include "engine/base/ProcessState.h"
 #include "host/AppUtils.h"
 #include "host/KW7Util.h"
 #include "platform/HostBridge.h"
@@ -19,12 +20,8 @@ using platform::HostValue;
 namespace {
 class Host : public ::testing::Test {
 protected:
-    void SetUp() override {
-        HostBridge::Clear();
-        host::AppUtils::sHasHost = 0;
-        host::AppUtils::sScreenDensity = 0;
-    }
-    void TearDown() override { HostBridge::Clear(); }
+    void SetUp() override { engine::ProcessState::Reset(); }
+    void TearDown() override { engine::ProcessState::Reset(); }
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/AdNetwork.h"
+#include "engine/base/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ struct Recorder {
 class AdNetworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AdNetwork::Reset();
+        quokka::engine::ProcessState::Reset();
         settings.manualClock = true;
         settings.seed = 7;
         settings.initSeconds = 1;
@@ -62,7 +63,7 @@ protected:
         settings.fillRate = 1;
         settings.rewardedSeconds = 10;
     }
-    void TearDown() override { AdNetwork::Reset(); }
+    void TearDown() override { quokka::engine::ProcessState::Reset(); }
 
     AdNetwork& Start() {
         AdNetwork& net = AdNetwork::Instance();

@@ -159,7 +159,6 @@ class LuckySpinWithAds : public LuckySpin {
 protected:
     void SetUp() override {
         LuckySpin::SetUp();
-        ResetAds();
         platform::AdNetwork::Settings net;
         net.manualClock = true;
         net.seed = 5;
@@ -171,16 +170,6 @@ protected:
         ads::AdsManager::sProtocol105Sink = [](const gamesdk::Protocol105Params&) {};
         SceneObject::Create("adctrl")->AddComponent<ads::AdCtrl>();
         Step();
-    }
-    void TearDown() override {
-        ResetAll();
-        ResetAds();
-        LuckySpin::TearDown();
-    }
-    static void ResetAds() {
-        platform::AdNetwork::Reset();
-        ads::AdCtrl::ResetStatics();
-        ads::AdsManager::sProtocol105Sink = nullptr;
     }
     static void Step(float dt = 0.05f) {
         Engine::Frame(dt);

@@ -9,6 +9,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "foundation/EventDispatcher.h"
 #include "records/ByteUtil.h"
@@ -107,11 +108,7 @@ protected:
         });
     }
     void TearDown() override {
-        RecordFile<IntIdRecordItem>::ResetForTests();
-        RecordFile<StringIdRecordItem>::ResetForTests();
-        RecordFile<ScoreRecord>::ResetForTests();
-        RecordFile<ScoreRecordV2>::ResetForTests();
-        IntRecorder::ResetForTests();
+        engine::ProcessState::Reset();
         engine::Debug::SetSink(nullptr);
         fs::remove_all(dir);
     }
@@ -268,7 +265,7 @@ TEST_F(RecordFileTest, SavingRules) {
     EXPECT_EQ(
         ErrorOf([&] { over->SaveRecord(over->GetRecord(1), true); }),
         "RecordFile(fileName=over type=Oversize intId=True) is incorrect! ItemSize=4 index=8 type=Oversize");
-    RecordFile<Oversize>::ResetForTests();
+    RecordFile<Oversize>::ForgetAll();
 
     // Closing with force saves the unsaved record; afterwards the object writes nothing.
     file->CloseFile(true);

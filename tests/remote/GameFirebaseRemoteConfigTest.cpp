@@ -1,4 +1,5 @@
 #include "remote/GameFirebaseRemoteConfig.h"
+#include "engine/base/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,10 @@ public:
 class RemoteConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        RemoteConfigClient::Reset();
+        engine::ProcessState::Reset();
         CountingConfig::successes = 0;
     }
-    void TearDown() override {
-        engine::Engine::Reset();
-        RemoteConfigClient::Reset();
-    }
+    void TearDown() override { engine::ProcessState::Reset(); }
     static RemoteConfigClient& Client() { return RemoteConfigClient::Instance(); }
     static int64_t IntValue(const std::string& key) {
         auto v = Client().GetValue(key);

@@ -7,6 +7,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/AsyncTaskScheduler.h"
@@ -19,11 +20,7 @@ namespace quokka::testing {
 class RemoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        foundation::AsyncTaskScheduler::ResetStatics();
-        foundation::EventDispatcher<>::Reset();
-        foundation::EventDispatcher<engine::DateTime>::Reset();
-        remote::DateTimeManager::ResetForTests();
+        engine::ProcessState::Reset();
         dir = std::filesystem::temp_directory_path() /
               ("quokka-remote-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -33,11 +30,8 @@ protected:
         engine::PlayerPrefs::Open((dir / "prefs.sqlite").string());
     }
     void TearDown() override {
-        engine::Engine::Reset();
-        foundation::AsyncTaskScheduler::ResetStatics();
-        remote::DateTimeManager::ResetForTests();
+        engine::ProcessState::Reset();
         engine::Clock::SetLocalSource(nullptr);
-        engine::PlayerPrefs::Close();
         std::filesystem::remove_all(dir);
     }
     std::filesystem::path dir;

@@ -18,6 +18,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/DateTime.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
 #include "engine/scene/Engine.h"
@@ -68,21 +69,9 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
 
+    // The state a new process has, and the device of these tests.
     static void ResetAll() {
-        engine::Engine::Reset();
-        platform::AdNetwork::Reset();
-        ads::AdCtrl::ResetStatics();
-        engine::PlayerPrefs::Close();
-        foundation::RecyclerFile::CloseAll();
-        core::GameMain::ResetStatics();
-        ResetStatisticsClient();
-        core::LogicCtrl::ResetForTests();
-        core::PropCtrl::Reset();
-        core::DataMgr::s_RewardPoolList.clear();
-        ui::LanguageCtrl::Reset();
-        productreward::ProductRewardCtrl::Reset();
-        wallet::LocalWindfall::Reset();
-        wallet::WindfallHelper::Reset();
+        engine::ProcessState::Reset();
         engine::Debug::SetEnabled(true);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalArea);
         engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
@@ -92,6 +81,14 @@ protected:
     void ReopenPrefs() {
         engine::PlayerPrefs::Save();
         engine::PlayerPrefs::Close();
+        ASSERT_TRUE(engine::PlayerPrefs::Open((dir / "prefs.sqlite").string()));
+    }
+
+    // A restart of the program on the same data: what it keeps in memory is forgotten, the
+    // store and the tamper-resistant clock's last time are written first.
+    void RestartProcess() {
+        engine::SecureClock::Persist();
+        engine::ProcessState::Reset();
         ASSERT_TRUE(engine::PlayerPrefs::Open((dir / "prefs.sqlite").string()));
     }
 

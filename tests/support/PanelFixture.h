@@ -15,6 +15,7 @@
 #include "engine/TestSupport.h"
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
 #include "engine/scene/Engine.h"
@@ -68,20 +69,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    static void ResetAll() {
-        engine::Engine::Reset();
-        platform::AdNetwork::Reset();
-        ads::AdCtrl::ResetStatics();
-        ResetStatisticsClient();
-        ui::MainMenu::ResetStatics();
-        core::GameMain::ResetStatics();
-        core::LogicCtrl::ResetForTests();
-        core::PropCtrl::Reset();
-        ui::LanguageCtrl::Reset();
-        wallet::LocalWindfall::Reset();
-        wallet::WindfallHelper::Reset();
-        foundation::RecyclerFile::CloseAll();
-    }
+    static void ResetAll() { engine::ProcessState::Reset(); }
 
     // The event records 103 queued so far, oldest first.
     static std::vector<Event103> Events() { return QueuedEvents103(); }

@@ -112,11 +112,6 @@ inline void UseStatisticsServer(const std::filesystem::path& dataDir,
     std::ofstream(dataDir / "gamesdk_settings.json", std::ios::trunc) << settings.dump();
 }
 
-// Forgets the attribution stand-in's settings (between tests).
-inline void ResetStatisticsClient() {
-    platform::AppsFlyer::Reset();
-}
-
 // The records in the running client's upload queue that the server has not confirmed,
 // oldest first; only protocol pn when pn is not 0. Empty when no client runs.
 inline std::vector<nlohmann::ordered_json> QueuedRecords(int pn = 0) {

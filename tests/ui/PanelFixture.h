@@ -18,7 +18,6 @@ protected:
         GameFixture::SetUp();
         engine::Debug::SetEnabled(false);
         engine::Application::SetOpenUrlWithDesktop(false);
-        ui::MainMenu::ResetStatics();
         ui::LanguageCtrl::Init();
         core::LogicCtrl::Init();
         core::GameMain::IsMoneyUser = true;

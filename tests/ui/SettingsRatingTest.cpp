@@ -29,7 +29,6 @@ class Settings : public test::PanelFixture {
 protected:
     void SetUp() override {
         PanelFixture::SetUp();
-        HostBridge::Clear();
         SceneObject* audio = SceneObject::Create("Audio");
         audio->SetActive(false);
         auto* mgr = audio->AddComponent<ui::AudioMgr>();
@@ -40,10 +39,6 @@ protected:
         menu = AddMenu(nullptr, root);
         menu->OnOpenSetting();
         Engine::Frame(0.02f);
-    }
-    void TearDown() override {
-        HostBridge::Clear();
-        PanelFixture::TearDown();
     }
     Button* Btn(const std::string& name) { return FindButton(root, name); }
     std::string Caption(const std::string& name) {

@@ -25,13 +25,10 @@ class FrameworkMainTest : public quokka::testing::RemoteTest {
 protected:
     void SetUp() override {
         RemoteTest::SetUp();
-        EventDispatcher<float>::Reset();
         engine::SceneObject::Create("FrameworkMain")->AddComponent<FrameworkMain>();
         Engine::Frame(0.02f);
     }
     void TearDown() override {
-        EventDispatcher<float>::Reset();
-        records::RecordFile<records::IntIdRecordItem>::ResetForTests();
         remote::DateTimeManager::SERVER_ENABLE = true;
         RemoteTest::TearDown();
     }

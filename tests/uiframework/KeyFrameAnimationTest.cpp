@@ -12,6 +12,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
@@ -29,7 +30,7 @@ namespace {
 class AnimationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         // Warnings reach the game log file: keep it in the test program's own home.
         Application::SetPersistentDataPath((std::filesystem::path(std::getenv("HOME")) / "ui-test").string());
         root = SceneObject::Create("Root");
@@ -38,7 +39,7 @@ protected:
         rect->sizeDelta = {100, 100};
         widget->transform().SetLocalPosition({10, 20, 0});
     }
-    void TearDown() override { Engine::Reset(); }
+    void TearDown() override { ProcessState::Reset(); }
     std::shared_ptr<KeyFrameAnimation> Start(const json& text) {
         return UIAnimationManager::StartAnimationText(text.dump(), &root->transform());
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Application.h"
+#include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
@@ -42,7 +43,7 @@ class TestDialog : public Dialog {};
 class LayerManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Reset();
+        ProcessState::Reset();
         // Warnings reach the game log file: keep it in the test program's own home.
         Application::SetPersistentDataPath((std::filesystem::path(std::getenv("HOME")) / "ui-test").string());
         gHooks.clear();
@@ -72,7 +73,7 @@ protected:
     }
     void TearDown() override {
         LayerManager::sMoveTaskToBack = nullptr;
-        Engine::Reset();
+        ProcessState::Reset();
     }
     LayerMain* Layer(const std::string& n) { return manager->FindLayer(n); }
     void Settle() { Engine::Advance(0.5, 1.0f / 24); }

@@ -10,6 +10,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
+#include "engine/base/ProcessState.h"
 
 namespace quokka::engine {
 namespace {
@@ -190,5 +191,10 @@ void SecureClock::Persist() {
     std::lock_guard lock(gMutex);
     if (gSecure.started && gSecure.lastGiven > gSecure.lastStored) StoreLocked();
 }
+
+namespace {
+// The times given are in the store; a new process takes them up from there.
+const ProcessState::Registration kProcessState{ProcessState::Stage::Game, &SecureClock::Reset};
+} // namespace
 
 } // namespace quokka::engine

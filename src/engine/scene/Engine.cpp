@@ -6,6 +6,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/net/WebRequest.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/EngineState.h"
@@ -642,5 +643,9 @@ void Engine::LoadSceneNow(const std::string& name) {
     s.inFrame = wasInFrame;
     if (!wasInFrame) ProcessDestroys();
 }
+
+namespace {
+const ProcessState::Registration kProcessState{ProcessState::Stage::Scene, &Engine::Reset};
+} // namespace
 
 } // namespace quokka::engine

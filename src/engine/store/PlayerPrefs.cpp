@@ -15,6 +15,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ProcessState.h"
 #include "engine/store/WalVfs.h"
 
 namespace quokka::engine {
@@ -573,5 +574,9 @@ void PlayerPrefs::SetErrorListener(std::function<void(const std::string&)> liste
     for (const auto& line : unheard)
         gListener(line);
 }
+
+namespace {
+const ProcessState::Registration kProcessState{ProcessState::Stage::Stores, &PlayerPrefs::Close};
+} // namespace
 
 } // namespace quokka::engine

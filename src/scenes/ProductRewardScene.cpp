@@ -10,13 +10,13 @@
 #include "productreward/ProductRewardPanel.h"
 #include "productreward/SpinDraw.h"
 #include "scenes/PanelScenes.h"
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/AudioMgr.h"
 
 namespace quokka::scenes {
 
 using namespace engine;
-using namespace widgets;
+using namespace kit;
 using productreward::FloatMsg;
 using productreward::ProductRewardPanel;
 using productreward::SpinDraw;
@@ -57,14 +57,13 @@ SpinDraw* BuildWheel(SceneObject* panel, ProductRewardPanel* screen) {
         Label("Name", item, "", {0, -70});
         draw->rewardTransList.emplace_back(item);
     }
-    SceneObject* main = Node("MainHighlight", wheel);
-    main->AddComponent<Image>()->sprite = "wheel_highlight";
+    SceneObject* main = Picture("MainHighlight", wheel, "wheel_highlight")->gameObject();
     draw->selRewardObj = main;
     draw->mainSelAni = main->AddComponent<Animator>();
     for (int n = 1; n <= 2; ++n) {
         SceneObject* luck = Node("LuckHighlight" + std::to_string(n), wheel);
-        SceneObject* aniObj = Node("LuckHighlight" + std::to_string(n) + "Ani", luck);
-        aniObj->AddComponent<Image>()->sprite = "wheel_luck_highlight";
+        SceneObject* aniObj =
+            Picture("LuckHighlight" + std::to_string(n) + "Ani", luck, "wheel_luck_highlight")->gameObject();
         (n == 1 ? draw->mainSelAni1 : draw->mainSelAni2) = aniObj->AddComponent<Animator>();
         luck->SetActive(false);
     }
@@ -101,8 +100,7 @@ void BuildName(SceneObject* canvas, SceneObject* panel, ProductRewardPanel* scre
     screen->userNameText = Label("UserNameText", panel, "", {-250, 800});
     screen->openNameBtn = CaptionButton("EditNameBtn", panel, "Edit name", {0, 800});
     // The name box is a dialog over the whole screen.
-    SceneObject* box = Node("NamePanel", canvas);
-    box->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* box = Box("NamePanel", canvas, {1080, 1920});
     box->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
     screen->namePanel = box;
     auto* input = Widget<InputField>("NameInput", box, {0, 50});
@@ -126,13 +124,11 @@ void BuildTicker(SceneObject* panel, ProductRewardPanel* screen) {
 
 void BuildRewardDisplay(SceneObject* canvas, ProductRewardPanel* screen) {
     // The input blocker lies over the screen while the wheel turns; the display lies over both.
-    SceneObject* mask = Node("MaskPanel", canvas);
-    mask->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* mask = Box("MaskPanel", canvas, {1080, 1920});
     mask->AddComponent<Image>()->color = {0, 0, 0, 0};
     screen->maskPanel = mask;
 
-    SceneObject* display = Node("RewardPanel", canvas);
-    display->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* display = Box("RewardPanel", canvas, {1080, 1920});
     display->AddComponent<Animator>();
     screen->rewardPanel = display;
     screen->rewardProductImage = Widget<Image>("RewardProductImage", display, {0, 100});
@@ -154,14 +150,12 @@ void BuildTestControls(SceneObject* panel, ProductRewardPanel* screen) {
 void BuildProductRewardScene() {
     BuildAudio();
 
-    SceneObject* canvas = SceneObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* canvas = Box("Canvas", nullptr, {1080, 1920});
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<CanvasScaler>();
     canvas->SetActive(false);
 
-    SceneObject* panel = Node("ProductRewardPanel", canvas);
-    panel->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* panel = Box("ProductRewardPanel", canvas, {1080, 1920});
     auto* screen = panel->AddComponent<ProductRewardPanel>();
     screen->parentPanel = screen;
     for (int id = 1; id <= kProducts; ++id) {

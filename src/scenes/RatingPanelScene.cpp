@@ -1,7 +1,7 @@
 #include "scenes/RatingPanelScene.h"
 
 #include "engine/scene/EventSystem.h"
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/AudioMgr.h"
 #include "ui/RatingPanel.h"
 #include "ui/StarChanging.h"
@@ -10,11 +10,10 @@
 namespace quokka::scenes {
 
 using namespace engine;
-using namespace widgets;
+using namespace kit;
 
 SceneObject* BuildRatingPanel(SceneObject* canvas) {
-    SceneObject* root = Node("RatingPanel", canvas);
-    root->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* root = Box("RatingPanel", canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<ui::RatingPanel>();
     Label("TitleText", root, "Do you enjoy Quokka Spinner? Rate us!", {0, 300});
@@ -31,8 +30,7 @@ SceneObject* BuildRatingPanel(SceneObject* canvas) {
         slot->gameObject()->AddComponent<ui::StarClickHandler>()->Grade = grade;
         SceneObject* slotObj = slot->gameObject();
         slot->onClick.AddListener([slotObj] { EventSystem::PointerEnter(slotObj); });
-        SceneObject* lit = Node(name + "On", slotObj);
-        lit->AddComponent<Image>()->sprite = "star_on";
+        SceneObject* lit = Picture(name + "On", slotObj, "star_on")->gameObject();
         lit->SetActive(false);
         stars->Stars[grade - 1] = lit;
     }

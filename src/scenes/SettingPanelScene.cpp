@@ -1,13 +1,13 @@
 #include "scenes/SettingPanelScene.h"
 
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/SettingPanel.h"
 #include "ui/ToggleButton.h"
 
 namespace quokka::scenes {
 
 using namespace engine;
-using namespace widgets;
+using namespace kit;
 
 namespace {
 // A switch whose caption tells its state: the "on" text or the "off" text is shown.
@@ -23,8 +23,7 @@ ui::ToggleButton* Switch(const std::string& name, SceneObject* parent, const std
 } // namespace
 
 SceneObject* BuildSettingPanel(SceneObject* canvas) {
-    SceneObject* root = Node("SettingPanel", canvas);
-    root->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* root = Box("SettingPanel", canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<ui::SettingPanel>();
     Label("TitleText", root, "Settings", {0, 600});

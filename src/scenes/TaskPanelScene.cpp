@@ -2,17 +2,16 @@
 
 #include "core/GameObjContainer.h"
 #include "engine/scene/Media.h"
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/TaskPanel.h"
 
 namespace quokka::scenes {
 
 using namespace engine;
-using namespace widgets;
+using namespace kit;
 
 SceneObject* BuildTaskPanel(SceneObject* canvas) {
-    SceneObject* root = Node("TaskPanel", canvas);
-    root->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* root = Box("TaskPanel", canvas, {1080, 1920});
     root->SetActive(false);
     root->AddComponent<Animator>();
     auto* panel = root->AddComponent<ui::TaskPanel>();

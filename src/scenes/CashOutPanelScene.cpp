@@ -17,7 +17,7 @@ Image* ProgressBar(const std::string& name, SceneObject* parent, Vec2 at) {
 } // namespace
 
 SceneObject* BuildCashOutPanel(SceneObject* canvas) {
-    SceneObject* root = Box("CashOutPanel", canvas, {1080, 1920});
+    SceneObject* root = Box(names::kCashOutPanel, canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<wallet::CashOutPanel>();
     Picture("Background", root, "cash_out_panel_bg");
@@ -36,7 +36,7 @@ SceneObject* BuildCashOutPanel(SceneObject* canvas) {
     panel->coinProgress = ProgressBar("CoinProgress", panel->coinPart, {0, 0});
     panel->coinPart->SetActive(false);
 
-    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {430, 820});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {430, 820});
     return root;
 }
 

@@ -21,7 +21,7 @@ std::string CardSprite(const char* language, int index) {
 } // namespace
 
 SceneObject* BuildFreeStepPanel(SceneObject* canvas) {
-    SceneObject* root = Box("FreeStepPanel", canvas, {1080, 1920});
+    SceneObject* root = Box(names::kFreeStepPanel, canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<slots::FreeStepPanel>();
     Picture("Background", root, "free_step_panel_bg");
@@ -55,9 +55,9 @@ SceneObject* BuildFreeStepPanel(SceneObject* canvas) {
     panel->loadingObj = Object("Loading", root, {0, -250, 0});
     Label("LoadingText", panel->loadingObj, "Loading video...");
     panel->finishObj = Object("Ready", root, {0, -250, 0});
-    panel->adBtn = CaptionButton("AdBtn", panel->finishObj, "Watch a video for free balls", {0, 0});
+    panel->adBtn = CaptionButton(names::kAdButton, panel->finishObj, "Watch a video for free balls", {0, 0});
     panel->adBtn2 = CaptionButton("AdBtn2", panel->finishObj, "Free balls", {0, -140});
-    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {430, 820});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {430, 820});
 
     SceneObject* result = Box("GetReward", root, {700, 600});
     panel->getRewardObj = result;

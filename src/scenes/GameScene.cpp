@@ -77,7 +77,7 @@ constexpr float kCatchAllDepth = -3.0f;
 Ref<SceneObject> BallTemplate(const std::string& name, SceneObject* parent, Color color) {
     SceneObject* b = Object(name, parent);
     b->SetActive(false);
-    b->tag = "Ball";
+    b->tag = names::kBallTag;
     auto* body = b->AddComponent<Rigidbody>();
     body->mass = 0.05f;
     body->drag = 0.05f;
@@ -117,7 +117,7 @@ void BuildBoard(board::UIEffectCtrl* effects) {
     // The tilted stand: the disc turns about its own axis inside it.
     SceneObject* stand = Object("DiscStand", board);
     stand->transform().SetLocalEulerAngles({-kDiscTilt, 0, 0});
-    SceneObject* disc = Object("Disc", stand);
+    SceneObject* disc = Object(names::kDisc, stand);
     auto* discBody = disc->AddComponent<Rigidbody>();
     discBody->isKinematic = true;
     discBody->useGravity = false;
@@ -152,13 +152,13 @@ void BuildBoard(board::UIEffectCtrl* effects) {
     motor->digitRoot = digits;
 
     // The basket under the middle opening, fixed to the stand.
-    SceneObject* basket = Object("Basket", stand, {0, -0.35f, 0});
+    SceneObject* basket = Object(names::kBasket, stand, {0, -0.35f, 0});
     Trigger(basket, {2 * kDiscOpening, 0.3f, 2 * kDiscOpening});
     auto* basketCtrl = basket->AddComponent<board::BasketCtrl>();
     basketCtrl->slotEffectObj = Object("BasketEffect", basket);
 
     // The catch-all: wide and deep enough for anything that misses the board.
-    SceneObject* rubbish = Object("CatchAll", board, {0, kCatchAllDepth, 0});
+    SceneObject* rubbish = Object(names::kCatchAll, board, {0, kCatchAllDepth, 0});
     Trigger(rubbish, {30, 2, 30});
     rubbish->AddComponent<board::RubbishCollect>();
 
@@ -174,7 +174,7 @@ void BuildBoard(board::UIEffectCtrl* effects) {
     gameObj->SetActive(false);
     auto* game = gameObj->AddComponent<board::GameCtrl>();
     game->saveManager = gameObj->AddComponent<board::SaveManager>();
-    game->ballRoot = Object("BallRoot", board);
+    game->ballRoot = Object(names::kBallRoot, board);
     game->clickShootArea = Area("ClickShootArea", board, {0, kDropHeight, 0}, 4.0f, 0.2f,
                                 {-0.3f, -1.0f, -0.3f}, {0.3f, 0, 0.3f});
     // Popped coins rain from higher up over the whole disc.
@@ -210,7 +210,7 @@ board::UIEffectCtrl* BuildEffects(SceneObject* canvas) {
 }
 
 slots::MainSlotMachine* BuildSlotMachine(SceneObject* canvas) {
-    SceneObject* root = Box("MainSlotMachine", canvas, {720, 300}, {0, 560});
+    SceneObject* root = Box(names::kMainSlotMachine, canvas, {720, 300}, {0, 560});
     root->SetActive(false);
     auto* machine = root->AddComponent<slots::MainSlotMachine>();
     for (int i = 0; i < 10; ++i) {
@@ -241,7 +241,7 @@ void AnchorTo(SceneObject* o, float edge) {
 }
 
 void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
-    SceneObject* root = Box("MainMenu", canvas, {1080, 1920});
+    SceneObject* root = Box(names::kMainMenu, canvas, {1080, 1920});
     root->SetActive(false);
     auto* m = root->AddComponent<ui::MainMenu>();
     m->slotMachine = machine;
@@ -249,39 +249,39 @@ void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
     // The counters along the top edge, the ball tube and the drop button along the bottom.
     // FIXME: Widget<RectTransform> gives Top and BallTube a second layout box over the one
     // every widget has; the menu holds the second, AnchorTo sets the first.
-    m->topObj = Widget<RectTransform>("Top", root);
+    m->topObj = Widget<RectTransform>(names::kTop, root);
     AnchorTo(m->topObj->gameObject(), 1);
     SceneObject* top = m->topObj->gameObject();
-    SceneObject* badge = Node("LhjCount", top);
+    SceneObject* badge = Node(names::kLhjCount, top);
     badge->AddComponent<Animator>();
-    m->lhjCountText = Widget<Text>("LhjCountText", badge);
-    m->dogProgress = Widget<Image>("DogProgress", top);
+    m->lhjCountText = Widget<Text>(names::kLhjCountText, badge);
+    m->dogProgress = Widget<Image>(names::kDogProgress, top);
     m->dogProgress->type = Image::Type::Filled;
-    m->dogProgressText = Widget<Text>("DogProgressText", top);
-    m->freeModeTimeProgress = Widget<Image>("FreeModeTimeProgress", top);
+    m->dogProgressText = Widget<Text>(names::kDogProgressText, top);
+    m->freeModeTimeProgress = Widget<Image>(names::kFreeModeTimeProgress, top);
     m->freeModeTimeProgress->type = Image::Type::Filled;
-    m->freeModeTimeText = Widget<Text>("FreeModeTimeText", top);
-    m->dogAni = Widget<Animator>("DogAni", top);
+    m->freeModeTimeText = Widget<Text>(names::kFreeModeTimeText, top);
+    m->dogAni = Widget<Animator>(names::kDogAni, top);
     m->dogAniObj1 = Object("DogAniObj1", m->dogAni->gameObject());
     m->dogAniObj2 = Object("DogAniObj2", m->dogAni->gameObject());
-    m->settingBtn = Widget<Button>("SettingBtn", top);
-    m->cashOutBtn = Widget<Button>("CashOutBtn", top);
-    m->taskBtn = Widget<Button>("TaskBtn", top);
+    m->settingBtn = Widget<Button>(names::kSettingButton, top);
+    m->cashOutBtn = Widget<Button>(names::kCashOutButton, top);
+    m->taskBtn = Widget<Button>(names::kTaskButton, top);
     m->taskRedPoint = Object("TaskRedPoint", m->taskBtn->gameObject());
     m->taskRedAni = m->taskRedPoint->AddComponent<Animator>();
-    m->rrBtn = Widget<Button>("LuckySpinBtn", top);
+    m->rrBtn = Widget<Button>(names::kLuckySpinButton, top);
 
-    m->yantong = Widget<RectTransform>("BallTube", root);
+    m->yantong = Widget<RectTransform>(names::kBallTube, root);
     AnchorTo(m->yantong->gameObject(), 0);
     m->yantong->SetAnchoredPosition({0, 300});
     SceneObject* tube = m->yantong->gameObject();
-    m->stepText = Widget<Text>("StepText", tube);
-    m->nextStepTimeText = Widget<Text>("NextStepTimeText", tube);
-    m->freeModeIcon = Object("FreeModeIcon", tube);
+    m->stepText = Widget<Text>(names::kStepText, tube);
+    m->nextStepTimeText = Widget<Text>(names::kNextStepTimeText, tube);
+    m->freeModeIcon = Object(names::kFreeModeIcon, tube);
     m->stepAni = Widget<Animator>("StepAni", tube);
     m->stepAniObj1 = Object("StepAniObj1", m->stepAni->gameObject());
     m->stepAniObj2 = Object("StepAniObj2", m->stepAni->gameObject());
-    m->dropBtn = Widget<Button>("DropBtn", root);
+    m->dropBtn = Widget<Button>(names::kDropButton, root);
     AnchorTo(m->dropBtn->gameObject(), 0);
     m->dropBtn->GetComponent<RectTransform>()->SetAnchoredPosition({0, 150});
 
@@ -319,7 +319,7 @@ void BuildAudio() {
 }
 
 void BuildTestUI(SceneObject* canvas) {
-    SceneObject* root = Object("TestUI", canvas);
+    SceneObject* root = Object(names::kTestUI, canvas);
     root->SetActive(false);
     auto* t = root->AddComponent<board::TestUI>();
     t->switchBtn = Widget<Button>("switchBtn", root);
@@ -349,7 +349,7 @@ void GameScene::Build() {
 }
 
 void GameScene::Register() {
-    SceneManager::Register("main", [] { Build(); });
+    SceneManager::Register(names::kGameScene, [] { Build(); });
     SceneManager::Register("MyScene", [] { Build(); });
 }
 

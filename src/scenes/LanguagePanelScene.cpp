@@ -9,11 +9,11 @@ using namespace quokka::engine;
 using namespace kit;
 
 engine::SceneObject* BuildLanguagePanel(SceneObject* canvas) {
-    SceneObject* root = Box("LanguagePanel", canvas, {1080, 1920});
+    SceneObject* root = Box(names::kLanguagePanel, canvas, {1080, 1920});
     auto* panel = root->AddComponent<ui::LanguagePanel>();
     panel->selectedSprite = "language_item_on";
     panel->unselectedSprite = "language_item_off";
-    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {440, 700});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {440, 700});
     SceneObject* grid = Node("Grid", root);
     panel->gridTrans = grid;
     // English first, Portuguese second: the order the panel expects.

@@ -21,11 +21,11 @@ SceneObject* FlyTemplate(const std::string& name, SceneObject* parent, const std
 
 SceneObject* BuildMoneyPanel(SceneObject* canvas) {
     // The top left corner of the 1080 by 1920 canvas.
-    SceneObject* root = Box("MoneyPanel", canvas, {480, 200}, {-300, 860});
+    SceneObject* root = Box(names::kMoneyPanel, canvas, {480, 200}, {-300, 860});
     root->SetActive(false);
     auto* panel = root->AddComponent<wallet::MoneyPanel>();
 
-    panel->coinBtn = CaptionButton("CoinBtn", root, "", {0, 40});
+    panel->coinBtn = CaptionButton(names::kCoinButton, root, "", {0, 40});
     panel->coinText = Caption(panel->coinBtn, "");
     panel->coinBtnPos =
         Picture("CoinIcon", panel->coinBtn->gameObject(), "icon_coin", {-140, 0})->gameObject();
@@ -35,7 +35,7 @@ SceneObject* BuildMoneyPanel(SceneObject* canvas) {
         Picture("CashIcon", panel->cashBtn->gameObject(), "icon_cash", {-140, 0})->gameObject();
 
     // Labels fly above the board, over the whole canvas.
-    SceneObject* flyLayer = Box("FlyLayer", root, {0, 0});
+    SceneObject* flyLayer = Box(names::kFlyLayer, root, {0, 0});
     panel->flyCloneEffect = FlyTemplate("FlyCash", flyLayer, "icon_cash");
     panel->flyCloneEffect2 = FlyTemplate("FlyCoin", flyLayer, "icon_coin");
     root->SetActive(true);

@@ -9,7 +9,7 @@ using namespace kit;
 
 SceneObject* BuildNetErrorPanel(SceneObject* canvas) {
     // The holder stays active so the box can be opened from anywhere; the box is hidden.
-    SceneObject* root = Box("NetErrorPanel", canvas, {0, 0});
+    SceneObject* root = Box(names::kNetErrorPanel, canvas, {0, 0});
     root->SetActive(false);
     auto* panel = root->AddComponent<wallet::NetErrorPanel>();
     SceneObject* box = Box("NetErrorBox", root, {800, 500});
@@ -18,7 +18,7 @@ SceneObject* BuildNetErrorPanel(SceneObject* canvas) {
     Picture("BoxBackground", box, "system_box_bg");
     Label("NetErrorText", box, "No network connection or no video right now. Please try again later.",
           {0, 60});
-    panel->closeBtn = CaptionButton("CloseBtn", box, "OK", {0, -160});
+    panel->closeBtn = CaptionButton(names::kCloseButton, box, "OK", {0, -160});
     panel->mainObj = box;
     box->SetActive(false);
     root->SetActive(true);

@@ -8,7 +8,7 @@ using namespace engine;
 using namespace kit;
 
 SceneObject* BuildRedeemPanel(SceneObject* canvas) {
-    SceneObject* root = Box("RedeemPanel", canvas, {1080, 1920});
+    SceneObject* root = Box(names::kRedeemPanel, canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<wallet::RedeemPanel>();
     Picture("Background", root, "redeem_panel_bg");
@@ -17,7 +17,7 @@ SceneObject* BuildRedeemPanel(SceneObject* canvas) {
     panel->coinBtn = CaptionButton("CoinBtn", root, "Redeem coins", {0, 160});
     panel->cashProgressText = Label("CashProgressText", root, "", {0, -150});
     panel->cashBtn = CaptionButton("CashBtn", root, "Cash out", {0, -290});
-    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {430, 820});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {430, 820});
     return root;
 }
 

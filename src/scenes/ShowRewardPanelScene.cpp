@@ -8,7 +8,7 @@ using namespace engine;
 using namespace kit;
 
 SceneObject* BuildShowRewardPanel(SceneObject* canvas) {
-    SceneObject* root = Box("ShowRewardPanel", canvas, {1080, 1920});
+    SceneObject* root = Box(names::kShowRewardPanel, canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<slots::ShowRewardPanel>();
     Picture("Background", root, "reward_panel_bg");
@@ -24,7 +24,7 @@ SceneObject* BuildShowRewardPanel(SceneObject* canvas) {
     panel->dogEffect->SetActive(false);
     panel->rewardText = Label("RewardText", root, "", {0, -40});
     // Tapping anywhere collects: the whole panel is the button.
-    panel->clickBtn = CaptionButton("CloseBtn", root, "Collect", {0, -300});
+    panel->clickBtn = CaptionButton(names::kCloseButton, root, "Collect", {0, -300});
     return root;
 }
 

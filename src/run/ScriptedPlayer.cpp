@@ -16,10 +16,6 @@ using namespace quokka::engine;
 namespace names = scenes::names;
 
 namespace {
-bool Has(const std::string& s, const char* part) {
-    return s.find(part) != std::string::npos;
-}
-
 bool PanelOpen(const std::vector<view::WidgetView::ButtonEntry>& v, const std::string& panel) {
     for (auto& b : v)
         if (b.panel == panel) return true;
@@ -182,7 +178,7 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
                 mLanguageChanged = true;
                 // The item that is not the current language: the second one unless it is current.
                 for (auto it = v.rbegin(); it != v.rend(); ++it)
-                    if (it->panel == front && !Has(it->button->gameObject()->name, "lose") &&
+                    if (it->panel == front && !view::IsCloseButton(it->button->gameObject()->name) &&
                         it->button->Click()) {
                         ++mTaps;
                         ++mActions["language"];
@@ -198,7 +194,7 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
         }
         // Otherwise close what is in front, the way a person would.
         for (auto& b : v)
-            if (b.panel == front && Has(b.button->gameObject()->name, "lose") && b.button->Click()) {
+            if (b.panel == front && view::IsCloseButton(b.button->gameObject()->name) && b.button->Click()) {
                 ++mTaps;
                 ++mActions["close " + front];
                 return true;

@@ -41,6 +41,10 @@ std::string CaptionOf(const Button* button) {
     return Readable(button->gameObject()->name);
 }
 
+bool IsCloseButton(const std::string& name) {
+    return name.rfind(names::kClosePrefix, 0) == 0;
+}
+
 std::string Readable(const std::string& name) {
     std::string n = name;
     for (const char* suffix : {"Text", "Btn", "Button"}) {
@@ -244,8 +248,10 @@ int TitleKey(const std::string& panel) {
     return it == kTitles.end() ? 0 : it->second;
 }
 
+// A slot reward's "No, thanks" closes its panel too, so Esc takes it; the scripted player
+// leaves that panel by its close button.
 bool Closes(const std::string& name) {
-    return name.rfind("Close", 0) == 0 || name == "NoBtn";
+    return IsCloseButton(name) || name == names::kNoButton;
 }
 
 std::string ToneOf(const SceneObject* o, const SceneObject* root) {

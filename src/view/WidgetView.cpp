@@ -214,10 +214,10 @@ int LabelKey(const std::string& name) {
 
 int CaptionKey(const std::string& name) {
     static const std::map<std::string, int> kCaptions = {
-        {names::kSettingButton, 1010},
-        {names::kCashOutButton, 1033},
+        {names::kSettingButton, scenes::words::kSettings},
+        {names::kCashOutButton, scenes::words::kCashOut},
         {names::kTaskButton, scenes::words::kTasks},
-        {names::kLuckySpinButton, 1027},
+        {names::kLuckySpinButton, scenes::words::kLuckySpin},
         {names::kDropButton, scenes::words::kDrop},
     };
     auto it = kCaptions.find(name);
@@ -229,18 +229,18 @@ int TitleKey(const std::string& panel) {
         {names::kMainMenu, scenes::words::kMainScreen},
         {names::kMoneyPanel, scenes::words::kWallet},
         {names::kMainSlotMachine, scenes::words::kSlotMachine},
-        {names::kTaskPanel, 1006},
-        {names::kSettingPanel, 1010},
+        {names::kTaskPanel, scenes::words::kDailyTasks},
+        {names::kSettingPanel, scenes::words::kSettings},
         {names::kRatingPanel, scenes::words::kRateUs},
-        {names::kLanguagePanel, 1018},
-        {names::kFreeStepPanel, 1022},
+        {names::kLanguagePanel, scenes::words::kLanguage},
+        {names::kFreeStepPanel, scenes::words::kFreeBalls},
         {names::kLhjRewardPanel, scenes::words::kSlotReward},
         {names::kShowRewardPanel, scenes::words::kReward},
-        {names::kCashOutPanel, 1033},
-        {names::kRedeemPanel, 1031},
+        {names::kCashOutPanel, scenes::words::kCashOut},
+        {names::kRedeemPanel, scenes::words::kRedeem},
         {names::kNetErrorPanel, scenes::words::kNetwork},
         {names::kMessageBox, scenes::words::kMessage},
-        {names::kProductRewardPanel, 1027},
+        {names::kProductRewardPanel, scenes::words::kLuckySpin},
         {names::kRewardPanel, scenes::words::kPrize},
         {names::kNamePanel, scenes::words::kName},
     };

@@ -62,7 +62,7 @@ SceneObject* BuildFreeStepPanel(SceneObject* canvas) {
     SceneObject* result = Box("GetReward", root, {700, 600});
     panel->getRewardObj = result;
     Picture("GetRewardBox", result, "free_step_result_bg");
-    panel->stepText = Label("StepText", result, "", {0, 60});
+    panel->stepText = Label(names::kStepText, result, "", {0, 60});
     panel->closeBtn2 = CaptionButton("CloseBtn2", result, "Collect", {0, -200});
     result->SetActive(false);
     return root;

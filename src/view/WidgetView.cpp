@@ -592,7 +592,7 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
         }
         if (auto* tm = o->GetComponent<TextMesh>(); tm && tm->isActiveAndEnabled() && !tm->text.empty())
             v.marks.push_back({o->transform().position(), tm->text, false, false});
-        if (o->name == "Basket") v.marks.push_back({o->transform().position(), "U", false, false});
+        if (o->name == names::kBasket) v.marks.push_back({o->transform().position(), "U", false, false});
     }
     return v;
 }

@@ -13,6 +13,7 @@
 #include "gamesdk/GameSdkManager.h"
 #include "platform/AdNetwork.h"
 #include "run/ScriptedPlayer.h"
+#include "scenes/SceneNames.h"
 #include "slots/MainSlotMachine.h"
 #include "ui/MainMenu.h"
 #include "ui/TaskPanel.h"
@@ -128,7 +129,8 @@ void RunObserver::Frame(double seconds) {
     // Every ball is in the board's list from the frame it is made until a collector takes it.
     if (auto* game = board::GameCtrl::sInstance)
         for (auto& ball : game->ballList)
-            if (SceneObject* o = ball.get(); o && o->CompareTag("Ball") && o->activeInHierarchy())
+            if (SceneObject* o = ball.get();
+                o && o->CompareTag(scenes::names::kBallTag) && o->activeInHierarchy())
                 mBalls.insert(o->GetInstanceID());
     if (auto* m = slots::MainSlotMachine::instance) {
         bool spinning = m->IsSpin();
@@ -201,7 +203,7 @@ void RunObserver::EndSession(const ScriptedPlayer& player) {
     ++mSummary.sessions;
     int onBoard = 0;
     for (SceneObject* o : Engine::AllObjects())
-        if (o->CompareTag("Ball") && o->activeInHierarchy()) ++onBoard;
+        if (o->CompareTag(scenes::names::kBallTag) && o->activeInHierarchy()) ++onBoard;
     mSummary.ballsOnBoard = onBoard;
 }
 

@@ -8,16 +8,14 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
 #include "platform/AdNetwork.h"
+#include "scenes/SceneNames.h"
 #include "view/WidgetView.h"
 
 namespace quokka::run {
 using namespace quokka::engine;
+namespace names = scenes::names;
 
 namespace {
-bool Has(const std::string& s, const char* part) {
-    return s.find(part) != std::string::npos;
-}
-
 bool PanelOpen(const std::vector<view::WidgetView::ButtonEntry>& v, const std::string& panel) {
     for (auto& b : v)
         if (b.panel == panel) return true;
@@ -29,7 +27,8 @@ bool PanelOpen(const std::vector<view::WidgetView::ButtonEntry>& v, const std::s
 std::string FrontPanel(const std::vector<view::WidgetView::ButtonEntry>& v) {
     std::string front;
     for (auto& b : v)
-        if (b.panel != "MainMenu" && b.panel != "MoneyPanel" && b.panel != "TestUI") front = b.panel;
+        if (b.panel != names::kMainMenu && b.panel != names::kMoneyPanel && b.panel != names::kTestUI)
+            front = b.panel;
     return front;
 }
 } // namespace
@@ -147,36 +146,39 @@ bool ScriptedPlayer::Tap(const Buttons& v, const std::string& panel, const std::
 bool ScriptedPlayer::Decide(const Buttons& v, double now) {
     const std::string front = FrontPanel(v);
     // The lucky-spin screen is a scene of its own: spin a few times, then go back.
-    if (PanelOpen(v, "ProductRewardPanel") || SceneManager::ActiveSceneName() == "ProductReward") {
-        if (Tap(v, "", "CloseRewardBtn", "collect")) return true;
-        if (mSpinsThisVisit < mProfile.luckySpinsPerVisit && Tap(v, "", "SpinBtn", "spin")) {
+    if (PanelOpen(v, names::kProductRewardPanel) ||
+        SceneManager::ActiveSceneName() == names::kLuckySpinScene) {
+        if (Tap(v, "", names::kCloseRewardButton, "collect")) return true;
+        if (mSpinsThisVisit < mProfile.luckySpinsPerVisit && Tap(v, "", names::kSpinButton, "spin")) {
             ++mSpinsThisVisit;
             return true;
         }
         mSpinsThisVisit = 0;
-        return Tap(v, "", "CloseBtn", "leave lucky spin");
+        return Tap(v, "", names::kCloseButton, "leave lucky spin");
     }
     if (!front.empty()) {
-        if (front == "TaskPanel" && mProfile.claimTasks && Tap(v, front, "ClaimBtn", "claim task"))
+        if (front == names::kTaskPanel && mProfile.claimTasks &&
+            Tap(v, front, names::kClaimButton, "claim task"))
             return true;
-        if (front == "FreeStepPanel" && Chance(mProfile.watchFreeStepVideo) &&
-            Tap(v, front, "AdBtn", "video"))
+        if (front == names::kFreeStepPanel && Chance(mProfile.watchFreeStepVideo) &&
+            Tap(v, front, names::kAdButton, "video"))
             return true;
         // Now and then a slot-chance video, else take the reward as it is.
-        if ((front == "LhjRewardPanel" || front == "ShowRewardPanel") && Chance(mProfile.watchChanceVideo) &&
-            Tap(v, front, "VideoBtn", "video"))
+        if ((front == names::kLhjRewardPanel || front == names::kShowRewardPanel) &&
+            Chance(mProfile.watchChanceVideo) && Tap(v, front, names::kVideoButton, "video"))
             return true;
-        if (front == "SettingPanel" && !mLanguageChanged && Tap(v, front, "LanguageBtn", "settings")) {
+        if (front == names::kSettingPanel && !mLanguageChanged &&
+            Tap(v, front, names::kLanguageButton, "settings")) {
             mWantLanguage = true;
             return true;
         }
-        if (front == "LanguagePanel") {
+        if (front == names::kLanguagePanel) {
             if (mWantLanguage) {
                 mWantLanguage = false;
                 mLanguageChanged = true;
                 // The item that is not the current language: the second one unless it is current.
                 for (auto it = v.rbegin(); it != v.rend(); ++it)
-                    if (it->panel == front && !Has(it->button->gameObject()->name, "lose") &&
+                    if (it->panel == front && !view::IsCloseButton(it->button->gameObject()->name) &&
                         it->button->Click()) {
                         ++mTaps;
                         ++mActions["language"];
@@ -185,14 +187,14 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
             }
         }
         // A rating: the stars first, then OK.
-        if (front == "RatingPanel" && mProfile.rate) {
-            if (!mStarGiven && Tap(v, front, "Star5Btn", "rate")) return mStarGiven = true;
+        if (front == names::kRatingPanel && mProfile.rate) {
+            if (!mStarGiven && Tap(v, front, names::StarButton(5), "rate")) return mStarGiven = true;
             mStarGiven = false;
-            if (Tap(v, front, "OKBtn", "rate ok")) return true;
+            if (Tap(v, front, names::kOkButton, "rate ok")) return true;
         }
         // Otherwise close what is in front, the way a person would.
         for (auto& b : v)
-            if (b.panel == front && Has(b.button->gameObject()->name, "lose") && b.button->Click()) {
+            if (b.panel == front && view::IsCloseButton(b.button->gameObject()->name) && b.button->Click()) {
                 ++mTaps;
                 ++mActions["close " + front];
                 return true;
@@ -211,7 +213,7 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
             }
         }
     }
-    return Tap(v, "MainMenu", "DropBtn", "drop");
+    return Tap(v, names::kMainMenu, names::kDropButton, "drop");
 }
 
 void ScriptedPlayer::Frame(double now) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/SceneNames.h"
 #include "view/WidgetView.h"
 
 namespace quokka::run {
@@ -13,7 +14,9 @@ namespace quokka::run {
 struct PlayerProfile {
     double tapMin = 0.4, tapMax = 0.6;     // seconds between taps, uniform
     double errandMin = 40, errandMax = 80; // seconds between visits from the main screen
-    std::vector<std::string> errands = {"TaskBtn", "SettingBtn", "LuckySpinBtn", "CoinBtn", "CashOutBtn"};
+    std::vector<std::string> errands = {scenes::names::kTaskButton, scenes::names::kSettingButton,
+                                        scenes::names::kLuckySpinButton, scenes::names::kCoinButton,
+                                        scenes::names::kCashOutButton};
     double watchFreeStepVideo = 1.0; // chance of the free-step video when out of balls
     double watchChanceVideo = 0.5;   // chance of the video on a slot reward panel
     bool claimTasks = true;

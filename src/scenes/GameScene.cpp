@@ -31,6 +31,7 @@
 #include "engine/scene/Media.h"
 #include "engine/scene/Time.h"
 #include "engine/scene/UI.h"
+#include "scenes/WidgetKit.h"
 #include "slots/MainColumn.h"
 #include "slots/MainSlotMachine.h"
 #include "ui/AudioMgr.h"
@@ -40,6 +41,7 @@
 namespace quokka::scenes {
 
 using namespace engine;
+using namespace kit;
 
 // The board, in metres, seconds and degrees (gravity 9.81 m/s² down).
 //
@@ -72,22 +74,10 @@ constexpr float kBallRadius = 0.1f;
 constexpr float kDropHeight = 2.5f;
 constexpr float kCatchAllDepth = -3.0f;
 
-SceneObject* Child(const std::string& name, SceneObject* parent, Vec3 at = {}) {
-    SceneObject* o = SceneObject::Create(name, parent);
-    o->transform().SetLocalPosition(at);
-    return o;
-}
-
-template <class T> T* Widget(const std::string& name, SceneObject* parent) {
-    SceneObject* o = Child(name, parent);
-    o->AddComponent<RectTransform>();
-    return o->AddComponent<T>();
-}
-
 Ref<SceneObject> BallTemplate(const std::string& name, SceneObject* parent, Color color) {
-    SceneObject* b = Child(name, parent);
+    SceneObject* b = Object(name, parent);
     b->SetActive(false);
-    b->tag = "Ball";
+    b->tag = names::kBallTag;
     auto* body = b->AddComponent<Rigidbody>();
     body->mass = 0.05f;
     body->drag = 0.05f;
@@ -105,7 +95,7 @@ Ref<SceneObject> BallTemplate(const std::string& name, SceneObject* parent, Colo
 
 board::ShootArea* Area(const std::string& name, SceneObject* parent, Vec3 at, float diameter, float inner,
                        Vec3 minSpeed, Vec3 maxSpeed) {
-    SceneObject* o = Child(name, parent, at);
+    SceneObject* o = Object(name, parent, at);
     o->transform().SetLocalScale({diameter, 1, diameter});
     auto* a = o->AddComponent<board::ShootArea>();
     a->radiusPercent = inner;
@@ -125,9 +115,9 @@ void BuildBoard(board::UIEffectCtrl* effects) {
     SceneObject* board = SceneObject::Create("Board");
 
     // The tilted stand: the disc turns about its own axis inside it.
-    SceneObject* stand = Child("DiscStand", board);
+    SceneObject* stand = Object("DiscStand", board);
     stand->transform().SetLocalEulerAngles({-kDiscTilt, 0, 0});
-    SceneObject* disc = Child("Disc", stand);
+    SceneObject* disc = Object(names::kDisc, stand);
     auto* discBody = disc->AddComponent<Rigidbody>();
     discBody->isKinematic = true;
     discBody->useGravity = false;
@@ -148,43 +138,43 @@ void BuildBoard(board::UIEffectCtrl* effects) {
     // Under each hole, turning with it, the trigger that pays it.
     for (int i = 0; i < board::MotorCtrl::kHoleCount; ++i) {
         float a = (kBeginSita + 20.0f * static_cast<float>(i)) * kDeg2Rad;
-        SceneObject* hole = Child("Hole" + std::to_string(i), disc,
-                                  {kHoleRing * std::sin(a), -0.3f, kHoleRing * std::cos(a)});
+        SceneObject* hole = Object("Hole" + std::to_string(i), disc,
+                                   {kHoleRing * std::sin(a), -0.3f, kHoleRing * std::cos(a)});
         hole->transform().SetLocalEulerAngles({0, a * kRad2Deg, 0});
         Trigger(hole, {2 * kHoleRadius, 0.3f, 2 * kHoleRadius});
         motor->rewardCollectList.emplace_back(hole->AddComponent<board::RewardCollect>());
     }
-    SceneObject* digits = Child("Digits", disc);
-    SceneObject* digit = Child("Digit", digits);
+    SceneObject* digits = Object("Digits", disc);
+    SceneObject* digit = Object("Digit", digits);
     auto* text = digit->AddComponent<TextMesh>();
     text->characterSize = 0.05f;
     motor->digitObj = digit;
     motor->digitRoot = digits;
 
     // The basket under the middle opening, fixed to the stand.
-    SceneObject* basket = Child("Basket", stand, {0, -0.35f, 0});
+    SceneObject* basket = Object(names::kBasket, stand, {0, -0.35f, 0});
     Trigger(basket, {2 * kDiscOpening, 0.3f, 2 * kDiscOpening});
     auto* basketCtrl = basket->AddComponent<board::BasketCtrl>();
-    basketCtrl->slotEffectObj = Child("BasketEffect", basket);
+    basketCtrl->slotEffectObj = Object("BasketEffect", basket);
 
     // The catch-all: wide and deep enough for anything that misses the board.
-    SceneObject* rubbish = Child("CatchAll", board, {0, kCatchAllDepth, 0});
+    SceneObject* rubbish = Object(names::kCatchAll, board, {0, kCatchAllDepth, 0});
     Trigger(rubbish, {30, 2, 30});
     rubbish->AddComponent<board::RubbishCollect>();
 
     // Balls and where they enter.
-    SceneObject* res = Child("NormalRes", board);
+    SceneObject* res = Object("NormalRes", board);
     res->SetActive(false);
     auto* normalRes = res->AddComponent<board::NormalResCtrl>();
     normalRes->coinBallObj = BallTemplate("CoinBall", res, {1.0f, 0.8f, 0.1f, 1});
     normalRes->cashBallObj = BallTemplate("CashBall", res, {0.2f, 0.8f, 0.3f, 1});
     res->SetActive(true);
 
-    SceneObject* gameObj = Child("GameCtrl", board);
+    SceneObject* gameObj = Object("GameCtrl", board);
     gameObj->SetActive(false);
     auto* game = gameObj->AddComponent<board::GameCtrl>();
     game->saveManager = gameObj->AddComponent<board::SaveManager>();
-    game->ballRoot = Child("BallRoot", board);
+    game->ballRoot = Object(names::kBallRoot, board);
     game->clickShootArea = Area("ClickShootArea", board, {0, kDropHeight, 0}, 4.0f, 0.2f,
                                 {-0.3f, -1.0f, -0.3f}, {0.3f, 0, 0.3f});
     // Popped coins rain from higher up over the whole disc.
@@ -192,7 +182,7 @@ void BuildBoard(board::UIEffectCtrl* effects) {
                                {-0.5f, -0.5f, -0.5f}, {0.5f, 0, 0.5f});
     gameObj->SetActive(true);
 
-    SceneObject* camObj = Child("Main Camera", nullptr, {0, 7.0f, -6.0f});
+    SceneObject* camObj = Object("Main Camera", nullptr, {0, 7.0f, -6.0f});
     camObj->tag = "MainCamera";
     camObj->transform().SetLocalEulerAngles({49.4f, 0, 0});
     camObj->SetActive(false);
@@ -203,14 +193,14 @@ void BuildBoard(board::UIEffectCtrl* effects) {
 }
 
 board::UIEffectCtrl* BuildEffects(SceneObject* canvas) {
-    SceneObject* fx = Child("UIEffect", canvas);
+    SceneObject* fx = Object("UIEffect", canvas);
     fx->SetActive(false);
     auto* effects = fx->AddComponent<board::UIEffectCtrl>();
-    effects->slotEffectObj = Child("SlotEffect", fx);
-    effects->taptapObj = Child("TapTapEffect", fx);
-    effects->tapFigureObj = Child("TapFigureEffect", fx);
-    effects->feverEffectObj = Child("FeverEffect", fx);
-    effects->ballFellObj = Child("BallFellEffect", fx);
+    effects->slotEffectObj = Object("SlotEffect", fx);
+    effects->taptapObj = Object("TapTapEffect", fx);
+    effects->tapFigureObj = Object("TapFigureEffect", fx);
+    effects->feverEffectObj = Object("FeverEffect", fx);
+    effects->ballFellObj = Object("BallFellEffect", fx);
     effects->ballFellObj->AddComponent<ParticleSystem>()->duration = 0.5f;
     for (SceneObject* o :
          {effects->taptapObj.get(), effects->tapFigureObj.get(), effects->feverEffectObj.get()})
@@ -220,9 +210,8 @@ board::UIEffectCtrl* BuildEffects(SceneObject* canvas) {
 }
 
 slots::MainSlotMachine* BuildSlotMachine(SceneObject* canvas) {
-    SceneObject* root = Child("MainSlotMachine", canvas, {0, 560, 0});
+    SceneObject* root = Box(names::kMainSlotMachine, canvas, {720, 300}, {0, 560});
     root->SetActive(false);
-    root->AddComponent<RectTransform>()->sizeDelta = {720, 300};
     auto* machine = root->AddComponent<slots::MainSlotMachine>();
     for (int i = 0; i < 10; ++i) {
         std::string sprite = "slot_icon_" + std::to_string(i);
@@ -233,10 +222,9 @@ slots::MainSlotMachine* BuildSlotMachine(SceneObject* canvas) {
     machine->canvasScaler = canvas->GetComponent<CanvasScaler>();
     for (int id = 0; id < 3; ++id) {
         // The column moves as its strip rolls, so it stands in a window of its own, its mask.
-        SceneObject* window = Child("Window" + std::to_string(id), root, {-220.0f + 220.0f * id, 0, 0});
-        window->AddComponent<RectTransform>()->sizeDelta = {200, 170};
-        SceneObject* col = Child("Column" + std::to_string(id), window);
-        col->AddComponent<RectTransform>()->sizeDelta = {200, 170};
+        SceneObject* window =
+            Box("Window" + std::to_string(id), root, {200, 170}, {-220.0f + 220.0f * id, 0});
+        SceneObject* col = Box("Column" + std::to_string(id), window, {200, 170});
         auto* column = col->AddComponent<slots::MainColumn>();
         column->id = id;
         column->cloneImage = Widget<Image>("Icon", col);
@@ -253,47 +241,47 @@ void AnchorTo(SceneObject* o, float edge) {
 }
 
 void BuildMenu(SceneObject* canvas, slots::MainSlotMachine* machine) {
-    SceneObject* root = Child("MainMenu", canvas);
+    SceneObject* root = Box(names::kMainMenu, canvas, {1080, 1920});
     root->SetActive(false);
-    root->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
     auto* m = root->AddComponent<ui::MainMenu>();
     m->slotMachine = machine;
 
     // The counters along the top edge, the ball tube and the drop button along the bottom.
-    m->topObj = Widget<RectTransform>("Top", root);
+    // FIXME: Widget<RectTransform> gives Top and BallTube a second layout box over the one
+    // every widget has; the menu holds the second, AnchorTo sets the first.
+    m->topObj = Widget<RectTransform>(names::kTop, root);
     AnchorTo(m->topObj->gameObject(), 1);
     SceneObject* top = m->topObj->gameObject();
-    SceneObject* badge = Child("LhjCount", top);
-    badge->AddComponent<RectTransform>();
+    SceneObject* badge = Node(names::kLhjCount, top);
     badge->AddComponent<Animator>();
-    m->lhjCountText = Widget<Text>("LhjCountText", badge);
-    m->dogProgress = Widget<Image>("DogProgress", top);
+    m->lhjCountText = Widget<Text>(names::kLhjCountText, badge);
+    m->dogProgress = Widget<Image>(names::kDogProgress, top);
     m->dogProgress->type = Image::Type::Filled;
-    m->dogProgressText = Widget<Text>("DogProgressText", top);
-    m->freeModeTimeProgress = Widget<Image>("FreeModeTimeProgress", top);
+    m->dogProgressText = Widget<Text>(names::kDogProgressText, top);
+    m->freeModeTimeProgress = Widget<Image>(names::kFreeModeTimeProgress, top);
     m->freeModeTimeProgress->type = Image::Type::Filled;
-    m->freeModeTimeText = Widget<Text>("FreeModeTimeText", top);
-    m->dogAni = Widget<Animator>("DogAni", top);
-    m->dogAniObj1 = Child("DogAniObj1", m->dogAni->gameObject());
-    m->dogAniObj2 = Child("DogAniObj2", m->dogAni->gameObject());
-    m->settingBtn = Widget<Button>("SettingBtn", top);
-    m->cashOutBtn = Widget<Button>("CashOutBtn", top);
-    m->taskBtn = Widget<Button>("TaskBtn", top);
-    m->taskRedPoint = Child("TaskRedPoint", m->taskBtn->gameObject());
+    m->freeModeTimeText = Widget<Text>(names::kFreeModeTimeText, top);
+    m->dogAni = Widget<Animator>(names::kDogAni, top);
+    m->dogAniObj1 = Object("DogAniObj1", m->dogAni->gameObject());
+    m->dogAniObj2 = Object("DogAniObj2", m->dogAni->gameObject());
+    m->settingBtn = Widget<Button>(names::kSettingButton, top);
+    m->cashOutBtn = Widget<Button>(names::kCashOutButton, top);
+    m->taskBtn = Widget<Button>(names::kTaskButton, top);
+    m->taskRedPoint = Object("TaskRedPoint", m->taskBtn->gameObject());
     m->taskRedAni = m->taskRedPoint->AddComponent<Animator>();
-    m->rrBtn = Widget<Button>("LuckySpinBtn", top);
+    m->rrBtn = Widget<Button>(names::kLuckySpinButton, top);
 
-    m->yantong = Widget<RectTransform>("BallTube", root);
+    m->yantong = Widget<RectTransform>(names::kBallTube, root);
     AnchorTo(m->yantong->gameObject(), 0);
     m->yantong->SetAnchoredPosition({0, 300});
     SceneObject* tube = m->yantong->gameObject();
-    m->stepText = Widget<Text>("StepText", tube);
-    m->nextStepTimeText = Widget<Text>("NextStepTimeText", tube);
-    m->freeModeIcon = Child("FreeModeIcon", tube);
+    m->stepText = Widget<Text>(names::kStepText, tube);
+    m->nextStepTimeText = Widget<Text>(names::kNextStepTimeText, tube);
+    m->freeModeIcon = Object(names::kFreeModeIcon, tube);
     m->stepAni = Widget<Animator>("StepAni", tube);
-    m->stepAniObj1 = Child("StepAniObj1", m->stepAni->gameObject());
-    m->stepAniObj2 = Child("StepAniObj2", m->stepAni->gameObject());
-    m->dropBtn = Widget<Button>("DropBtn", root);
+    m->stepAniObj1 = Object("StepAniObj1", m->stepAni->gameObject());
+    m->stepAniObj2 = Object("StepAniObj2", m->stepAni->gameObject());
+    m->dropBtn = Widget<Button>(names::kDropButton, root);
     AnchorTo(m->dropBtn->gameObject(), 0);
     m->dropBtn->GetComponent<RectTransform>()->SetAnchoredPosition({0, 150});
 
@@ -322,7 +310,7 @@ void BuildAudio() {
     auto* mgr = root->AddComponent<ui::AudioMgr>();
     mgr->soundAudioSources = root->AddComponent<AudioSource>();
     mgr->audioSources.push_back(mgr->soundAudioSources);
-    SceneObject* music = Child("BGM", root);
+    SceneObject* music = Object("BGM", root);
     mgr->bgmSources = music->AddComponent<AudioSource>();
     auto* bgm = music->AddComponent<ui::BGMCtrl>();
     for (const char* track : {"SFX/bgm_0", "SFX/bgm_1", "SFX/bgm_2"})
@@ -331,11 +319,11 @@ void BuildAudio() {
 }
 
 void BuildTestUI(SceneObject* canvas) {
-    SceneObject* root = Child("TestUI", canvas);
+    SceneObject* root = Object(names::kTestUI, canvas);
     root->SetActive(false);
     auto* t = root->AddComponent<board::TestUI>();
     t->switchBtn = Widget<Button>("switchBtn", root);
-    t->btnRoot = Child("btnRoot", root);
+    t->btnRoot = Object("btnRoot", root);
     t->okBtn = Widget<Button>("okBtn", t->btnRoot);
     t->testBtn1 = Widget<Button>("testBtn1", t->btnRoot);
     t->addexp = Widget<Button>("addexp", t->btnRoot);
@@ -348,8 +336,7 @@ void GameScene::Build() {
     Time::SetFixedDeltaTime(kFixedStep);
     Physics::SetGravity({0, -9.81f, 0});
 
-    SceneObject* canvas = SceneObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* canvas = Box("Canvas", nullptr, {1080, 1920});
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<CanvasScaler>();
 
@@ -362,7 +349,7 @@ void GameScene::Build() {
 }
 
 void GameScene::Register() {
-    SceneManager::Register("main", [] { Build(); });
+    SceneManager::Register(names::kGameScene, [] { Build(); });
     SceneManager::Register("MyScene", [] { Build(); });
 }
 

@@ -1,20 +1,19 @@
 #include "scenes/LanguagePanelScene.h"
 
 #include "core/GameObjContainer.h"
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/LanguagePanel.h"
 
 namespace quokka::scenes {
 using namespace quokka::engine;
-using namespace widgets;
+using namespace kit;
 
 engine::SceneObject* BuildLanguagePanel(SceneObject* canvas) {
-    SceneObject* root = Node("LanguagePanel", canvas);
-    root->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* root = Box(names::kLanguagePanel, canvas, {1080, 1920});
     auto* panel = root->AddComponent<ui::LanguagePanel>();
     panel->selectedSprite = "language_item_on";
     panel->unselectedSprite = "language_item_off";
-    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {440, 700});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {440, 700});
     SceneObject* grid = Node("Grid", root);
     panel->gridTrans = grid;
     // English first, Portuguese second: the order the panel expects.
@@ -24,8 +23,7 @@ engine::SceneObject* BuildLanguagePanel(SceneObject* canvas) {
         item->AddComponent<Button>();
         item->AddComponent<Image>();
         auto* parts = item->AddComponent<core::GameObjContainer>();
-        SceneObject* mark = Node("Mark", item, {-300, 0});
-        mark->AddComponent<Image>()->sprite = "language_mark";
+        SceneObject* mark = Picture("Mark", item, "language_mark", {-300, 0})->gameObject();
         parts->GameObjList.emplace_back(mark);
         parts->GameObjList.emplace_back(Label("Label", item, "")->gameObject());
         parts->GameObjList.emplace_back(Label("Line1", item, "", {0, 30})->gameObject());

@@ -1,5 +1,5 @@
-#include "scenes/PanelKit.h"
 #include "scenes/PanelScenes.h"
+#include "scenes/WidgetKit.h"
 #include "slots/LhjRewardPanel.h"
 
 namespace quokka::scenes {
@@ -8,23 +8,23 @@ using namespace engine;
 using namespace kit;
 
 SceneObject* BuildLhjRewardPanel(SceneObject* canvas) {
-    SceneObject* root = Box("LhjRewardPanel", canvas, {}, {1080, 1920});
+    SceneObject* root = Box(names::kLhjRewardPanel, canvas, {1080, 1920});
     root->SetActive(false);
     auto* panel = root->AddComponent<slots::LhjRewardPanel>();
-    Picture("Background", root, {}, "slot_chance_panel_bg");
+    Picture("Background", root, "slot_chance_panel_bg");
 
-    panel->Mask = Child("Mask", root, {0, 150, 0});
-    Label("MaskText", panel->Mask, {}, "?");
-    panel->ChancePart = Child("ChancePart", root, {0, 150, 0});
-    panel->ChanceText = Label("ChanceText", panel->ChancePart, {0, 60, 0});
-    panel->ChanceTipText = Label("ChanceTipText", panel->ChancePart, {0, -40, 0});
+    panel->Mask = Object("Mask", root, {0, 150, 0});
+    Label("MaskText", panel->Mask, "?");
+    panel->ChancePart = Object("ChancePart", root, {0, 150, 0});
+    panel->ChanceText = Label("ChanceText", panel->ChancePart, "", {0, 60});
+    panel->ChanceTipText = Label("ChanceTipText", panel->ChancePart, "", {0, -40});
     panel->videoBtn =
-        CaptionedButton("VideoBtn", panel->ChancePart, {0, -220, 0}, "Watch a video for more spins");
-    panel->video2Btn = CaptionedButton("Video2Btn", panel->ChancePart, {0, -360, 0}, "More spins");
+        CaptionButton(names::kVideoButton, panel->ChancePart, "Watch a video for more spins", {0, -220});
+    panel->video2Btn = CaptionButton("Video2Btn", panel->ChancePart, "More spins", {0, -360});
     panel->ChancePart->SetActive(false);
 
-    panel->noBtn = CaptionedButton("NoBtn", root, {0, -600, 0}, "No, thanks");
-    panel->closeBtn = CaptionedButton("CloseBtn", root, {430, 820, 0}, "Close");
+    panel->noBtn = CaptionButton(names::kNoButton, root, "No, thanks", {0, -600});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {430, 820});
     return root;
 }
 

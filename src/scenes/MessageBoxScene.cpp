@@ -1,5 +1,5 @@
-#include "scenes/PanelKit.h"
 #include "scenes/PanelScenes.h"
+#include "scenes/WidgetKit.h"
 #include "wallet/MessageBox.h"
 
 namespace quokka::scenes {
@@ -8,15 +8,15 @@ using namespace engine;
 using namespace kit;
 
 SceneObject* BuildMessageBox(SceneObject* canvas) {
-    SceneObject* root = Box("MessageBox", canvas, {}, {0, 0});
+    SceneObject* root = Box(names::kMessageBox, canvas, {0, 0});
     root->SetActive(false);
     auto* messageBox = root->AddComponent<wallet::MessageBox>();
-    SceneObject* box = Box("MessageBoxBox", root, {}, {800, 500});
+    SceneObject* box = Box("MessageBoxBox", root, {800, 500});
     // The shade over the screen behind the box takes the taps meant for what is under it.
-    Box("Shade", box, {}, {1080, 1920})->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
-    Picture("BoxBackground", box, {}, "system_box_bg");
-    messageBox->contentText = Label("ContentText", box, {0, 60, 0});
-    messageBox->closeBtn = CaptionedButton("CloseBtn", box, {0, -160, 0}, "OK");
+    Box("Shade", box, {1080, 1920})->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
+    Picture("BoxBackground", box, "system_box_bg");
+    messageBox->contentText = Label("ContentText", box, "", {0, 60});
+    messageBox->closeBtn = CaptionButton(names::kCloseButton, box, "OK", {0, -160});
     messageBox->mainObj = box;
     box->SetActive(false);
     root->SetActive(true);

@@ -1,5 +1,5 @@
-#include "scenes/PanelKit.h"
 #include "scenes/PanelScenes.h"
+#include "scenes/WidgetKit.h"
 #include "wallet/NetErrorPanel.h"
 
 namespace quokka::scenes {
@@ -9,16 +9,16 @@ using namespace kit;
 
 SceneObject* BuildNetErrorPanel(SceneObject* canvas) {
     // The holder stays active so the box can be opened from anywhere; the box is hidden.
-    SceneObject* root = Box("NetErrorPanel", canvas, {}, {0, 0});
+    SceneObject* root = Box(names::kNetErrorPanel, canvas, {0, 0});
     root->SetActive(false);
     auto* panel = root->AddComponent<wallet::NetErrorPanel>();
-    SceneObject* box = Box("NetErrorBox", root, {}, {800, 500});
+    SceneObject* box = Box("NetErrorBox", root, {800, 500});
     // The shade over the screen behind the box takes the taps meant for what is under it.
-    Box("Shade", box, {}, {1080, 1920})->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
-    Picture("BoxBackground", box, {}, "system_box_bg");
-    Label("NetErrorText", box, {0, 60, 0},
-          "No network connection or no video right now. Please try again later.");
-    panel->closeBtn = CaptionedButton("CloseBtn", box, {0, -160, 0}, "OK");
+    Box("Shade", box, {1080, 1920})->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
+    Picture("BoxBackground", box, "system_box_bg");
+    Label("NetErrorText", box, "No network connection or no video right now. Please try again later.",
+          {0, 60});
+    panel->closeBtn = CaptionButton(names::kCloseButton, box, "OK", {0, -160});
     panel->mainObj = box;
     box->SetActive(false);
     root->SetActive(true);

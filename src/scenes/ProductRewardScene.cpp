@@ -1,6 +1,7 @@
 #include "scenes/ProductRewardScene.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "core/GameObjContainer.h"
 #include "engine/scene/AnimationCurve.h"
@@ -10,13 +11,13 @@
 #include "productreward/ProductRewardPanel.h"
 #include "productreward/SpinDraw.h"
 #include "scenes/PanelScenes.h"
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/AudioMgr.h"
 
 namespace quokka::scenes {
 
 using namespace engine;
-using namespace widgets;
+using namespace kit;
 using productreward::FloatMsg;
 using productreward::ProductRewardPanel;
 using productreward::SpinDraw;
@@ -51,20 +52,19 @@ SpinDraw* BuildWheel(SceneObject* panel, ProductRewardPanel* screen) {
     for (int i = 0; i < SpinDraw::kPositions; ++i) {
         // Position 0 at the top, clockwise.
         float a = static_cast<float>(i) * 45.0f * kDeg2Rad;
-        SceneObject* item = Node("WheelItem" + std::to_string(i), items,
-                                 {kWheelRadius * std::sin(a), kWheelRadius * std::cos(a)});
+        SceneObject* item =
+            Node(names::WheelItem(i), items, {kWheelRadius * std::sin(a), kWheelRadius * std::cos(a)});
         item->AddComponent<Image>();
         Label("Name", item, "", {0, -70});
         draw->rewardTransList.emplace_back(item);
     }
-    SceneObject* main = Node("MainHighlight", wheel);
-    main->AddComponent<Image>()->sprite = "wheel_highlight";
+    SceneObject* main = Picture("MainHighlight", wheel, "wheel_highlight")->gameObject();
     draw->selRewardObj = main;
     draw->mainSelAni = main->AddComponent<Animator>();
     for (int n = 1; n <= 2; ++n) {
         SceneObject* luck = Node("LuckHighlight" + std::to_string(n), wheel);
-        SceneObject* aniObj = Node("LuckHighlight" + std::to_string(n) + "Ani", luck);
-        aniObj->AddComponent<Image>()->sprite = "wheel_luck_highlight";
+        SceneObject* aniObj =
+            Picture("LuckHighlight" + std::to_string(n) + "Ani", luck, "wheel_luck_highlight")->gameObject();
         (n == 1 ? draw->mainSelAni1 : draw->mainSelAni2) = aniObj->AddComponent<Animator>();
         luck->SetActive(false);
     }
@@ -72,7 +72,7 @@ SpinDraw* BuildWheel(SceneObject* panel, ProductRewardPanel* screen) {
 }
 
 void BuildSpinButtons(SceneObject* panel, ProductRewardPanel* screen) {
-    screen->spinBtn = CaptionButton("SpinBtn", panel, "", {0, -150});
+    screen->spinBtn = CaptionButton(names::kSpinButton, panel, "", {0, -150});
     screen->freeSpinPart = Label("FreeSpinText", screen->spinBtn->gameObject(), "Free spin")->gameObject();
     screen->adSpinPart =
         Label("VideoSpinText", screen->spinBtn->gameObject(), "Spin with a video")->gameObject();
@@ -98,14 +98,13 @@ void BuildGifts(SceneObject* panel, ProductRewardPanel* screen) {
 }
 
 void BuildName(SceneObject* canvas, SceneObject* panel, ProductRewardPanel* screen) {
-    screen->userNameText = Label("UserNameText", panel, "", {-250, 800});
+    screen->userNameText = Label(names::kUserNameText, panel, "", {-250, 800});
     screen->openNameBtn = CaptionButton("EditNameBtn", panel, "Edit name", {0, 800});
     // The name box is a dialog over the whole screen.
-    SceneObject* box = Node("NamePanel", canvas);
-    box->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* box = Box(names::kNamePanel, canvas, {1080, 1920});
     box->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
     screen->namePanel = box;
-    auto* input = Widget<InputField>("NameInput", box, {0, 50});
+    auto* input = Widget<InputField>(names::kNameInput, box, {0, 50});
     input->characterLimit = 16;
     screen->nameInputField = input;
     screen->confirmNameBtn = CaptionButton("ConfirmNameBtn", box, "OK", {-100, -80});
@@ -126,18 +125,16 @@ void BuildTicker(SceneObject* panel, ProductRewardPanel* screen) {
 
 void BuildRewardDisplay(SceneObject* canvas, ProductRewardPanel* screen) {
     // The input blocker lies over the screen while the wheel turns; the display lies over both.
-    SceneObject* mask = Node("MaskPanel", canvas);
-    mask->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* mask = Box("MaskPanel", canvas, {1080, 1920});
     mask->AddComponent<Image>()->color = {0, 0, 0, 0};
     screen->maskPanel = mask;
 
-    SceneObject* display = Node("RewardPanel", canvas);
-    display->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* display = Box(names::kRewardPanel, canvas, {1080, 1920});
     display->AddComponent<Animator>();
     screen->rewardPanel = display;
     screen->rewardProductImage = Widget<Image>("RewardProductImage", display, {0, 100});
     screen->productName = Label("RewardProductName", display, "", {0, -100});
-    screen->closeShowRewardPanel = CaptionButton("CloseRewardBtn", display, "Collect", {0, -300});
+    screen->closeShowRewardPanel = CaptionButton(names::kCloseRewardButton, display, "Collect", {0, -300});
     display->SetActive(false);
 }
 
@@ -154,14 +151,12 @@ void BuildTestControls(SceneObject* panel, ProductRewardPanel* screen) {
 void BuildProductRewardScene() {
     BuildAudio();
 
-    SceneObject* canvas = SceneObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* canvas = Box("Canvas", nullptr, {1080, 1920});
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<CanvasScaler>();
     canvas->SetActive(false);
 
-    SceneObject* panel = Node("ProductRewardPanel", canvas);
-    panel->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* panel = Box(names::kProductRewardPanel, canvas, {1080, 1920});
     auto* screen = panel->AddComponent<ProductRewardPanel>();
     screen->parentPanel = screen;
     for (int id = 1; id <= kProducts; ++id) {
@@ -169,7 +164,7 @@ void BuildProductRewardScene() {
         screen->productGiftList.push_back("gift_" + std::to_string(id));
     }
     Label("TitleText", panel, "Lucky spin", {0, 880});
-    screen->closeBtn = CaptionButton("CloseBtn", panel, "Back", {440, 880});
+    screen->closeBtn = CaptionButton(names::kCloseButton, panel, "Back", {440, 880});
     screen->spinDrawObj = BuildWheel(panel, screen);
     BuildSpinButtons(panel, screen);
     BuildGifts(panel, screen);
@@ -182,8 +177,12 @@ void BuildProductRewardScene() {
     canvas->SetActive(true);
 }
 
+// The panel loads the scenes by its own names; the readers know them from the names header.
+static_assert(std::string_view(ProductRewardPanel::kSceneName) == names::kLuckySpinScene);
+static_assert(std::string_view(ProductRewardPanel::kMainScene) == names::kGameScene);
+
 void RegisterProductRewardScene() {
-    SceneManager::Register(ProductRewardPanel::kSceneName, [] { BuildProductRewardScene(); });
+    SceneManager::Register(names::kLuckySpinScene, [] { BuildProductRewardScene(); });
 }
 
 } // namespace quokka::scenes

@@ -4,6 +4,7 @@
 #include "platform/HostBridge.h"
 #include "scenes/GameScene.h"
 #include "scenes/ProductRewardScene.h"
+#include "scenes/SceneNames.h"
 #include "scenes/StartScene.h"
 
 namespace quokka::scenes {
@@ -20,7 +21,7 @@ std::string StartSceneName() {
 }
 
 std::string GameSceneName() {
-    return "main";
+    return names::kGameScene;
 }
 
 } // namespace quokka::scenes

@@ -2,22 +2,21 @@
 
 #include "core/GameObjContainer.h"
 #include "engine/scene/Media.h"
-#include "scenes/PanelWidgets.h"
+#include "scenes/WidgetKit.h"
 #include "ui/TaskPanel.h"
 
 namespace quokka::scenes {
 
 using namespace engine;
-using namespace widgets;
+using namespace kit;
 
 SceneObject* BuildTaskPanel(SceneObject* canvas) {
-    SceneObject* root = Node("TaskPanel", canvas);
-    root->GetComponent<RectTransform>()->sizeDelta = {1080, 1920};
+    SceneObject* root = Box(names::kTaskPanel, canvas, {1080, 1920});
     root->SetActive(false);
     root->AddComponent<Animator>();
     auto* panel = root->AddComponent<ui::TaskPanel>();
     Label("TitleText", root, "Daily tasks", {0, 700});
-    panel->closeBtn = CaptionButton("CloseBtn", root, "Close", {440, 700});
+    panel->closeBtn = CaptionButton(names::kCloseButton, root, "Close", {440, 700});
 
     SceneObject* list = Node("TaskList", root);
     for (int n = 0; n < ui::TaskPanel::kTaskCount; ++n) {
@@ -29,7 +28,7 @@ SceneObject* BuildTaskPanel(SceneObject* canvas) {
         auto* bar = Widget<Image>("ProgressBar", item, {-200, -80});
         bar->gameObject()->GetComponent<RectTransform>()->sizeDelta = {0, ui::TaskPanel::kBarHeight};
         add(bar->gameObject());
-        add(CaptionButton("ClaimBtn", item, "Claim", {350, 0})->gameObject());
+        add(CaptionButton(names::kClaimButton, item, "Claim", {350, 0})->gameObject());
         add(Label("InProgressText", item, "In progress", {350, 0})->gameObject());
         SceneObject* claimed = Node("ClaimedMark", item, {350, 0});
         claimed->AddComponent<Animator>()->SetEnabled(false);

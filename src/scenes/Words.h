@@ -10,8 +10,46 @@ class Text;
 
 namespace quokka::scenes::words {
 
+// The keys of the program's words in the word table.
 enum Key : int {
+    // The scenes' captions: a scene's English caption finds its key among these (KeyOfCaption).
     kClose = 1001,
+    kOk = 1002,
+    kCancel = 1003,
+    kCollect = 1004,
+    kBack = 1005,
+    kDailyTasks = 1006,
+    kClaim = 1007,
+    kInProgress = 1008,
+    kClaimed = 1009,
+    kSettings = 1010,
+    kSoundOn = 1011,
+    kSoundOff = 1012,
+    kVibrationOn = 1013,
+    kVibrationOff = 1014,
+    kContactUs = 1015,
+    kPrivacyPolicy = 1016,
+    kTermsOfUse = 1017,
+    kLanguage = 1018,
+    kRatePrompt = 1019,
+    kLoadingVideo = 1020,
+    kWatchForFreeBalls = 1021,
+    kFreeBalls = 1022,
+    kFreeSpin = 1023,
+    kVideoSpin = 1024,
+    kSpin = 1025,
+    kEditName = 1026,
+    kLuckySpin = 1027,
+    kWatchForMoreSpins = 1028,
+    kMoreSpins = 1029,
+    kNoThanks = 1030,
+    kRedeem = 1031,
+    kRedeemCoins = 1032,
+    kCashOut = 1033,
+    kNoNetwork = 1034,
+    kFirstCaption = kClose,
+    kLastCaption = kNoNetwork,
+    // Labels of counters and captions of buttons that show none.
     kBalls = 1101,
     kSlotSpins = 1102,
     kFeverMeter = 1103,
@@ -22,6 +60,7 @@ enum Key : int {
     kCash = 1108,
     kName = 1109,
     kPlayer = 1110,
+    // Panel titles and the front ends' own words.
     kMainScreen = 1201,
     kWallet = 1202,
     kSlotMachine = 1203,
@@ -34,6 +73,7 @@ enum Key : int {
     kVideo = 1210,
     kVideoPlaying = 1211,
     kOpened = 1212,
+    // What a picture carries.
     kPicCoins = 1301,
     kPicCash = 1302,
     kPicCashBalls = 1303,
@@ -45,6 +85,7 @@ enum Key : int {
     kPicSlotIcon = 1309,
     kPicFever = 1310,
     kPicWindfall = 1311,
+    // The terminal's board legend and key lines.
     kLegendCoin = 1401,
     kLegendCash = 1402,
     kLegendBasket = 1403,
@@ -52,9 +93,25 @@ enum Key : int {
     kKeyLine = 1405,
     kTypingLine = 1406,
     kMore = 1407,
-    kHelpFirst = 1501, // the help screen's lines, 1501 to 1515
-    kHelpLast = 1515,
-    kHelp = 1516,
+    // The help screen's lines, shown in order.
+    kHelpKeys = 1501,
+    kHelpTapKey = 1502,
+    kHelpDropKey = 1503,
+    kHelpCloseKey = 1504,
+    kHelpScrollKeys = 1505,
+    kHelpClick = 1506,
+    kHelpHelpKey = 1507,
+    kHelpQuitKey = 1508,
+    kHelpBoard = 1509,
+    kHelpBoardMarks = 1510,
+    kHelpBoardRatios = 1511,
+    kHelpSlotIcons = 1512,
+    kHelpSlotPrizes = 1513,
+    kHelpSlotWindfall = 1514,
+    kHelpColours = 1515,
+    kHelpFirst = kHelpKeys,
+    kHelpLast = kHelpColours,
+    kHelp = 1516, // the help screen's title
 };
 
 // The program's words in English, by key; the word table holds each in every language.

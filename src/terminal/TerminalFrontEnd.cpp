@@ -21,6 +21,7 @@
 #include "engine/base/Debug.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Words.h"
 #include "view/WidgetView.h"
 
@@ -470,7 +471,7 @@ Screen Draw(const view::WidgetView& v, double elapsed, State& st) {
     auto panelLines = [&](const view::WidgetView::Panel& p, int width) {
         return st.layout.Lines(p, width, st.editing, st.editText);
     };
-    if (const auto* money = v.FindPanel("MoneyPanel")) {
+    if (const auto* money = v.FindPanel(scenes::names::kMoneyPanel)) {
         Line wallet;
         for (auto& l : panelLines(*money, w))
             for (auto& s : l) {
@@ -510,7 +511,7 @@ Screen Draw(const view::WidgetView& v, double elapsed, State& st) {
     } else if (front) {
         boxTitle = front->title;
         boxAttr = A_BOLD;
-        if (!v.freeReels.empty() && front->id == "FreeStepPanel") {
+        if (!v.freeReels.empty() && front->id == scenes::names::kFreeStepPanel) {
             Line reel;
             for (auto& r : v.freeReels)
                 reel.push_back({Wide("[" + (r.picture.empty() ? std::string("?") : r.picture) + "] "),
@@ -523,7 +524,7 @@ Screen Draw(const view::WidgetView& v, double elapsed, State& st) {
     } else {
         // The main screen: every panel that shows, back to front; the wallet is drawn above.
         for (auto& p : v.panels) {
-            if (p.id == "MoneyPanel") continue;
+            if (p.id == scenes::names::kMoneyPanel) continue;
             auto pl = panelLines(p, w - 4);
             if (pl.empty()) continue;
             if (!lines.empty()) lines.emplace_back();
@@ -723,7 +724,7 @@ int RunTerminal(session::Session& session) {
             } else if (ch == ' ') {
                 for (auto& p : view.panels)
                     for (auto& w : p.widgets)
-                        if (w.name == "DropBtn" && w.tappable) view::WidgetView::Tap(w.id);
+                        if (w.name == scenes::names::kDropButton && w.tappable) view::WidgetView::Tap(w.id);
             } else if (ch < 128) {
                 tap(view.ByKey(static_cast<char>(ch)));
             }

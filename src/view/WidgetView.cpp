@@ -12,6 +12,7 @@
 #include "engine/scene/UI.h"
 #include "platform/AdNetwork.h"
 #include "productreward/SpinDraw.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Words.h"
 #include "slots/MainColumn.h"
 #include "slots/MainSlotMachine.h"
@@ -22,6 +23,7 @@
 
 namespace quokka::view {
 using namespace quokka::engine;
+namespace names = scenes::names;
 
 std::string PanelOf(const SceneObject* object) {
     const Transform* t = &object->transform();
@@ -37,6 +39,10 @@ std::string CaptionOf(const Button* button) {
     for (Text* t : button->gameObject()->GetComponentsInChildren<Text>())
         if (!t->Shown().empty()) return t->Shown();
     return Readable(button->gameObject()->name);
+}
+
+bool IsCloseButton(const std::string& name) {
+    return name.rfind(names::kClosePrefix, 0) == 0;
 }
 
 std::string Readable(const std::string& name) {
@@ -193,14 +199,14 @@ std::string Describe(const std::string& sprite, bool& on, std::string& tone) {
 // Labels for counters whose text alone is a bare number, and captions for buttons without one.
 int LabelKey(const std::string& name) {
     static const std::map<std::string, int> kLabels = {
-        {"StepText", scenes::words::kBalls},
-        {"LhjCountText", scenes::words::kSlotSpins},
-        {"DogProgressText", scenes::words::kFeverMeter},
-        {"DogProgress", scenes::words::kFeverMeter},
-        {"FreeModeTimeText", scenes::words::kFever},
-        {"FreeModeTimeProgress", scenes::words::kFever},
-        {"UserNameText", scenes::words::kPlayer},
-        {"NameInput", scenes::words::kName},
+        {names::kStepText, scenes::words::kBalls},
+        {names::kLhjCountText, scenes::words::kSlotSpins},
+        {names::kDogProgressText, scenes::words::kFeverMeter},
+        {names::kDogProgress, scenes::words::kFeverMeter},
+        {names::kFreeModeTimeText, scenes::words::kFever},
+        {names::kFreeModeTimeProgress, scenes::words::kFever},
+        {names::kUserNameText, scenes::words::kPlayer},
+        {names::kNameInput, scenes::words::kName},
     };
     auto it = kLabels.find(name);
     return it == kLabels.end() ? 0 : it->second;
@@ -208,11 +214,11 @@ int LabelKey(const std::string& name) {
 
 int CaptionKey(const std::string& name) {
     static const std::map<std::string, int> kCaptions = {
-        {"SettingBtn", 1010},
-        {"CashOutBtn", 1033},
-        {"TaskBtn", scenes::words::kTasks},
-        {"LuckySpinBtn", 1027},
-        {"DropBtn", scenes::words::kDrop},
+        {names::kSettingButton, scenes::words::kSettings},
+        {names::kCashOutButton, scenes::words::kCashOut},
+        {names::kTaskButton, scenes::words::kTasks},
+        {names::kLuckySpinButton, scenes::words::kLuckySpin},
+        {names::kDropButton, scenes::words::kDrop},
     };
     auto it = kCaptions.find(name);
     return it == kCaptions.end() ? 0 : it->second;
@@ -220,30 +226,32 @@ int CaptionKey(const std::string& name) {
 
 int TitleKey(const std::string& panel) {
     static const std::map<std::string, int> kTitles = {
-        {"MainMenu", scenes::words::kMainScreen},
-        {"MoneyPanel", scenes::words::kWallet},
-        {"MainSlotMachine", scenes::words::kSlotMachine},
-        {"TaskPanel", 1006},
-        {"SettingPanel", 1010},
-        {"RatingPanel", scenes::words::kRateUs},
-        {"LanguagePanel", 1018},
-        {"FreeStepPanel", 1022},
-        {"LhjRewardPanel", scenes::words::kSlotReward},
-        {"ShowRewardPanel", scenes::words::kReward},
-        {"CashOutPanel", 1033},
-        {"RedeemPanel", 1031},
-        {"NetErrorPanel", scenes::words::kNetwork},
-        {"MessageBox", scenes::words::kMessage},
-        {"ProductRewardPanel", 1027},
-        {"RewardPanel", scenes::words::kPrize},
-        {"NamePanel", scenes::words::kName},
+        {names::kMainMenu, scenes::words::kMainScreen},
+        {names::kMoneyPanel, scenes::words::kWallet},
+        {names::kMainSlotMachine, scenes::words::kSlotMachine},
+        {names::kTaskPanel, scenes::words::kDailyTasks},
+        {names::kSettingPanel, scenes::words::kSettings},
+        {names::kRatingPanel, scenes::words::kRateUs},
+        {names::kLanguagePanel, scenes::words::kLanguage},
+        {names::kFreeStepPanel, scenes::words::kFreeBalls},
+        {names::kLhjRewardPanel, scenes::words::kSlotReward},
+        {names::kShowRewardPanel, scenes::words::kReward},
+        {names::kCashOutPanel, scenes::words::kCashOut},
+        {names::kRedeemPanel, scenes::words::kRedeem},
+        {names::kNetErrorPanel, scenes::words::kNetwork},
+        {names::kMessageBox, scenes::words::kMessage},
+        {names::kProductRewardPanel, scenes::words::kLuckySpin},
+        {names::kRewardPanel, scenes::words::kPrize},
+        {names::kNamePanel, scenes::words::kName},
     };
     auto it = kTitles.find(panel);
     return it == kTitles.end() ? 0 : it->second;
 }
 
+// A slot reward's "No, thanks" closes its panel too, so Esc takes it; the scripted player
+// leaves that panel by its close button.
 bool Closes(const std::string& name) {
-    return name.rfind("Close", 0) == 0 || name == "NoBtn";
+    return IsCloseButton(name) || name == names::kNoButton;
 }
 
 std::string ToneOf(const SceneObject* o, const SceneObject* root) {
@@ -345,7 +353,7 @@ struct Capturer {
             if (auto it = order.find(o); it != order.end()) w.order = it->second;
             w.tone = ToneOf(o, root);
             for (const Transform* t = &o->transform(); t && t->gameObject() != root; t = t->parent())
-                if (t->gameObject()->name == "FlyLayer") w.flying = true;
+                if (t->gameObject()->name == names::kFlyLayer) w.flying = true;
             return w;
         };
         auto* button = o->GetComponent<Button>();
@@ -428,7 +436,7 @@ struct Capturer {
             // The wheel's stop: the prize at the highlight's position.
             if (auto* items = o->transform().parent(); items && items->parent())
                 if (auto* draw = items->parent()->gameObject()->GetComponent<productreward::SpinDraw>();
-                    draw && o->name == "WheelItem" + std::to_string(draw->curPosIndex))
+                    draw && o->name == names::WheelItem(draw->curPosIndex))
                     w.on = true;
             // A name under a picture is its caption (the wheel's prizes).
             for (Transform* c : o->transform().children())
@@ -569,7 +577,7 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
     if (auto* machine = slots::NewSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
             if (column) v.freeReels.push_back(ReelOf(FreeReelCard(column.get())));
-    if (SceneObject* icon = SceneObject::Find("FreeModeIcon")) v.fever = icon->activeInHierarchy();
+    if (SceneObject* icon = SceneObject::Find(names::kFreeModeIcon)) v.fever = icon->activeInHierarchy();
 
     Capturer capturer{v, {}, {}, {}};
     capturer.Run();
@@ -577,14 +585,14 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
 
     for (SceneObject* o : Engine::AllObjects()) {
         if (!o->activeInHierarchy() || o->IsDestroyed()) continue;
-        if (o->CompareTag("Ball")) {
+        if (o->CompareTag(names::kBallTag)) {
             bool cash = o->name.rfind("ballType_", 0) == 0 && o->name != "ballType_0" &&
                         o->name.rfind("ballType_0(", 0) != 0;
             v.marks.push_back({o->transform().position(), cash ? "$" : "o", true, cash});
         }
         if (auto* tm = o->GetComponent<TextMesh>(); tm && tm->isActiveAndEnabled() && !tm->text.empty())
             v.marks.push_back({o->transform().position(), tm->text, false, false});
-        if (o->name == "Basket") v.marks.push_back({o->transform().position(), "U", false, false});
+        if (o->name == names::kBasket) v.marks.push_back({o->transform().position(), "U", false, false});
     }
     return v;
 }

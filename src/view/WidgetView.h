@@ -131,6 +131,9 @@ std::string PanelOf(const engine::SceneObject* object);
 std::string ChildId(const engine::SceneObject* object);
 // A button's caption: the first shown text under it, else its object's name.
 std::string CaptionOf(const engine::Button* button);
+// Whether the button of the name closes its panel ("CloseBtn", "CloseNameBtn"): Esc taps it,
+// and the scripted player leaves a panel by it.
+bool IsCloseButton(const std::string& buttonName);
 // A widget's name as a person would read it: "StepText" is "Step", "DropBtn" is "Drop".
 std::string Readable(const std::string& objectName);
 // Rich-text markup ("<color=#FF69B4>x</color>", "<b>") turned into colour runs.

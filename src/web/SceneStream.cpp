@@ -15,6 +15,7 @@
 #include "engine/scene/Media.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
+#include "scenes/SceneNames.h"
 #include "slots/MainColumn.h"
 #include "slots/NewColumn.h"
 #include "ui/AudioMgr.h"
@@ -23,6 +24,7 @@
 
 namespace quokka::web {
 using namespace quokka::engine;
+namespace names = scenes::names;
 
 void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
@@ -242,18 +244,18 @@ SceneStream::~SceneStream() = default;
 BoardState SceneStream::CaptureBoard(double gameTime) {
     BoardState b;
     b.t = gameTime;
-    if (SceneObject* disc = Cached(mDisc, "Disc")) {
+    if (SceneObject* disc = Cached(mDisc, names::kDisc)) {
         b.hasDisc = true;
         b.discPosition = disc->transform().position();
         b.discRotation = disc->transform().rotation();
     }
-    if (SceneObject* root = Cached(mBallRoot, "BallRoot")) {
+    if (SceneObject* root = Cached(mBallRoot, names::kBallRoot)) {
         b.balls.reserve(root->transform().children().size());
         // A ball's component is looked up once in its life: a search through its components
         // for each of 200 balls each frame was most of this capture.
         for (Transform* c : root->transform().children()) {
             SceneObject* ball = Live(c->gameObject());
-            if (!ball || !ball->CompareTag("Ball")) continue;
+            if (!ball || !ball->CompareTag(names::kBallTag)) continue;
             const int id = ball->GetInstanceID();
             auto it = mBallObjs.try_emplace(id).first;
             board::BallObj* obj = it->second.get();
@@ -342,7 +344,7 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         out += '}';
     }
     out += "]";
-    if (SceneObject* disc = Cached(mDisc, "Disc"))
+    if (SceneObject* disc = Cached(mDisc, names::kDisc))
         if (auto* motor = disc->GetComponent<board::MotorCtrl>()) {
             out += ",\"holes\":[";
             for (size_t i = 0; i < motor->rewardCollectList.size(); ++i) {
@@ -359,12 +361,12 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
             }
             out += ']';
         }
-    if (SceneObject* basket = Cached(mBasket, "Basket")) {
+    if (SceneObject* basket = Cached(mBasket, names::kBasket)) {
         out += ",\"basket\":[";
         WriteVec(out, basket->transform().position(), 3);
         out += ']';
     }
-    if (SceneObject* catchAll = Cached(mCatchAll, "CatchAll")) {
+    if (SceneObject* catchAll = Cached(mCatchAll, names::kCatchAll)) {
         out += ",\"catchAll\":[";
         WriteVec(out, catchAll->transform().position(), 3);
         out += ']';

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "board/BoardFixture.h"
 #include "core/DataMgr.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
+#include "productreward/ProductRewardCtrl.h"
+#include "productreward/ProductRewardPanel.h"
 #include "scenes/GameScene.h"
+#include "scenes/ProductRewardScene.h"
 #include "scenes/Words.h"
+#include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
 #include "view/WidgetView.h"
 
@@ -167,6 +172,52 @@ TEST_F(WidgetViewTest, CountersAndPicturesSayWhatTheyAre) {
     EXPECT_EQ(v.reels.size(), 3u);
     for (auto& r : v.reels)
         EXPECT_GE(r.icon, 0) << r.sprite;
+}
+
+// Every button of the game and lucky-spin scenes, and whether it closes its panel. The view
+// took a name beginning "Close" (or the slot reward's "NoBtn") for one, the scripted player a
+// name holding "lose"; both read IsCloseButton now, and on these buttons the rules agree. A
+// button added to a scene gets a line here.
+TEST_F(WidgetViewTest, CloseButtonsAreKnownByTheirNames) {
+    const std::set<std::string> kClose = {"CloseBtn", "CloseBtn2", "CloseNameBtn", "CloseRewardBtn"};
+    const std::set<std::string> kOther = {
+        "NoBtn",        "AdBtn",       "AdBtn2",
+        "AddBtn",       "CashBtn",     "CashOutBtn",
+        "ClaimBtn",     "CoinBtn",     "ConfirmNameBtn",
+        "ContactBtn",   "DropBtn",     "EditNameBtn",
+        "EnglishItem",  "GreySpinBtn", "LanguageBtn",
+        "LuckySpinBtn", "OKBtn",       "PortugueseItem",
+        "PrivacyBtn",   "ProductBtn",  "RefreshNextDayBtn",
+        "SettingBtn",   "SoundBtn",    "SpinBtn",
+        "Star1Btn",     "Star2Btn",    "Star3Btn",
+        "Star4Btn",     "Star5Btn",    "TaskBtn",
+        "TermsBtn",     "VibrateBtn",  "Video2Btn",
+        "VideoBtn",     "addCash",     "addexp",
+        "okBtn",        "switchBtn",   "testBtn1",
+    };
+    std::set<std::string> buttons;
+    auto collect = [&] {
+        for (SceneObject* o : Engine::AllObjects())
+            if (o->GetComponent<Button>() || o->GetComponent<Toggle>()) buttons.insert(o->name);
+    };
+    collect();
+    ui::LanguageCtrl::Init();
+    productreward::ProductRewardCtrl::Init();
+    scenes::RegisterProductRewardScene();
+    SceneManager::LoadScene(productreward::ProductRewardPanel::kSceneName);
+    Frames(1);
+    ASSERT_TRUE(SceneObject::Find("ProductRewardPanel"));
+    collect();
+
+    std::set<std::string> listed = kClose;
+    listed.insert(kOther.begin(), kOther.end());
+    EXPECT_EQ(buttons, listed);
+    for (const std::string& name : listed) {
+        const bool closes = kClose.count(name) > 0;
+        EXPECT_EQ(view::IsCloseButton(name), closes) << name;
+        EXPECT_EQ(name.find("lose") != std::string::npos, closes) << name << ": the player's former rule";
+        EXPECT_EQ(name.rfind("Close", 0) == 0, closes) << name << ": the view's former rule";
+    }
 }
 
 TEST(WidgetViewMarkup, ColourRunsAndPlainText) {

@@ -24,6 +24,9 @@ private:
         Place place;
         bool keepsRow = false;
     };
+    struct Shown;
+    // What of the panel shows now; gives a place to each widget not seen before.
+    Shown Remember(const view::WidgetView::Panel& panel);
     std::map<std::string, std::map<std::string, Slot>> mSlots; // by panel, then widget
 };
 

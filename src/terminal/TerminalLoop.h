@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cwchar>
 #include <string>
 
 #include "session/Session.h"

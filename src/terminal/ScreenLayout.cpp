@@ -1,8 +1,8 @@
 #include "terminal/ScreenLayout.h"
 
-#include "scenes/SceneNames.h"
-
 #include <algorithm>
+
+#include "scenes/SceneNames.h"
 
 namespace quokka::terminal {
 

@@ -58,7 +58,7 @@ uint64_t Mix(uint64_t seed, uint64_t launch, uint64_t salt) {
 // instead of playing on as if saved.
 std::optional<cli::ExitCode> Stopped(session::Session& session) {
     if (session.Failure().empty() && PlayerPrefs::Failure().empty()) return std::nullopt;
-    const auto code = static_cast<cli::ExitCode>(session.CloseAndReport());
+    const auto code = session.CloseAndReport();
     if (code == cli::ExitCode::Done) return std::nullopt;
     return code;
 }

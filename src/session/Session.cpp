@@ -160,7 +160,7 @@ void Session::Close() {
     Release();
 }
 
-int Session::CloseAndReport() {
+cli::ExitCode Session::CloseAndReport() {
     std::string failure = Failure();
     Close();
     cli::ExitCode code = cli::ExitCode::Done;
@@ -170,7 +170,7 @@ int Session::CloseAndReport() {
         code = cli::ExitCode::NotStored; // a write failed during play or in the last save at closing
     }
     if (code != cli::ExitCode::Done) std::fprintf(stderr, "quokka: %s\n", failure.c_str());
-    return static_cast<int>(code);
+    return code;
 }
 
 int64_t Session::DeviceTicks() const {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/ExitCode.h"
+
 namespace quokka::session {
 
 struct SessionOptions {
@@ -57,8 +59,7 @@ public:
     void Close();
     // Close when the game stops: says on stderr why, if it failed, and gives the exit code
     // (cli::ExitCode StartUp, NotStored, else Done).
-    // FIXME: returns a cli::ExitCode once the terminal front end passes one on.
-    int CloseAndReport();
+    cli::ExitCode CloseAndReport();
 
 private:
     void Release();

@@ -45,7 +45,7 @@ cli::ExitCode PlayCommand::Execute() {
         std::fprintf(stderr, "quokka: %s\n", error.c_str());
         return cli::ExitCode::DataDir;
     }
-    const auto code = static_cast<cli::ExitCode>(RunTerminal(session));
+    const auto code = RunTerminal(session);
     return StoreFailed(session) ? cli::ExitCode::NotStored : code;
 }
 

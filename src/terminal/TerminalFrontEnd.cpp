@@ -5,11 +5,11 @@
 
 namespace quokka::terminal {
 
-int RunTerminal(session::Session& session) {
+cli::ExitCode RunTerminal(session::Session& session) {
     // The engine's console lines would scribble over the screen.
     engine::Debug::SetSink(engine::Debug::Discard);
     TerminalLoop(session).Run();
-    int code = session.CloseAndReport();
+    const cli::ExitCode code = session.CloseAndReport();
     engine::Debug::SetSink({});
     return code;
 }

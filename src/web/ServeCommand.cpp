@@ -115,7 +115,7 @@ cli::ExitCode ServeCommand::Execute() {
     if (!mVerbose) Debug::SetSink([](Debug::Level, std::string_view) {});
     PlayUntilStopped(session, server);
     server.Stop();
-    const auto code = static_cast<cli::ExitCode>(session.CloseAndReport());
+    const auto code = session.CloseAndReport();
     Debug::SetSink({});
     return code;
 }

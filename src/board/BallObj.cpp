@@ -16,7 +16,12 @@ BallObj::BallObj(const BallObj& o)
 
 void BallObj::SetBallType(int type) {
     ballType = type;
-    gameObject()->name = "ballType_" + std::to_string(type);
+    gameObject()->name = kNamePrefix + std::to_string(type);
+}
+
+bool BallObj::NamesCashBall(const std::string& name) {
+    const std::string coin = kNamePrefix + std::to_string(0);
+    return name.rfind(kNamePrefix, 0) == 0 && name != coin && name.rfind(coin + "(", 0) != 0;
 }
 
 void BallObj::OnDropBall() {
@@ -64,7 +69,7 @@ SceneObject* BallObj::BallOf(Collider* other) {
     Rigidbody* body = other->attachedRigidbody();
     if (!body) return nullptr;
     SceneObject* obj = body->gameObject();
-    return obj && obj->CompareTag("Ball") ? obj : nullptr;
+    return obj && obj->CompareTag(kTag) ? obj : nullptr;
 }
 
 void BallObj::DestroyBall(SceneObject* ball, float delay) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "board/BallData.h"
 #include "engine/scene/Component.h"
@@ -23,6 +24,12 @@ public:
     BallObj() = default;
     // A copy made from a template starts with a fresh, unregistered record.
     BallObj(const BallObj& o);
+
+    // Every ball is tagged so, and named by its type: "ballType_" and the type.
+    static constexpr const char* kTag = "Ball";
+    static constexpr const char* kNamePrefix = "ballType_";
+    // Whether an object's name is that of a cash ball (a copy's "(Clone)" suffix aside).
+    static bool NamesCashBall(const std::string& name);
 
     static bool IsCoinBall(int type) { return type == 0; }
     void SetBallType(int type);

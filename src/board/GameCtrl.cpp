@@ -183,7 +183,7 @@ void GameCtrl::ResetGame() {
         logic->ClearGameLevel();
     }
     if (saveManager) saveManager->ClearAll();
-    SceneManager::LoadScene("MyScene");
+    SceneManager::LoadScene(kSceneName);
 }
 
 } // namespace quokka::board

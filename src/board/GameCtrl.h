@@ -18,6 +18,8 @@ class BallObj;
 class GameCtrl : public engine::Component {
 public:
     static inline GameCtrl* sInstance = nullptr;
+    // The game scene under the name a reset of the game reloads it by.
+    static constexpr const char* kSceneName = "MyScene";
 
     engine::Ref<SaveManager> saveManager;
     float loopDropDelay = 0.1f;

@@ -350,7 +350,7 @@ void GameScene::Build() {
 
 void GameScene::Register() {
     SceneManager::Register(names::kGameScene, [] { Build(); });
-    SceneManager::Register("MyScene", [] { Build(); });
+    SceneManager::Register(names::kBoardScene, [] { Build(); });
 }
 
 } // namespace quokka::scenes

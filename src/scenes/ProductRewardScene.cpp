@@ -178,7 +178,6 @@ void BuildProductRewardScene() {
 }
 
 // The panel loads the scenes by its own names; the readers know them from the names header.
-static_assert(std::string_view(ProductRewardPanel::kSceneName) == names::kLuckySpinScene);
 static_assert(std::string_view(ProductRewardPanel::kMainScene) == names::kGameScene);
 
 void RegisterProductRewardScene() {

@@ -5,14 +5,20 @@
 // the player file's "errands" are button names too.
 #include <string>
 
+#include "board/BallObj.h"
+#include "board/GameCtrl.h"
+#include "productreward/ProductRewardPanel.h"
+
 namespace quokka::scenes::names {
 
 // Scenes.
 inline constexpr const char* kGameScene = "main";
-inline constexpr const char* kLuckySpinScene = "ProductReward"; // ProductRewardPanel::kSceneName
+inline constexpr const char* kLuckySpinScene = productreward::ProductRewardPanel::kSceneName;
+// The game scene again, under the name the board reloads it by.
+inline constexpr const char* kBoardScene = board::GameCtrl::kSceneName;
 
 // The tag of the ball templates, so of every ball on the board.
-inline constexpr const char* kBallTag = "Ball";
+inline constexpr const char* kBallTag = board::BallObj::kTag;
 
 // The board: the stream sends the disc's pose and the balls under the ball root, and draws
 // the basket and the catch-all where they stand.

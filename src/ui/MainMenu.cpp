@@ -17,6 +17,7 @@
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "productreward/ProductRewardCtrl.h"
+#include "productreward/ProductRewardPanel.h"
 #include "slots/FreeStepPanel.h"
 #include "slots/LhjRewardPanel.h"
 #include "slots/MainSlotMachine.h"
@@ -422,7 +423,7 @@ void MainMenu::OnOpenTask() {
 }
 
 void MainMenu::OnOpenProductReward() {
-    SceneManager::LoadScene("ProductReward");
+    SceneManager::LoadScene(productreward::ProductRewardPanel::kSceneName);
 }
 
 void MainMenu::ShowLanguagePanel() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "board/BallObj.h"
 #include "core/DataMgr.h"
 #include "engine/base/Application.h"
 #include "engine/scene/Engine.h"
@@ -586,8 +587,7 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
     for (SceneObject* o : Engine::AllObjects()) {
         if (!o->activeInHierarchy() || o->IsDestroyed()) continue;
         if (o->CompareTag(names::kBallTag)) {
-            bool cash = o->name.rfind("ballType_", 0) == 0 && o->name != "ballType_0" &&
-                        o->name.rfind("ballType_0(", 0) != 0;
+            bool cash = board::BallObj::NamesCashBall(o->name);
             v.marks.push_back({o->transform().position(), cash ? "$" : "o", true, cash});
         }
         if (auto* tm = o->GetComponent<TextMesh>(); tm && tm->isActiveAndEnabled() && !tm->text.empty())

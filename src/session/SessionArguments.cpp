@@ -34,4 +34,17 @@ bool SessionArguments::CampaignFileUsable() const {
     return false;
 }
 
+cli::ExitCode SessionArguments::OpenInRealTime(std::unique_ptr<Session>& session) const {
+    if (!CampaignFileUsable()) return cli::ExitCode::Usage;
+    SessionOptions options = mOptions;
+    options.realtime = true;
+    session = std::make_unique<Session>(options);
+    std::string error;
+    if (!session->Open(error)) {
+        std::fprintf(stderr, "quokka: %s\n", error.c_str());
+        return cli::ExitCode::DataDir;
+    }
+    return cli::ExitCode::Done;
+}
+
 } // namespace quokka::session

@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
 #include <string>
+
+#include "cli/ExitCode.h"
 
 #include "session/Session.h"
 
@@ -23,6 +26,9 @@ public:
     // A campaign file that cannot be read as attribution data is a bad --install value:
     // played on, it would pass for an organic install without a word. False after saying so.
     bool CampaignFileUsable() const;
+    // Opens a session of these options on the wall clock, as play and serve run; the reason
+    // on stderr when it cannot (DataDir). Checks the campaign file first (Usage).
+    cli::ExitCode OpenInRealTime(std::unique_ptr<Session>& session) const;
 
 private:
     SessionOptions mOptions;

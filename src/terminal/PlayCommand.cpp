@@ -36,17 +36,10 @@ cli::ExitCode PlayCommand::Execute() {
                              "`quokka run` plays a headless session\n");
         return cli::ExitCode::Usage;
     }
-    if (!mSession.CampaignFileUsable()) return cli::ExitCode::Usage;
-    session::SessionOptions options = mSession.Options();
-    options.realtime = true;
-    session::Session session(options);
-    std::string error;
-    if (!session.Open(error)) {
-        std::fprintf(stderr, "quokka: %s\n", error.c_str());
-        return cli::ExitCode::DataDir;
-    }
-    const auto code = RunTerminal(session);
-    return StoreFailed(session) ? cli::ExitCode::NotStored : code;
+    std::unique_ptr<session::Session> session;
+    if (auto opened = mSession.OpenInRealTime(session); opened != cli::ExitCode::Done) return opened;
+    const auto code = RunTerminal(*session);
+    return StoreFailed(*session) ? cli::ExitCode::NotStored : code;
 }
 
 } // namespace quokka::terminal

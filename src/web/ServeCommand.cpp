@@ -86,15 +86,10 @@ void ServeCommand::Declare(CLI::App& cmd) {
 }
 
 cli::ExitCode ServeCommand::Execute() {
-    if (!mSession.CampaignFileUsable()) return cli::ExitCode::Usage;
-    session::SessionOptions options = mSession.Options();
-    options.realtime = true;
-    session::Session session(options);
+    std::unique_ptr<session::Session> opened;
+    if (auto code = mSession.OpenInRealTime(opened); code != cli::ExitCode::Done) return code;
+    session::Session& session = *opened;
     std::string error;
-    if (!session.Open(error)) {
-        std::fprintf(stderr, "quokka: %s\n", error.c_str());
-        return cli::ExitCode::DataDir;
-    }
     WebServer::Options wo;
     wo.host = mHost;
     wo.port = mPort;

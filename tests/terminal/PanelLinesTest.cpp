@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "terminal/PanelLines.h"
+#include "terminal/Utf8Locale.h"
 #include "terminal/WidgetText.h"
 
 namespace quokka::terminal {
@@ -12,15 +13,7 @@ namespace {
 using Widget = view::WidgetView::Widget;
 using Kind = view::WidgetView::Kind;
 
-class PanelLinesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        previous = std::setlocale(LC_CTYPE, nullptr);
-        ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    }
-    static void TearDownTestSuite() { std::setlocale(LC_CTYPE, previous.c_str()); }
-    static inline std::string previous;
-};
+using PanelLinesTest = Utf8Locale;
 
 std::string Text(const Line& line) {
     std::string out;

@@ -5,20 +5,12 @@
 #include <vector>
 
 #include "terminal/TextCells.h"
+#include "terminal/Utf8Locale.h"
 
 namespace quokka::terminal {
 namespace {
 
-// Widths come from the C library, which needs a UTF-8 locale as the terminal sets one.
-class TextCellsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        previous = std::setlocale(LC_CTYPE, nullptr);
-        ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    }
-    static void TearDownTestSuite() { std::setlocale(LC_CTYPE, previous.c_str()); }
-    static inline std::string previous;
-};
+using TextCellsTest = Utf8Locale;
 
 // The texts of wrapped lines, "|" between lines.
 std::string Texts(const std::vector<Line>& lines) {

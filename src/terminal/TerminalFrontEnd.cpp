@@ -19,6 +19,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
 #include "scenes/Words.h"
@@ -62,7 +63,8 @@ int ToneAttr(const std::string& tone) {
 int ColourAttr(const std::string& hex) {
     if (hex.size() != 7) return 0;
     auto channel = [&](int i) {
-        return std::stoi(hex.substr(static_cast<size_t>(1 + 2 * i), 2), nullptr, 16);
+        return ParseNumber<int>(std::string_view(hex).substr(static_cast<size_t>(1 + 2 * i), 2), 16)
+            .value_or(0);
     };
     int r = channel(0) > 127, g = channel(1) > 127, b = channel(2) > 127;
     switch (r << 2 | g << 1 | b) {

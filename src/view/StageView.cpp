@@ -1,9 +1,14 @@
 #include "view/StageView.h"
 
+#include <cmath>
+
 #include "board/BallObj.h"
 #include "board/MotorCtrl.h"
+#include "board/NormalResCtrl.h"
 #include "board/RewardCollect.h"
 #include "board/UIEffectCtrl.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsMesh.h"
 #include "engine/scene/Media.h"
 #include "engine/scene/SceneObject.h"
 #include "slots/MainColumn.h"
@@ -23,6 +28,25 @@ SceneObject* Live(SceneObject* o) {
 SceneObject* Cached(Ref<SceneObject>& ref, const char* name) {
     if (!Live(ref.get())) ref = SceneObject::Find(name);
     return Live(ref.get());
+}
+
+std::optional<StageView::Geometry> GeometryOf(SceneObject& disc, SceneObject* basket) {
+    auto* collider = disc.GetComponent<MeshCollider>();
+    if (!collider || !collider->mesh || !collider->mesh->disc) return std::nullopt;
+    const PhysicsMesh::DiscDesc& d = *collider->mesh->disc;
+    StageView::Geometry g;
+    g.discRadius = d.outerRadius;
+    g.openingRadius = d.innerRadius;
+    g.thickness = d.thickness;
+    g.holeRadius = d.holeRadius;
+    for (float a : d.holeAngles)
+        g.holeCentres.push_back(
+            {d.holeRingRadius * std::sin(a * kDeg2Rad), 0, d.holeRingRadius * std::cos(a * kDeg2Rad)});
+    if (auto* res = board::NormalResCtrl::sInstance; res && res->coinBallObj)
+        if (auto* sphere = res->coinBallObj->GetComponent<SphereCollider>()) g.ballRadius = sphere->radius;
+    if (basket)
+        if (auto* box = basket->GetComponent<BoxCollider>()) g.basketSize = box->size;
+    return g;
 }
 
 bool FeverOn() {
@@ -88,8 +112,10 @@ StageView::Scene StageView::CaptureScene() {
                 s.holes.push_back(h);
             }
         }
-    if (SceneObject* basket = Cached(mBasket, "Basket")) s.basket = basket->transform().position();
+    SceneObject* basket = Cached(mBasket, "Basket");
+    if (basket) s.basket = basket->transform().position();
     if (SceneObject* catchAll = Cached(mCatchAll, "CatchAll")) s.catchAll = catchAll->transform().position();
+    if (SceneObject* disc = Disc()) s.geometry = GeometryOf(*disc, basket);
     s.fever = FeverOn();
     if (auto* mgr = ui::AudioMgr::instance; mgr && mgr->bgmSources) {
         AudioSource* music = mgr->bgmSources;

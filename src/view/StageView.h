@@ -47,6 +47,17 @@ public:
         bool loop = false, mute = false;
         int plays = 0;
     };
+    // The board's shapes as its colliders have them, so that a front end draws the board the
+    // physics plays on. Lengths in metres; positions in the disc's own space.
+    struct Geometry {
+        float discRadius = 0;
+        float openingRadius = 0; // the middle opening over the basket
+        float thickness = 0;     // the disc's top face is at y = 0
+        float holeRadius = 0;
+        std::vector<engine::Vec3> holeCentres;  // in the order of the holes' list
+        float ballRadius = 0;                   // 0 when the scene has no ball template
+        std::optional<engine::Vec3> basketSize; // the basket's trigger box
+    };
     // The rest of the board, which changes with play, not with motion.
     struct Scene {
         bool hasHoles = false; // the disc turns holes (its motor is there)
@@ -54,6 +65,7 @@ public:
         std::optional<engine::Vec3> basket, catchAll; // world positions
         bool fever = false;
         std::optional<Music> music;
+        std::optional<Geometry> geometry; // when the scene has a disc made as a disc
     };
 
     StageView();

@@ -100,6 +100,39 @@ void WriteVec(std::string& out, Vec3 p, int decimals) {
     Num(out, -p.z, decimals);
 }
 
+// The board's shapes, for the page to build its board from: the disc and its holes (centres
+// as [x, z] on the disc's top face), the balls' radius, the basket's box.
+void WriteGeometry(std::string& out, const view::StageView::Geometry& g) {
+    out += ",\"board\":{\"disc\":{\"r\":";
+    Num(out, g.discRadius, 3);
+    out += ",\"open\":";
+    Num(out, g.openingRadius, 3);
+    out += ",\"thick\":";
+    Num(out, g.thickness, 3);
+    out += ",\"hole\":";
+    Num(out, g.holeRadius, 3);
+    out += ",\"holes\":[";
+    for (size_t i = 0; i < g.holeCentres.size(); ++i) {
+        out += i ? ",[" : "[";
+        Num(out, g.holeCentres[i].x, 3);
+        out += ',';
+        Num(out, -g.holeCentres[i].z, 3);
+        out += ']';
+    }
+    out += "]},\"ball\":";
+    Num(out, g.ballRadius, 3);
+    if (g.basketSize) {
+        out += ",\"basket\":[";
+        Num(out, g.basketSize->x, 3);
+        out += ',';
+        Num(out, g.basketSize->y, 3);
+        out += ',';
+        Num(out, g.basketSize->z, 3);
+        out += ']';
+    }
+    out += '}';
+}
+
 struct ViewIndex {
     std::unordered_map<std::string, const view::WidgetView::Widget*> widgets;
     std::unordered_map<std::string, const view::WidgetView::Panel*> panels;
@@ -311,6 +344,7 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         WriteVec(out, *stage.catchAll, 3);
         out += ']';
     }
+    if (stage.geometry) WriteGeometry(out, *stage.geometry);
     if (auto* cam = Camera::Main()) {
         out += ",\"camera\":{\"p\":[";
         WriteVec(out, cam->transform().position(), 3);

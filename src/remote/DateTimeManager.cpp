@@ -38,7 +38,8 @@ Hosts& TheHosts() {
     return h;
 }
 
-// Leading blanks and a '+' were always taken here; trailing blanks are taken too.
+// The time service's answer and the times stored from it: blanks around the digits and a '+'
+// are taken, as another program may pad its number.
 bool ParseInt64(const std::string& s, int64_t& out) {
     std::optional<int64_t> v = engine::ParseNumber<int64_t>(s, 10, engine::NumberText::Padded);
     if (v) out = *v;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/ParseNumber.h"
+
 namespace quokka::cli {
 
 namespace {
@@ -49,12 +51,8 @@ const CLI::Validator& Seed() {
             const std::string range = "a whole number from 0 to 18446744073709551615";
             if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
                 return "\"" + value + "\" is not a seed; give " + range;
-            try {
-                size_t used = 0;
-                (void)std::stoull(value, &used, 10);
-            } catch (const std::exception&) {
+            if (!engine::ParseNumber<uint64_t>(value))
                 return value + " is too large for a seed; give " + range;
-            }
             return {};
         },
         "0..18446744073709551615", "seed");

@@ -1,10 +1,7 @@
 #include "core/DataMgr.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cstdlib>
-
 #include "core/CRewardPool.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/base/Resources.h"
 
@@ -14,22 +11,12 @@ std::vector<CRewardPool> DataMgr::s_RewardPoolList;
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    const char* ws = " \t\r\n";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-template <class T> T ParseInteger(const DataMgr::Json& cell, const char* kind) {
+// Cells may be padded and carry a '+', as table editors write them.
+template <class T> T ParseCell(const DataMgr::Json& cell, const char* kind) {
     std::string text = DataMgr::GetString(cell);
-    std::string_view t = Trimmed(text);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    T value{};
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        throw DataMgr::CellError("\"" + text + "\" is not " + kind);
-    return value;
+    std::optional<T> value = engine::ParseNumber<T>(text, 10, engine::NumberText::Padded);
+    if (!value) throw DataMgr::CellError("\"" + text + "\" is not " + kind);
+    return *value;
 }
 
 } // namespace
@@ -59,22 +46,15 @@ std::string DataMgr::GetString(const Json& cell) {
 }
 
 int32_t DataMgr::GetInt(const Json& cell) {
-    return ParseInteger<int32_t>(cell, "an integer");
+    return ParseCell<int32_t>(cell, "an integer");
 }
 
 int64_t DataMgr::GetLong(const Json& cell) {
-    return ParseInteger<int64_t>(cell, "a long integer");
+    return ParseCell<int64_t>(cell, "a long integer");
 }
 
 float DataMgr::GetFloat(const Json& cell) {
-    std::string text = GetString(cell);
-    std::string_view t = Trimmed(text);
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    float value = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        throw CellError("\"" + text + "\" is not a number");
-    return value;
+    return ParseCell<float>(cell, "a number");
 }
 
 const DataMgr::Json& DataMgr::Cell(const Json& row, const std::string& key) {

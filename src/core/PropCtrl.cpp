@@ -1,13 +1,13 @@
 #include "core/PropCtrl.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
@@ -215,10 +215,8 @@ std::vector<int> PropCtrl::GetList(const std::string& key) {
         if (end == std::string::npos) end = text.size();
         std::string_view piece(text.data() + start, end - start);
         if (!piece.empty()) {
-            int value = 0;
-            auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-            if (ec == std::errc() && p == piece.data() + piece.size())
-                list.push_back(value);
+            if (std::optional<int> value = engine::ParseNumber<int>(piece))
+                list.push_back(*value);
             else
                 Log::W("PropCtrl: skipped", std::string(piece), "in", key);
         }

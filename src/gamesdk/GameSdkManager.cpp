@@ -1,6 +1,7 @@
 #include "gamesdk/GameSdkManager.h"
 
 #include "engine/base/Debug.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/net/WebRequest.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -268,12 +269,10 @@ void GameSdkManager::AbTest(bool isUpgradeUser, AbTestCallback callback) {
         r["pkgname"] = Member(mBaseInfo, "packageName");
         r["sid"] = Member(mConfig, "abtestSid");
         r["cid"] = Member(mConfig, "abtestCid");
-        int cversion = 0;
-        try {
-            cversion = std::stoi(Text(mBaseInfo, "versionCode"));
-        } catch (const std::exception&) {
-        }
-        r["cversion"] = cversion;
+        // The host's answer: a whole number, maybe padded; anything else is sent as 0.
+        r["cversion"] =
+            engine::ParseNumber<int>(Text(mBaseInfo, "versionCode"), 10, engine::NumberText::Padded)
+                .value_or(0);
         std::string local = StringUtils::Dump(Member(mBaseInfo, "country"));
         std::erase(local, '"');
         for (char& c : local)

@@ -11,6 +11,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Math.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/net/WebRequest.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -120,15 +121,9 @@ int32_t GameSdkManagerBase::GetAppVersionCode(const std::string& versionName) {
         size_t dot = versionName.find('.', start);
         std::string part =
             versionName.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        int32_t value = 0;
-        try {
-            size_t used = 0;
-            long v = std::stol(part, &used);
-            // Blanks around the digits are allowed, as the usual integer parse allows them.
-            bool whole = part.find_first_not_of(" \t", used) == std::string::npos;
-            if (whole && v >= INT32_MIN && v <= INT32_MAX) value = static_cast<int32_t>(v);
-        } catch (const std::exception&) {
-        }
+        // Blanks around the digits are allowed, as the usual integer parse allows them; a part
+        // that is no number counts as 0.
+        int32_t value = engine::ParseNumber<int32_t>(part, 10, engine::NumberText::Padded).value_or(0);
         code = static_cast<int32_t>(static_cast<uint32_t>(code) * 1000u + static_cast<uint32_t>(value));
         if (dot == std::string::npos) break;
         start = dot + 1;

@@ -12,6 +12,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
@@ -115,22 +116,19 @@ std::optional<std::string> PostScheduler::HandleDataLine(const std::string& line
     size_t sep = line.find('>');
     if (sep == std::string::npos) return std::nullopt;
     number = 0;
-    try {
-        size_t used = 0;
-        std::string head = line.substr(0, sep);
-        long v = std::stol(head, &used);
-        bool whole = head.find_first_not_of(" \t", used) == std::string::npos;
-        if (whole && v >= 0 && v <= INT32_MAX) number = static_cast<int32_t>(v);
-        if (whole && v > kMaxLineNumber) {
-            foundation::Log::W("PostScheduler.HandleDataLine: broken line: " + line);
-            number = 0;
-            return std::nullopt;
-        }
-    } catch (const std::out_of_range&) {
+    // The number this scheduler wrote, blanks around it allowed. One past the counter's range
+    // is a damaged line, and so is a run of digits too long for any number; another head
+    // reads as 0, a line already delivered.
+    std::string head = Trim(line.substr(0, sep));
+    std::optional<int64_t> v = engine::ParseNumber<int64_t>(head, 10, engine::NumberText::Padded);
+    size_t sign = !head.empty() && (head[0] == '-' || head[0] == '+') ? 1 : 0;
+    bool tooLong =
+        !v && head.size() > sign && head.find_first_not_of("0123456789", sign) == std::string::npos;
+    if ((v && *v > kMaxLineNumber) || tooLong) {
         foundation::Log::W("PostScheduler.HandleDataLine: broken line: " + line);
         return std::nullopt;
-    } catch (const std::exception&) {
     }
+    if (v && *v >= 0) number = static_cast<int32_t>(*v);
     if (number <= mPostedCount) return std::nullopt;
     std::string data = Trim(line.substr(sep + 1));
     if (!IsCompleteBody(data)) {

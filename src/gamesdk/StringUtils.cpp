@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/base/ParseNumber.h"
+
 namespace quokka::gamesdk {
 
 namespace {
@@ -79,7 +81,8 @@ bool StringUtils::IsEmail(std::string_view s) {
 std::string StringUtils::FormatMoney(double amount) {
     // Round half away from zero to cents, as the custom numeric format does, judged by the
     // decimal digits the amount reads as: 2.675 is 2.68, though its binary neighbour is below.
-    long long cents = std::llround(std::strtod(fmt::format("{:.15g}", amount * 100).c_str(), nullptr));
+    long long cents =
+        std::llround(engine::ParseNumber<double>(fmt::format("{:.15g}", amount * 100)).value_or(0));
     long long whole = cents / 100;
     long long frac = std::llabs(cents % 100);
     std::string out = Grouped(whole);

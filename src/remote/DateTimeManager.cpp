@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/base/Clock.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/scene/Time.h"
 #include "engine/store/PlayerPrefs.h"
@@ -38,14 +39,12 @@ Hosts& TheHosts() {
     return h;
 }
 
+// The time service's answer and the times stored from it: blanks around the digits and a '+'
+// are taken, as another program may pad its number.
 bool ParseInt64(const std::string& s, int64_t& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0') return false;
-    out = v;
-    return true;
+    std::optional<int64_t> v = engine::ParseNumber<int64_t>(s, 10, engine::NumberText::Padded);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 // 9999-12-31T23:59:59Z, the calendar's last second: a later time has no date and its
@@ -162,8 +161,9 @@ int64_t DateTimeManager::ParseWorldClockApi(const std::string& text) {
         return 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15})
         if (!std::isdigit(static_cast<unsigned char>(s[static_cast<size_t>(i)]))) return 0;
-    int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
-    int hour = std::stoi(s.substr(11, 2)), minute = std::stoi(s.substr(14, 2));
+    auto field = [&s](size_t at, size_t n) { return engine::ParseNumber<int>(s.substr(at, n)).value_or(0); };
+    int year = field(0, 4), month = field(5, 2), day = field(8, 2), hour = field(11, 2),
+        minute = field(14, 2);
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return 0;
     DateTime t = DateTime::FromParts(year, month, day, hour, minute, 0, DateTime::Kind::Utc);
     if (t.Day() != day) return 0; // 31 April and the like

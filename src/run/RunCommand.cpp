@@ -17,6 +17,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/store/PlayerPrefs.h"
 #include "run/RunObserver.h"
 
@@ -99,15 +100,9 @@ std::optional<double> ParseDuration(const std::string& text) {
         unit = 1;
     if (number.empty() || !(std::isdigit(static_cast<unsigned char>(number[0])) || number[0] == '.'))
         return std::nullopt;
-    size_t used = 0;
-    double v;
-    try {
-        v = std::stod(number, &used);
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (used != number.size() || !std::isfinite(v)) return std::nullopt;
-    return v * unit;
+    std::optional<double> v = ParseNumber<double>(number);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return *v * unit;
 }
 
 std::optional<int64_t> ParseStartTime(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "board/BallObj.h"
 #include "board/GameCtrl.h"
 #include "core/LogicCtrl.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/store/PlayerPrefs.h"
@@ -94,7 +95,7 @@ void RunObserver::BeforeStart() {
     mStarted = true;
     GameState& g = mStart;
     g.coins = PlayerPrefs::GetInt("LocalWindfall_LocalCoin", 0);
-    g.cash = std::strtod(PlayerPrefs::GetString("LocalWindfall_LocalCash", "0").c_str(), nullptr);
+    g.cash = engine::ParseNumber<double>(PlayerPrefs::GetString("LocalWindfall_LocalCash", "0")).value_or(0);
     g.balls = PlayerPrefs::GetInt("cur_step_count", 100);
     g.chances = PlayerPrefs::GetInt("lhj_can_play_count", 0);
     g.gauge = PlayerPrefs::GetInt("windfall_amount", 0);

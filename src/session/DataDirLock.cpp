@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/base/ParseNumber.h"
+
 namespace quokka::session {
 
 bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
@@ -27,7 +29,11 @@ bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
             error = "cannot lock " + file + ": " + std::strerror(why);
             return false;
         }
-        long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
+        // The holder's id as it wrote it, "4242\n".
+        long pid = n > 0 ? engine::ParseNumber<long>(std::string_view(buf, static_cast<size_t>(n)), 10,
+                                                     engine::NumberText::Padded)
+                               .value_or(0)
+                         : 0;
         error = dir + " is in use by process " + (pid > 0 ? std::to_string(pid) : std::string("unknown"));
         return false;
     }

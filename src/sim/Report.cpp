@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/base/ParseNumber.h"
 #include "sim/Results.h"
 #include "sim/Study.h"
 
@@ -69,7 +70,10 @@ int Cell(const json& row, const std::string& key) {
     if (!row.contains(key)) return 0;
     const json& v = row[key];
     if (v.is_number()) return v.get<int>();
-    if (v.is_string()) return std::atoi(v.get<std::string>().c_str());
+    // Read as the game reads its table cells; what the game would refuse counts as 0 here.
+    if (v.is_string())
+        return engine::ParseNumber<int>(v.get_ref<const std::string&>(), 10, engine::NumberText::Padded)
+            .value_or(0);
     return 0;
 }
 
@@ -230,7 +234,8 @@ json FeverByHour(sqlite3* db) {
     Query q(db, "SELECT start, fevers, seconds FROM sessions");
     while (q.Step()) {
         std::string s = q.T(0);
-        int h = s.size() >= 13 ? std::atoi(s.substr(11, 2).c_str()) : 0;
+        // "YYYY-MM-DD HH:MM:SS"
+        int h = s.size() >= 13 ? engine::ParseNumber<int>(std::string_view(s).substr(11, 2)).value_or(0) : 0;
         h = std::clamp(h, 0, 23);
         fevers[static_cast<size_t>(h)] += q.D(1);
         hours[static_cast<size_t>(h)] += q.D(2) / 3600;
@@ -311,7 +316,7 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
     if (!r.Open(dbPath, error)) return nullptr;
     sqlite3* db = r.Handle();
     auto study = r.Study();
-    const int days = std::atoi(study["days"].c_str());
+    const int days = engine::ParseNumber<int>(study["days"]).value_or(0);
     json out;
     out["label"] = label;
     json st = json::object();

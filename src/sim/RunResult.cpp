@@ -1,10 +1,11 @@
 #include "sim/RunResult.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/base/ParseNumber.h"
 
 namespace quokka::sim {
 using nlohmann::json;
@@ -36,10 +37,9 @@ bool AsNumber(const json& v, double& out) {
         return true;
     }
     if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        char* end = nullptr;
-        out = std::strtod(s.c_str(), &end);
-        return !s.empty() && end && *end == 0;
+        std::optional<double> d = engine::ParseNumber<double>(v.get_ref<const std::string&>());
+        if (d) out = *d;
+        return d.has_value();
     }
     if (v.is_object()) {
         for (const char* k : {"count", "n", "hits", "value"})
@@ -94,9 +94,9 @@ std::optional<PlayerState> State(const json& j, std::initializer_list<const char
 // Maps an object of numbered keys (or of entries carrying an "id") to counts.
 template <class Map> void IdCounts(const json& obj, Map& out, const char* idKey = "id") {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        char* end = nullptr;
-        long id = std::strtol(it.key().c_str(), &end, 10);
-        bool numbered = end && *end == 0 && !it.key().empty();
+        std::optional<long> key = engine::ParseNumber<long>(it.key());
+        long id = key.value_or(0);
+        bool numbered = key.has_value();
         if (!numbered && it.value().is_object() && it.value().contains(idKey)) {
             double d;
             if (!AsNumber(it.value()[idKey], d)) continue;
@@ -166,10 +166,15 @@ bool RunResult::ParseSummary(const std::string& text, std::string& error) {
         if (const json* r = Object(*h, {"holes_by_ratio", "byRatio", "ratios"})) {
             IdCounts(*r, holeHits, "ratio");
             for (auto it = r->begin(); it != r->end(); ++it) {
-                double c;
-                if (it.value().is_object() && it.value().contains("coins") &&
-                    AsNumber(it.value()["coins"], c))
-                    holeCoins[std::atoi(it.key().c_str())] += static_cast<int64_t>(c);
+                double c, own;
+                if (!it.value().is_object() || !it.value().contains("coins") ||
+                    !AsNumber(it.value()["coins"], c))
+                    continue;
+                // The ratio its hits are counted under: the key's, else the entry's own.
+                std::optional<int> ratio = engine::ParseNumber<int>(it.key());
+                if (!ratio && it.value().contains("ratio") && AsNumber(it.value()["ratio"], own))
+                    ratio = static_cast<int>(own);
+                if (ratio) holeCoins[*ratio] += static_cast<int64_t>(c);
             }
         }
         Take(*h, {"windfall_holes", "windfall", "windfallHoles"}, windfallHoles);
@@ -223,12 +228,13 @@ bool RunResult::ParseSeries(const std::string& text, std::string& error) {
         MinuteRow m;
         for (size_t c = 0; std::getline(ls, cell, ','); ++c) {
             if (c >= names.size()) break;
-            char* end = nullptr;
-            double v = std::strtod(cell.c_str(), &end);
-            if (end == cell.c_str()) {
+            // Blanks and the line end of a CRLF file may pad a cell.
+            std::optional<double> parsed = engine::ParseNumber<double>(cell, 10, engine::NumberText::Padded);
+            if (!parsed) {
                 error = "series row " + std::to_string(row) + ": \"" + cell + "\" is not a number";
                 return false;
             }
+            double v = *parsed;
             const std::string& n = names[c];
             if (n == "minute")
                 m.minute = static_cast<int>(v);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/base/ParseNumber.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
 
@@ -48,7 +49,7 @@ void SimCommand::Declare(CLI::App& sim) {
     sim.add_option("--start-date", o->startDate, "the device date of the first day (YYYY-MM-DD)");
     sim.add_option("--fps", o->fps, "frames per second of each run, 20 to 1000 (default: the run's own)")
         ->check([](const std::string& v) {
-            int n = std::atoi(v.c_str());
+            int n = engine::ParseNumber<int>(v, 10, engine::NumberText::Padded).value_or(0);
             return n == 0 || (n >= 20 && n <= 1000) ? std::string() : v + " is out of range: from 20 to 1000";
         });
     sim.add_flag("--keep-players", o->keepPlayers, "keep each player's data directory in OUT/players");

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
+
+#include "engine/base/ParseNumber.h"
 
 namespace quokka::terminal {
 
@@ -121,7 +124,8 @@ Look ToneLook(const std::string& tone) {
 Look ColourLook(const std::string& hex) {
     if (hex.size() != 7) return kPlain;
     auto channel = [&](int i) {
-        return std::stoi(hex.substr(static_cast<size_t>(1 + 2 * i), 2), nullptr, 16);
+        return engine::ParseNumber<int>(std::string_view(hex).substr(static_cast<size_t>(1 + 2 * i), 2), 16)
+            .value_or(0);
     };
     int r = channel(0) > 127, g = channel(1) > 127, b = channel(2) > 127;
     switch (r << 2 | g << 1 | b) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/base/Application.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/scene/UI.h"
 
@@ -47,10 +48,10 @@ void Dialog::Dismiss(bool animate) {
 
 engine::Color Dialog::ParseColor(const std::string& text) {
     std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(hex.c_str(), &end, 16);
-    if (hex.empty() || *end != '\0' || (hex.size() != 6 && hex.size() != 8)) return engine::Color::White();
-    auto part = [v](int shift) { return static_cast<float>((v >> shift) & 0xFF) / 255.0f; };
+    std::optional<uint32_t> parsed;
+    if (hex.size() == 6 || hex.size() == 8) parsed = engine::ParseNumber<uint32_t>(hex, 16);
+    if (!parsed) return engine::Color::White();
+    auto part = [v = *parsed](int shift) { return static_cast<float>((v >> shift) & 0xFF) / 255.0f; };
     if (hex.size() == 6) return {part(16), part(8), part(0), 1.0f};
     return {part(16), part(8), part(0), part(24)};
 }

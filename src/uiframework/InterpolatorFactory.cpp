@@ -1,8 +1,9 @@
 #include "uiframework/InterpolatorFactory.h"
 
-#include <cstdlib>
 #include <map>
 #include <sstream>
+
+#include "engine/base/ParseNumber.h"
 
 namespace quokka::uiframework {
 
@@ -18,12 +19,7 @@ std::shared_ptr<const Interpolator> InterpolatorFactory::Get(const std::string& 
     std::istringstream words(name);
     std::string kind, param;
     words >> kind >> param;
-    float p = 0;
-    if (!param.empty()) {
-        char* end = nullptr;
-        p = std::strtof(param.c_str(), &end);
-        if (end == param.c_str() || *end != '\0') p = 0;
-    }
+    float p = engine::ParseNumber<float>(param).value_or(0.0f);
     std::shared_ptr<const Interpolator> result;
     using K = Interpolator::Kind;
     if (kind == "linear")

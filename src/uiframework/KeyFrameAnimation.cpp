@@ -1,9 +1,9 @@
 #include "uiframework/KeyFrameAnimation.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
+#include "engine/base/ParseNumber.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
 #include "foundation/Log.h"
@@ -17,10 +17,15 @@ using nlohmann::json;
 
 namespace {
 
+// The game's own animation files: plain numbers; anything else counts as 0. A number past a
+// float's range saturates, as the frame counts made of it do.
 float Number(const std::string& text) {
-    char* end = nullptr;
-    float v = std::strtof(text.c_str(), &end);
-    return end == text.c_str() ? 0.0f : v;
+    if (std::optional<float> v = engine::ParseNumber<float>(text)) return *v;
+    if (std::optional<double> wide = engine::ParseNumber<double>(text)) {
+        constexpr float kHuge = std::numeric_limits<float>::infinity();
+        return std::fabs(*wide) < 1 ? 0.0f : *wide > 0 ? kHuge : -kHuge;
+    }
+    return 0.0f;
 }
 
 std::string Trim(const std::string& s) {

@@ -8,6 +8,7 @@
 #include "board/BallObj.h"
 #include "core/DataMgr.h"
 #include "engine/base/Application.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
@@ -138,7 +139,8 @@ int TrailingNumber(const std::string& s) {
     size_t end = s.size(), start = end;
     while (start > 0 && std::isdigit(static_cast<unsigned char>(s[start - 1])))
         --start;
-    return start == end ? -1 : std::stoi(s.substr(start));
+    // A sprite's index; digits past an int's range name no sprite.
+    return engine::ParseNumber<int>(std::string_view(s).substr(start)).value_or(-1);
 }
 
 // Steps won by each free-step card, from the free-step table (card i is row i).

@@ -12,6 +12,7 @@
 #include "core/PropCtrl.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
@@ -52,9 +53,10 @@ std::string LocalWindfall::CashText(float cash) {
 
 float LocalWindfall::GetCash() const {
     std::string text = PlayerPrefs::GetString(LocalCash, "0");
-    char* end = nullptr;
-    float cash = std::strtof(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(cash)) {
+    // As CashText wrote it: "12.5", "0".
+    std::optional<float> parsed = engine::ParseNumber<float>(text);
+    float cash = parsed.value_or(0.0f);
+    if (!parsed || !std::isfinite(cash)) {
         Log::E(TAG, "stored cash balance is not a number; read as 0:", text);
         return 0;
     }

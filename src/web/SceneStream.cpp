@@ -7,24 +7,14 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "board/BallObj.h"
-#include "board/MotorCtrl.h"
-#include "board/RewardCollect.h"
-#include "board/UIEffectCtrl.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Media.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
-#include "scenes/SceneNames.h"
-#include "slots/MainColumn.h"
-#include "slots/NewColumn.h"
-#include "ui/AudioMgr.h"
-#include "ui/MainMenu.h"
 #include "view/WidgetView.h"
 
 namespace quokka::web {
 using namespace quokka::engine;
-namespace names = scenes::names;
 
 void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
@@ -110,13 +100,37 @@ void WriteVec(std::string& out, Vec3 p, int decimals) {
     Num(out, -p.z, decimals);
 }
 
-bool Clips(SceneObject* o) {
-    // A reel's window shows only the icon inside it: the free-step column is its own
-    // window, the main slot's column rolls inside one.
-    if (o->GetComponent<slots::NewColumn>()) return true;
-    for (Transform* c : o->transform().children())
-        if (c->gameObject()->GetComponent<slots::MainColumn>()) return true;
-    return false;
+// The board's shapes, for the page to build its board from: the disc and its holes (centres
+// as [x, z] on the disc's top face), the balls' radius, the basket's box.
+void WriteGeometry(std::string& out, const view::StageView::Geometry& g) {
+    out += ",\"board\":{\"disc\":{\"r\":";
+    Num(out, g.discRadius, 3);
+    out += ",\"open\":";
+    Num(out, g.openingRadius, 3);
+    out += ",\"thick\":";
+    Num(out, g.thickness, 3);
+    out += ",\"hole\":";
+    Num(out, g.holeRadius, 3);
+    out += ",\"holes\":[";
+    for (size_t i = 0; i < g.holeCentres.size(); ++i) {
+        out += i ? ",[" : "[";
+        Num(out, g.holeCentres[i].x, 3);
+        out += ',';
+        Num(out, -g.holeCentres[i].z, 3);
+        out += ']';
+    }
+    out += "]},\"ball\":";
+    Num(out, g.ballRadius, 3);
+    if (g.basketSize) {
+        out += ",\"basket\":[";
+        Num(out, g.basketSize->x, 3);
+        out += ',';
+        Num(out, g.basketSize->y, 3);
+        out += ',';
+        Num(out, g.basketSize->z, 3);
+        out += ']';
+    }
+    out += '}';
 }
 
 struct ViewIndex {
@@ -209,7 +223,7 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         out += ",\"a\":";
         Num(out, group->alpha, 2);
     }
-    if (Clips(o)) out += ",\"clip\":1";
+    if (view::StageView::ClipsItsChildren(*o)) out += ",\"clip\":1";
     bool first = true;
     for (Transform* c : t.children()) {
         SceneObject* child = Live(c->gameObject());
@@ -223,57 +237,16 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
     out += '}';
 }
 
-// A named object of the scene, looked up once: a search by name walks every object.
-SceneObject* Cached(Ref<SceneObject>& ref, const char* name) {
-    if (!Live(ref.get())) ref = SceneObject::Find(name);
-    return Live(ref.get());
-}
-
-bool FeverOn() {
-    if (auto* fx = board::UIEffectCtrl::sInstance; fx && fx->feverEffectObj)
-        if (fx->feverEffectObj->activeInHierarchy()) return true;
-    if (auto* menu = ui::MainMenu::sInstance; menu && menu->freeModeIcon)
-        return menu->freeModeIcon->activeInHierarchy();
-    return false;
-}
 } // namespace
 
 SceneStream::SceneStream() = default;
 SceneStream::~SceneStream() = default;
 
-BoardState SceneStream::CaptureBoard(double gameTime) {
-    BoardState b;
-    b.t = gameTime;
-    if (SceneObject* disc = Cached(mDisc, names::kDisc)) {
-        b.hasDisc = true;
-        b.discPosition = disc->transform().position();
-        b.discRotation = disc->transform().rotation();
-    }
-    if (SceneObject* root = Cached(mBallRoot, names::kBallRoot)) {
-        b.balls.reserve(root->transform().children().size());
-        // A ball's component is looked up once in its life: a search through its components
-        // for each of 200 balls each frame was most of this capture.
-        for (Transform* c : root->transform().children()) {
-            SceneObject* ball = Live(c->gameObject());
-            if (!ball || !ball->CompareTag(names::kBallTag)) continue;
-            const int id = ball->GetInstanceID();
-            auto it = mBallObjs.try_emplace(id).first;
-            board::BallObj* obj = it->second.get();
-            if (!obj) {
-                obj = ball->GetComponent<board::BallObj>();
-                it->second = Ref<board::BallObj>(obj);
-            }
-            b.balls.push_back(
-                {id, obj && !board::BallObj::IsCoinBall(obj->ballType), ball->transform().position()});
-        }
-        // Balls gone from the board leave empty references behind.
-        if (mBallObjs.size() > 2 * b.balls.size() + 64)
-            std::erase_if(mBallObjs, [](const auto& entry) { return !entry.second.get(); });
-    }
-    return b;
+view::StageView::Bodies SceneStream::CaptureBoard(double gameTime) {
+    return mStage.CaptureBodies(gameTime);
 }
 
-std::string SceneStream::BoardJson(const BoardState& b) {
+std::string SceneStream::BoardJson(const view::StageView::Bodies& b) {
     std::string out;
     out.reserve(64 + 40 * b.balls.size());
     out += "{\"t\":";
@@ -287,7 +260,7 @@ std::string SceneStream::BoardJson(const BoardState& b) {
     }
     out += ",\"balls\":[";
     for (size_t i = 0; i < b.balls.size(); ++i) {
-        const BoardState::Ball& ball = b.balls[i];
+        const view::StageView::Ball& ball = b.balls[i];
         if (i) out += ',';
         out += '[';
         out += fmt::format_int(ball.id).c_str();
@@ -319,7 +292,7 @@ void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
         if (changed) mLastScene = std::move(scene);
     }
     ++mFrames;
-    auto board = std::make_shared<const BoardState>(CaptureBoard(gameTime));
+    auto board = std::make_shared<const view::StageView::Bodies>(CaptureBoard(gameTime));
     server.Publish([board] { return BoardJson(*board); }, changed ? &mLastScene : nullptr, sounds);
 }
 
@@ -344,33 +317,34 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         out += '}';
     }
     out += "]";
-    if (SceneObject* disc = Cached(mDisc, names::kDisc))
-        if (auto* motor = disc->GetComponent<board::MotorCtrl>()) {
-            out += ",\"holes\":[";
-            for (size_t i = 0; i < motor->rewardCollectList.size(); ++i) {
-                board::RewardCollect* hole = motor->rewardCollectList[i];
-                if (i) out += ',';
-                out += '{';
-                out += "\"r\":" + std::to_string(hole ? hole->ratio : -1);
-                if (hole) {
-                    out += ",\"p\":[";
-                    WriteVec(out, hole->transform().localPosition(), 3);
-                    out += ']';
-                }
-                out += '}';
+    const view::StageView::Scene stage = mStage.CaptureScene();
+    if (stage.hasHoles) {
+        out += ",\"holes\":[";
+        for (size_t i = 0; i < stage.holes.size(); ++i) {
+            const view::StageView::Hole& hole = stage.holes[i];
+            if (i) out += ',';
+            out += '{';
+            out += "\"r\":" + std::to_string(hole.ratio);
+            if (hole.placed) {
+                out += ",\"p\":[";
+                WriteVec(out, hole.position, 3);
+                out += ']';
             }
-            out += ']';
+            out += '}';
         }
-    if (SceneObject* basket = Cached(mBasket, names::kBasket)) {
+        out += ']';
+    }
+    if (stage.basket) {
         out += ",\"basket\":[";
-        WriteVec(out, basket->transform().position(), 3);
+        WriteVec(out, *stage.basket, 3);
         out += ']';
     }
-    if (SceneObject* catchAll = Cached(mCatchAll, names::kCatchAll)) {
+    if (stage.catchAll) {
         out += ",\"catchAll\":[";
-        WriteVec(out, catchAll->transform().position(), 3);
+        WriteVec(out, *stage.catchAll, 3);
         out += ']';
     }
+    if (stage.geometry) WriteGeometry(out, *stage.geometry);
     if (auto* cam = Camera::Main()) {
         out += ",\"camera\":{\"p\":[";
         WriteVec(out, cam->transform().position(), 3);
@@ -380,7 +354,7 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         Num(out, cam->fieldOfView, 2);
         out += '}';
     }
-    out += FeverOn() || view.fever ? ",\"fever\":1" : ",\"fever\":0";
+    out += stage.fever || view.fever ? ",\"fever\":1" : ",\"fever\":0";
     // Addresses the game opened (contact, privacy, terms): the page says where they lead.
     for (size_t i = 0; i < view.openedUrls.size(); ++i) {
         out += i == 0 ? ",\"opened\":[" : ",";
@@ -390,31 +364,18 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
     if (view.video.playing)
         fmt::format_to(std::back_inserter(out), ",\"video\":{{\"left\":{},\"rewarded\":{}}}",
                        static_cast<int>(std::ceil(view.video.secondsLeft)), view.video.rewarded ? 1 : 0);
-    if (auto* mgr = ui::AudioMgr::instance; mgr && mgr->bgmSources) {
-        AudioSource* music = mgr->bgmSources;
+    if (stage.music) {
         out += ",\"music\":{\"clip\":";
-        AppendJsonString(out, music->clip && music->isPlaying() ? music->clip->name : std::string());
+        AppendJsonString(out, stage.music->clip);
         fmt::format_to(std::back_inserter(out), ",\"loop\":{},\"mute\":{},\"plays\":{}}}",
-                       music->loop ? 1 : 0, music->mute ? 1 : 0, music->PlayCount());
+                       stage.music->loop ? 1 : 0, stage.music->mute ? 1 : 0, stage.music->plays);
     }
     out += '}';
     return out;
 }
 
 std::vector<std::string> SceneStream::NewSounds() {
-    auto& played = ui::AudioMgr::playedSounds;
-    if (!mSoundsStarted) {
-        // A page joining late hears what comes next, not the whole past.
-        mSoundsStarted = true;
-        mSoundsSeen = played.size();
-        return {};
-    }
-    // The list drops its older half when it grows long.
-    if (mSoundsSeen > played.size()) mSoundsSeen = mSoundsSeen >= 128 ? mSoundsSeen - 128 : 0;
-    if (mSoundsSeen > played.size()) mSoundsSeen = 0;
-    std::vector<std::string> fresh(played.begin() + static_cast<long>(mSoundsSeen), played.end());
-    mSoundsSeen = played.size();
-    return fresh;
+    return mStage.NewSounds();
 }
 
 } // namespace quokka::web

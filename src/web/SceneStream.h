@@ -2,41 +2,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "engine/base/Math.h"
-#include "engine/scene/Object.h"
-
-namespace quokka::engine {
-class SceneObject;
-}
+#include "view/StageView.h"
 
 namespace quokka::view {
 struct WidgetView;
 }
 
-namespace quokka::board {
-class BallObj;
-}
-
 namespace quokka::web {
 
 class WebServer;
-
-// The board's bodies at one moment, read on the main thread and written out elsewhere.
-struct BoardState {
-    struct Ball {
-        int id;
-        bool cash;
-        engine::Vec3 position;
-    };
-    double t = 0;
-    bool hasDisc = false;
-    engine::Vec3 discPosition;
-    engine::Quat discRotation;
-    std::vector<Ball> balls;
-};
 
 // What the page draws, read from the running game on the main thread: the board's
 // bodies every frame, the widgets and the rest of the scene when they change.
@@ -49,9 +25,9 @@ public:
     void Pump(WebServer& server, double gameTime, bool tapped);
 
     // The disc's pose and every ball at this game time.
-    BoardState CaptureBoard(double gameTime);
+    view::StageView::Bodies CaptureBoard(double gameTime);
     // The board as one JSON object; any thread.
-    static std::string BoardJson(const BoardState& board);
+    static std::string BoardJson(const view::StageView::Bodies& board);
     // The canvases' widget trees with what the widget view says of each widget (ids,
     // captions in the current language, which take taps), hole ratios, fever, video and
     // music, as one JSON object.
@@ -60,14 +36,10 @@ public:
     std::vector<std::string> NewSounds();
 
 private:
-    engine::Ref<engine::SceneObject> mDisc, mBallRoot, mBasket, mCatchAll;
-    // The balls' own components by instance id.
-    std::unordered_map<int, engine::Ref<board::BallObj>> mBallObjs;
+    view::StageView mStage;
     std::unique_ptr<view::WidgetView> mView;
     std::string mLastScene;
     uint64_t mFrames = 0;
-    size_t mSoundsSeen = 0;
-    bool mSoundsStarted = false;
 };
 
 // A JSON string literal of the text.

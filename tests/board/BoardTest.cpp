@@ -504,16 +504,16 @@ TEST_F(BoardTest, EachBallIsPaidOnceWhateverItTouches) {
     auto* b = MakeHole(7);
     SceneObject* basketObj = SceneObject::Create("basket");
     basketObj->AddComponent<BasketCtrl>();
-    Engine::SendTrigger(a->gameObject(), col, 0);
-    Engine::SendTrigger(b->gameObject(), col, 0);
-    Engine::SendTrigger(basketObj, col, 1);
+    Engine::SendTrigger(a->gameObject(), col, TriggerPhase::Enter);
+    Engine::SendTrigger(b->gameObject(), col, TriggerPhase::Enter);
+    Engine::SendTrigger(basketObj, col, TriggerPhase::Stay);
     EXPECT_EQ(Wallet().GetCoin(), 5);
     EXPECT_EQ(Logic().lhjCanPlayCount, 0);
     EXPECT_EQ(gameCtrl->BallCount(), 0);
     // Not a ball: no rigid body, or another tag.
     SceneObject* stone = SceneObject::Create("stone");
     auto* stoneCol = stone->AddComponent<SphereCollider>();
-    Engine::SendTrigger(a->gameObject(), stoneCol, 0);
+    Engine::SendTrigger(a->gameObject(), stoneCol, TriggerPhase::Enter);
     EXPECT_EQ(Wallet().GetCoin(), 5);
     // The hole destroys the ball 2 s later; the basket's stay would not make it earlier.
     SceneObject* obj = ball->gameObject();
@@ -539,14 +539,14 @@ TEST_F(BoardTest, BasketWinsAChanceAndCatchAllTakesTheRest) {
     BallObj* inBasket = LastBall();
     gameCtrl->DoDropBall();
     BallObj* lost = LastBall();
-    Engine::SendTrigger(basketObj, inBasket->GetComponent<Collider>(), 0);
+    Engine::SendTrigger(basketObj, inBasket->GetComponent<Collider>(), TriggerPhase::Enter);
     EXPECT_EQ(Logic().lhjCanPlayCount, 1); // no machine: the chance waits
     EXPECT_EQ(menu->lhjCountText->text, "\xC3\x97"
                                         "1");
     EXPECT_TRUE(fx->activeSelf());
     EXPECT_TRUE(effects->slotEffectObj->activeSelf());
     EXPECT_EQ(sounds.back(), "slotHole");
-    Engine::SendTrigger(rubbishObj, lost->GetComponent<Collider>(), 1);
+    Engine::SendTrigger(rubbishObj, lost->GetComponent<Collider>(), TriggerPhase::Stay);
     SceneObject* lostObj = lost->gameObject();
     Frames(1);
     EXPECT_EQ(gameCtrl->BallCount(), 0);

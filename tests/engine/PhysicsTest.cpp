@@ -29,7 +29,7 @@ struct StepCounter : Component {
 
 struct Contact {
     int step;
-    int kind;
+    TriggerPhase phase;
     std::string tag;
     Collider* other;
 };
@@ -37,20 +37,20 @@ struct Contact {
 struct TriggerLog : Component {
     std::vector<Contact> contacts;
     bool destroyOnEnter = false;
-    void Record(Collider* c, int kind) {
+    void Record(Collider* c, TriggerPhase phase) {
         Rigidbody* b = c->attachedRigidbody();
-        contacts.push_back({gStep, kind, b ? b->gameObject()->tag : "", c});
+        contacts.push_back({gStep, phase, b ? b->gameObject()->tag : "", c});
     }
     void OnTriggerEnter(Collider* c) override {
-        Record(c, 0);
+        Record(c, TriggerPhase::Enter);
         if (destroyOnEnter) Destroy(c->attachedRigidbody()->gameObject());
     }
-    void OnTriggerStay(Collider* c) override { Record(c, 1); }
-    void OnTriggerExit(Collider* c) override { Record(c, 2); }
-    int Count(int kind) const {
+    void OnTriggerStay(Collider* c) override { Record(c, TriggerPhase::Stay); }
+    void OnTriggerExit(Collider* c) override { Record(c, TriggerPhase::Exit); }
+    int Count(TriggerPhase phase) const {
         int n = 0;
         for (auto& c : contacts)
-            n += c.kind == kind;
+            n += c.phase == phase;
         return n;
     }
 };
@@ -136,16 +136,16 @@ TEST_F(PhysicsTest, BallFallingThroughTriggerGetsOneEnterThenStaysEveryStepThenE
     Ball({0, 2, 0});
     Steps(60);
     ASSERT_GE(log->contacts.size(), 3u);
-    EXPECT_EQ(log->Count(0), 1);
-    EXPECT_EQ(log->Count(2), 1);
-    EXPECT_GE(log->Count(1), 1);
-    EXPECT_EQ(log->contacts.front().kind, 0);
-    EXPECT_EQ(log->contacts.back().kind, 2);
+    EXPECT_EQ(log->Count(TriggerPhase::Enter), 1);
+    EXPECT_EQ(log->Count(TriggerPhase::Exit), 1);
+    EXPECT_GE(log->Count(TriggerPhase::Stay), 1);
+    EXPECT_EQ(log->contacts.front().phase, TriggerPhase::Enter);
+    EXPECT_EQ(log->contacts.back().phase, TriggerPhase::Exit);
     for (size_t i = 1; i < log->contacts.size(); ++i) {
         EXPECT_EQ(log->contacts[i].step, log->contacts[i - 1].step + 1) << "a step without a contact";
         EXPECT_EQ(log->contacts[i].tag, "Ball");
         if (i + 1 < log->contacts.size()) {
-            EXPECT_EQ(log->contacts[i].kind, 1);
+            EXPECT_EQ(log->contacts[i].phase, TriggerPhase::Stay);
         }
     }
 }
@@ -156,11 +156,11 @@ TEST_F(PhysicsTest, BallAtRestInsideTriggerKeepsGettingStays) {
     SceneObject* ball = Ball({0, 1, 0});
     Steps(300); // long enough for the ball to fall asleep
     EXPECT_TRUE(ball->GetComponent<Rigidbody>()->IsSleeping());
-    EXPECT_EQ(log->Count(0), 1);
-    EXPECT_EQ(log->Count(2), 0);
-    int stays = log->Count(1);
+    EXPECT_EQ(log->Count(TriggerPhase::Enter), 1);
+    EXPECT_EQ(log->Count(TriggerPhase::Exit), 0);
+    int stays = log->Count(TriggerPhase::Stay);
     Steps(10);
-    EXPECT_EQ(log->Count(1), stays + 10);
+    EXPECT_EQ(log->Count(TriggerPhase::Stay), stays + 10);
 }
 
 TEST_F(PhysicsTest, StaticCollidersAndTriggersWithoutBodiesReportNothing) {
@@ -182,7 +182,7 @@ TEST_F(PhysicsTest, ColliderChangesBodyAsBodiesComeAndGoAboveIt) {
     auto reported = [&] { // inside (entered or staying) over the next two steps
         log->contacts.clear();
         Steps(2);
-        return log->Count(0) + log->Count(1) > 0;
+        return log->Count(TriggerPhase::Enter) + log->Count(TriggerPhase::Stay) > 0;
     };
     EXPECT_FALSE(reported()); // no body: nothing to report
     auto* body = cart->AddComponent<Rigidbody>();
@@ -214,8 +214,8 @@ TEST_F(PhysicsTest, DestroyedBallLeavesTheWorldAtOnceAndGetsNoMoreContacts) {
     Ball({-0.5f, 0.5f, 0});
     Ball({0.5f, 0.5f, 0});
     Steps(100);
-    EXPECT_EQ(log->Count(0), 2);
-    EXPECT_EQ(log->Count(1), 0);
+    EXPECT_EQ(log->Count(TriggerPhase::Enter), 2);
+    EXPECT_EQ(log->Count(TriggerPhase::Stay), 0);
     EXPECT_EQ(Physics::ObjectCount(), 2); // the floor and the trigger
 
     // Destroy inside a frame: gone from the world before the frame ends.
@@ -343,8 +343,8 @@ TEST_F(PhysicsTest, TriggerTurningWithTheDiscSeesBallsButNotTheDisc) {
     EXPECT_EQ(box->attachedRigidbody(), disc->GetComponent<Rigidbody>());
     Ball({0, 0.4f, 1.2f}, 0.05f);
     Steps(60);
-    EXPECT_EQ(log->Count(0), 1);
-    EXPECT_GT(log->Count(1), 20);
+    EXPECT_EQ(log->Count(TriggerPhase::Enter), 1);
+    EXPECT_GT(log->Count(TriggerPhase::Stay), 20);
     for (auto& c : log->contacts)
         EXPECT_EQ(c.tag, "Ball");
 }
@@ -369,15 +369,15 @@ TEST_F(PhysicsTest, TriggersCarriedByATurningBodyEachReportTheirOwnBalls) {
     ball->GetComponent<Rigidbody>()->useGravity = false;
     auto enterStep = [](const TriggerLog* log) {
         for (auto& c : log->contacts)
-            if (c.kind == 0) return c.step;
+            if (c.phase == TriggerPhase::Enter) return c.step;
         return -1;
     };
 
     // A turn: b passes the ball at a quarter, a at three quarters.
     Steps(180);
     for (TriggerLog* log : {a, b}) {
-        EXPECT_EQ(log->Count(0), 1);
-        EXPECT_EQ(log->Count(2), 1);
+        EXPECT_EQ(log->Count(TriggerPhase::Enter), 1);
+        EXPECT_EQ(log->Count(TriggerPhase::Exit), 1);
         for (auto& c : log->contacts)
             EXPECT_EQ(c.tag, "Ball");
     }
@@ -388,7 +388,7 @@ TEST_F(PhysicsTest, TriggersCarriedByATurningBodyEachReportTheirOwnBalls) {
     a->transform().SetLocalPosition({0, 0, 1});
     a->contacts.clear();
     Steps(2);
-    EXPECT_EQ(a->Count(0), 1);
+    EXPECT_EQ(a->Count(TriggerPhase::Enter), 1);
 
     // Switched off, b reports nothing on the next turn; a still does.
     b->GetComponent<BoxCollider>()->SetEnabled(false);
@@ -396,8 +396,8 @@ TEST_F(PhysicsTest, TriggersCarriedByATurningBodyEachReportTheirOwnBalls) {
     b->contacts.clear();
     Steps(180);
     EXPECT_TRUE(b->contacts.empty());
-    EXPECT_EQ(a->Count(0), 1);
-    EXPECT_EQ(a->Count(2), 1);
+    EXPECT_EQ(a->Count(TriggerPhase::Enter), 1);
+    EXPECT_EQ(a->Count(TriggerPhase::Exit), 1);
 }
 
 // A ball inside the bounds of a turned body's triggers but away from all of them is not
@@ -424,17 +424,17 @@ TEST_F(PhysicsTest, TriggerMovedOrGrownOnItsBodyOntoARestingBallSeesIt) {
 
     a->transform().SetLocalPosition({0, 0, 0.7f});
     Steps(2);
-    EXPECT_EQ(a->Count(0), 1) << "moved onto the ball";
+    EXPECT_EQ(a->Count(TriggerPhase::Enter), 1) << "moved onto the ball";
     a->transform().SetLocalPosition({1, 0, 0});
     Steps(2);
-    EXPECT_EQ(a->Count(2), 1) << "moved away";
+    EXPECT_EQ(a->Count(TriggerPhase::Exit), 1) << "moved away";
 
     b->GetComponent<BoxCollider>()->size = {0.4f, 0.4f, 1.8f};
     Steps(2);
-    EXPECT_EQ(b->Count(0), 0) << "grown, but not as far as the ball";
+    EXPECT_EQ(b->Count(TriggerPhase::Enter), 0) << "grown, but not as far as the ball";
     b->transform().SetLocalPosition({-0.1f, 0, 0});
     Steps(2);
-    EXPECT_EQ(b->Count(0), 1) << "grown and moved onto the ball";
+    EXPECT_EQ(b->Count(TriggerPhase::Enter), 1) << "grown and moved onto the ball";
 }
 
 // A collider takes the scale of everything above it, whichever object's scale or parent
@@ -498,9 +498,9 @@ TEST_F(PhysicsTest, TriggersTurningWithTheirBodyComeToAndLeaveFixedTriggersOnce)
         Steps(1);
     }
     for (TriggerLog* t : {front, back}) {
-        EXPECT_EQ(t->Count(0), 1);
-        EXPECT_EQ(t->Count(2), 1);
-        EXPECT_GT(t->Count(1), 0);
+        EXPECT_EQ(t->Count(TriggerPhase::Enter), 1);
+        EXPECT_EQ(t->Count(TriggerPhase::Exit), 1);
+        EXPECT_GT(t->Count(TriggerPhase::Stay), 0);
     }
     EXPECT_TRUE(middle->contacts.empty());
 }

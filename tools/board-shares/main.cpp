@@ -22,6 +22,7 @@
 #include "core/LogicCtrl.h"
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
+#include "engine/base/ParseNumber.h"
 #include "engine/base/Random.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Time.h"
@@ -71,19 +72,21 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     double interval = 0.25;
     bool trace = false;
+    // An option's value, or nothing when the option is another or its value is no number.
+    auto value = [&](int i, const char* name, auto& out) {
+        if (std::strcmp(argv[i], name) != 0) return false;
+        auto v = ParseNumber<std::remove_reference_t<decltype(out)>>(argv[i + 1]);
+        if (v) out = *v;
+        return v.has_value();
+    };
     for (int i = 1; i < argc; i += 2) {
         if (!std::strcmp(argv[i], "--trace")) {
             trace = true;
             --i;
         } else if (i + 1 >= argc)
             i = argc;
-        else if (!std::strcmp(argv[i], "--drops"))
-            drops = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--seed"))
-            seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--interval"))
-            interval = std::atof(argv[i + 1]);
-        else {
+        else if (!value(i, "--drops", drops) && !value(i, "--seed", seed) &&
+                 !value(i, "--interval", interval)) {
             std::fprintf(stderr, "usage: board-shares [--drops N] [--seed S] [--interval SECONDS]\n");
             return 1;
         }

@@ -1,12 +1,8 @@
 // The 3D board (cheap materials: many machines draw WebGL in software): the tilted disc turning with the physics, its holes and their ratios,
-// the balls where the physics has them, the basket and the catch-all.
+// the balls where the physics has them, the basket and the catch-all. Its shapes come with the scene ("board": the disc, its
+// holes, the balls' radius, the basket), as the game's colliders have them.
 import * as THREE from 'three';
 
-const DISC_RADIUS = 3.0;
-const DISC_OPENING = 0.35;
-const HOLE_RING = 2.355;
-const HOLE_RADIUS = 0.28;
-const BALL_RADIUS = 0.1;
 const MAX_BALLS = 2048;
 export const BACKGROUND = 0x2a2150;
 const FEVER_BACKGROUND = 0x5a1640;
@@ -31,6 +27,7 @@ function lerp(a, b, f) {
 const LABEL_W = 128;
 const LABEL_H = 64;
 const LABEL_SIZE = [0.56, 0.28]; // on the board
+const LABEL_INSET = 0.55; // a ratio stands this far inside its hole's centre, towards the middle
 // In software WebGL a sphere of a hundred triangles costs more per ball than the few pixels it
 // covers, so a ball is one point drawn as a shaded disc of this texture's size.
 const BALL_SHADE = 64;
@@ -116,8 +113,16 @@ export class Board {
 
     this.disc = new THREE.Group();
     this.scene.add(this.disc);
-    this.buildDisc();
-    this.buildLabels();
+    // The top is flat and a third of the screen: it is drawn in the colour the lights give it,
+    // worked out once a frame; the walls of the holes and the edge keep their lighting.
+    this.discMaterial = new THREE.MeshLambertMaterial({ color: 0x5b3fb0 });
+    this.discTop = new THREE.MeshBasicMaterial();
+    this.discNormal = new THREE.Vector3();
+    this.rimMaterial = new THREE.MeshLambertMaterial({ color: 0xffd84a });
+    this.labels = null;
+    this.geometryKey = null; // the shapes the board was built from, until the scene sends them
+    this.holeCount = 0;
+    this.ballRadius = 0;
 
     const ballPositions = new THREE.BufferAttribute(new Float32Array(MAX_BALLS * 3), 3);
     const ballColors = new THREE.BufferAttribute(new Float32Array(MAX_BALLS * 3), 3);
@@ -136,7 +141,7 @@ export class Board {
     this.ballsDrawn = 0;
     this.fitBalls();
 
-    this.basket = new THREE.Mesh(new THREE.CylinderGeometry(DISC_OPENING, DISC_OPENING * 0.8, 0.3, 24, 1, true),
+    this.basket = new THREE.Mesh(new THREE.BufferGeometry(),
       new THREE.MeshLambertMaterial({ color: 0xe06cff, side: THREE.DoubleSide }));
     this.basket.visible = false;
     this.scene.add(this.basket);
@@ -152,54 +157,69 @@ export class Board {
   // A point's size is in pixels at unit distance over half the canvas height.
   fitBalls() {
     const halfFov = THREE.MathUtils.degToRad(this.camera.fov) / 2;
-    this.balls.material.size = (2 * BALL_RADIUS) / Math.tan(halfFov);
+    this.balls.material.size = (2 * this.ballRadius) / Math.tan(halfFov);
   }
 
-  buildDisc() {
+  // The disc, its holes' rings and labels, the balls' size and the basket, from the scene's "board".
+  build(board) {
+    for (const child of [...this.disc.children]) {
+      this.disc.remove(child);
+      child.geometry.dispose();
+      if (child === this.rings) child.material.dispose();
+    }
+    if (this.labels) {
+      this.scene.remove(this.labels);
+      this.labels.geometry.dispose();
+      this.labels.material.dispose();
+      this.labelTexture.dispose();
+    }
+    this.ratios = [];
+    this.holeCount = board.disc.holes.length;
+    this.ballRadius = board.ball;
+    this.fitBalls();
+    this.buildDisc(board.disc);
+    this.buildLabels(board.disc.holes);
+    const size = board.basket || [2 * board.disc.open, 0.3];
+    this.basket.geometry.dispose();
+    this.basket.geometry = new THREE.CylinderGeometry(size[0] / 2, size[0] / 2 * 0.8, size[1], 24, 1, true);
+  }
+
+  buildDisc(disc) {
     const shape = new THREE.Shape();
-    shape.absarc(0, 0, DISC_RADIUS, 0, Math.PI * 2, false);
+    shape.absarc(0, 0, disc.r, 0, Math.PI * 2, false);
     const opening = new THREE.Path();
-    opening.absarc(0, 0, DISC_OPENING, 0, Math.PI * 2, true);
+    opening.absarc(0, 0, disc.open, 0, Math.PI * 2, true);
     shape.holes.push(opening);
-    for (let i = 0; i < 18; i++) {
-      const a = THREE.MathUtils.degToRad(-60.5 + 20 * i);
+    // The shape lies in x-y and is turned into x-z below, where its y is -z.
+    for (const [x, z] of disc.holes) {
       const hole = new THREE.Path();
-      hole.absarc(HOLE_RING * Math.sin(a), HOLE_RING * Math.cos(a), HOLE_RADIUS, 0, Math.PI * 2, true);
+      hole.absarc(x, -z, disc.hole, 0, Math.PI * 2, true);
       shape.holes.push(hole);
     }
-    const geometry = new THREE.ExtrudeGeometry(shape, { depth: 0.1, bevelEnabled: false, curveSegments: 16 });
-    // The shape lies in x-y; the disc lies in x-z with its top at y = 0.
+    const geometry = new THREE.ExtrudeGeometry(shape, { depth: disc.thick, bevelEnabled: false, curveSegments: 16 });
+    // The disc lies in x-z with its top at y = 0.
     geometry.rotateX(-Math.PI / 2);
-    geometry.translate(0, -0.1, 0);
-    // The top is flat and a third of the screen: it is drawn in the colour the lights give it,
-    // worked out once a frame; the walls of the holes and the edge keep their lighting.
-    this.discMaterial = new THREE.MeshLambertMaterial({ color: 0x5b3fb0 });
-    this.discTop = new THREE.MeshBasicMaterial();
+    geometry.translate(0, -disc.thick, 0);
     this.disc.add(new THREE.Mesh(geometry, [this.discTop, this.discMaterial]));
-    this.discNormal = new THREE.Vector3();
-    this.rimMaterial = new THREE.MeshLambertMaterial({ color: 0xffd84a });
-    const rim = new THREE.Mesh(new THREE.TorusGeometry(DISC_RADIUS, 0.05, 8, 64), this.rimMaterial);
+    const rim = new THREE.Mesh(new THREE.TorusGeometry(disc.r, 0.05, 8, 64), this.rimMaterial);
     rim.rotation.x = Math.PI / 2;
     this.disc.add(rim);
-    // The eighteen rings are one mesh (one draw), coloured per vertex by their hole's ratio.
-    const ring = new THREE.RingGeometry(HOLE_RADIUS, HOLE_RADIUS + 0.05, 24);
+    // The holes' rings are one mesh (one draw), coloured per vertex by their hole's ratio.
+    const ring = new THREE.RingGeometry(disc.hole, disc.hole + 0.05, 24);
     ring.rotateX(-Math.PI / 2);
     const ringPositions = ring.attributes.position.array, ringIndex = ring.index.array;
-    const n = ringPositions.length / 3;
-    const positions = new Float32Array(18 * n * 3), colors = new Float32Array(18 * n * 3).fill(1);
+    const n = ringPositions.length / 3, holes = disc.holes.length;
+    const positions = new Float32Array(holes * n * 3), colors = new Float32Array(holes * n * 3).fill(1);
     const index = [];
-    this.holeCentres = [];
-    for (let i = 0; i < 18; i++) {
-      const a = THREE.MathUtils.degToRad(-60.5 + 20 * i);
-      const x = HOLE_RING * Math.sin(a), z = -HOLE_RING * Math.cos(a);
+    disc.holes.forEach(([x, z], i) => {
       for (let v = 0; v < n; v++) {
         positions[(i * n + v) * 3] = ringPositions[v * 3] + x;
         positions[(i * n + v) * 3 + 1] = ringPositions[v * 3 + 1] + 0.005;
         positions[(i * n + v) * 3 + 2] = ringPositions[v * 3 + 2] + z;
       }
       for (const k of ringIndex) index.push(i * n + k);
-      this.holeCentres.push(a);
-    }
+    });
+    ring.dispose();
     const rings = new THREE.BufferGeometry();
     rings.setAttribute('position', new THREE.BufferAttribute(positions, 3));
     rings.setAttribute('color', new THREE.BufferAttribute(colors, 3));
@@ -209,22 +229,23 @@ export class Board {
     this.disc.add(this.rings);
   }
 
-  // The ratios stand just inside their holes, turned to the player: eighteen quads of one mesh
-  // and one texture, faced to the camera each frame (eighteen sprites would be eighteen draws).
-  buildLabels() {
+  // The ratios stand just inside their holes, turned to the player: a quad a hole in one mesh
+  // and one texture, faced to the camera each frame (a sprite a hole would be a draw a hole).
+  buildLabels(holes) {
+    const count = holes.length;
     const atlas = document.createElement('canvas');
-    atlas.width = LABEL_W * 18;
+    atlas.width = LABEL_W * count;
     atlas.height = LABEL_H;
     this.labelCanvas = atlas.getContext('2d');
     this.labelTexture = new THREE.CanvasTexture(atlas);
     this.labelTexture.colorSpace = THREE.SRGBColorSpace;
     this.labelTexture.generateMipmaps = false;
     this.labelTexture.minFilter = THREE.LinearFilter;
-    const positions = new THREE.BufferAttribute(new Float32Array(18 * 4 * 3), 3);
+    const positions = new THREE.BufferAttribute(new Float32Array(count * 4 * 3), 3);
     positions.setUsage(THREE.DynamicDrawUsage);
-    const uvs = new Float32Array(18 * 4 * 2), index = [];
-    for (let i = 0; i < 18; i++) {
-      const u0 = i / 18, u1 = (i + 1) / 18;
+    const uvs = new Float32Array(count * 4 * 2), index = [];
+    for (let i = 0; i < count; i++) {
+      const u0 = i / count, u1 = (i + 1) / count;
       uvs.set([u0, 0, u1, 0, u1, 1, u0, 1], i * 8);
       index.push(i * 4, i * 4 + 1, i * 4 + 2, i * 4, i * 4 + 2, i * 4 + 3);
     }
@@ -238,8 +259,10 @@ export class Board {
     this.labels.frustumCulled = false;
     this.labels.visible = false; // until the game sends its ratios
     this.scene.add(this.labels);
-    const r = HOLE_RING - 0.55;
-    this.labelAnchors = this.holeCentres.map((a) => new THREE.Vector3(r * Math.sin(a), 0.16, -r * Math.cos(a)));
+    this.labelAnchors = holes.map(([x, z]) => {
+      const ring = Math.hypot(x, z), f = ring > 0 ? (ring - LABEL_INSET) / ring : 0;
+      return new THREE.Vector3(x * f, 0.16, z * f);
+    });
     this.v = { c: new THREE.Vector3(), right: new THREE.Vector3(), up: new THREE.Vector3() };
   }
 
@@ -251,7 +274,7 @@ export class Board {
     up.setFromMatrixColumn(this.camera.matrixWorld, 1).multiplyScalar(LABEL_SIZE[1] / 2);
     const p = this.labels.geometry.attributes.position;
     const a = p.array;
-    for (let i = 0; i < 18; i++) {
+    for (let i = 0; i < this.holeCount; i++) {
       c.copy(this.labelAnchors[i]).applyMatrix4(this.disc.matrixWorld);
       const o = i * 12;
       a[o] = c.x - right.x - up.x; a[o + 1] = c.y - right.y - up.y; a[o + 2] = c.z - right.z - up.z;
@@ -263,6 +286,13 @@ export class Board {
   }
 
   setScene(scene) {
+    if (scene.board) {
+      const key = JSON.stringify(scene.board);
+      if (key !== this.geometryKey) {
+        this.geometryKey = key;
+        this.build(scene.board);
+      }
+    }
     if (scene.camera) {
       const c = scene.camera;
       this.camera.position.set(c.p[0], c.p[1], c.p[2]);
@@ -273,11 +303,11 @@ export class Board {
         this.fitBalls();
       }
     }
-    if (scene.holes) {
+    if (scene.holes && this.geometryKey) {
       let relabel = false, recolour = false;
       const colors = this.rings.geometry.attributes.color;
       scene.holes.forEach((hole, i) => {
-        if (i >= 18 || this.ratios[i] === hole.r) return;
+        if (i >= this.holeCount || this.ratios[i] === hole.r) return;
         this.ratios[i] = hole.r;
         drawRatio(this.labelCanvas, i, hole.r);
         relabel = true;
@@ -398,7 +428,7 @@ export class Board {
       this.ballsDrawn = n;
     } else if (this.drawnKey) return;
     else this.drawnKey = [];
-    if (this.labels.visible) this.placeLabels();
+    if (this.labels && this.labels.visible) this.placeLabels();
     this.discNormal.set(0, 1, 0).applyQuaternion(this.disc.quaternion);
     litColour(this.discMaterial.color, this.discMaterial.emissive, this.discNormal, this.discTop.color);
     this.renderer.render(this.scene, this.camera);

@@ -1,10 +1,10 @@
 #include "engine/base/DateTime.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
 #include "engine/base/Clock.h"
+#include "engine/base/ParseNumber.h"
 
 namespace quokka::engine {
 namespace {
@@ -117,10 +117,9 @@ std::string DateTime::ToString() const {
 }
 
 std::optional<DateTime> DateTime::ParseTicks(const std::string& text, Kind kind) {
-    int64_t v = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
-    return DateTime(v, kind);
+    std::optional<int64_t> ticks = ParseNumber<int64_t>(text);
+    if (!ticks) return std::nullopt;
+    return DateTime(*ticks, kind);
 }
 
 } // namespace quokka::engine

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/base/ParseNumber.h"
+
 namespace quokka::engine {
 namespace {
 std::atomic<bool> gEnabled{true};
@@ -22,8 +24,7 @@ std::string Render(std::string_view text, bool colour) {
     while (i < text.size()) {
         if (text.compare(i, 8, "<color=#") == 0 && i + 15 <= text.size() && text[i + 14] == '>') {
             if (colour) {
-                unsigned v = static_cast<unsigned>(
-                    std::strtoul(std::string(text.substr(i + 8, 6)).c_str(), nullptr, 16));
+                unsigned v = ParseNumber<unsigned>(text.substr(i + 8, 6), 16).value_or(0);
                 out += "\x1b[38;2;" + std::to_string(v >> 16) + ";" + std::to_string((v >> 8) & 255) + ";" +
                        std::to_string(v & 255) + "m";
             }

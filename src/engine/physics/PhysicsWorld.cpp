@@ -900,7 +900,7 @@ void PhysicsWorld::Step(float dt) {
 void PhysicsWorld::Contacts() {
     struct Event {
         Ref<Collider> a, b;
-        int kind;
+        TriggerPhase phase;
     };
     auto key = [](const Collider* a, const Collider* b) { return a < b ? Key{a, b} : Key{b, a}; };
 
@@ -957,12 +957,12 @@ void PhysicsWorld::Contacts() {
     events.reserve(found.size() + mInside.size());
     for (const Found& f : found) {
         inside.push_back({f.a, f.b});
-        events.push_back({f.a, f.b, has(before, f.key) ? 1 : 0});
+        events.push_back({f.a, f.b, has(before, f.key) ? TriggerPhase::Stay : TriggerPhase::Enter});
     }
     for (const Pair& p : mInside) {
         Collider* a = p.a.get();
         Collider* b = p.b.get();
-        if (a && b && !has(now, key(a, b))) events.push_back({a, b, 2});
+        if (a && b && !has(now, key(a, b))) events.push_back({a, b, TriggerPhase::Exit});
     }
     mInside.swap(inside);
     inside.clear();
@@ -971,9 +971,9 @@ void PhysicsWorld::Contacts() {
     auto live = [](Collider* c) { return c && c->mRegistered && !c->gameObject()->IsDestroyed(); };
     for (Event& e : events) {
         if (!live(e.a.get()) || !live(e.b.get())) continue;
-        Engine::SendTrigger(e.a->gameObject(), e.b.get(), e.kind);
+        Engine::SendTrigger(e.a->gameObject(), e.b.get(), e.phase);
         if (!live(e.a.get()) || !live(e.b.get())) continue;
-        Engine::SendTrigger(e.b->gameObject(), e.a.get(), e.kind);
+        Engine::SendTrigger(e.b->gameObject(), e.a.get(), e.phase);
     }
 }
 

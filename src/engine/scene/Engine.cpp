@@ -518,19 +518,24 @@ void Engine::SetFixedStepHook(std::function<void(float)> hook) {
     S().fixedHook = std::move(hook);
 }
 
-void Engine::SendTrigger(SceneObject* target, Collider* other, int kind) {
+void Engine::SendTrigger(SceneObject* target, Collider* other, TriggerPhase phase) {
     if (!target || target->mDestroyRequested || !target->mActiveInHierarchy) return;
     detail::DeferDestroys defer;
     for (size_t i = 0; i < target->mComponents.size(); ++i) {
         Component* c = target->mComponents[i].get();
         if (!c->mAwoken || !c->isActiveAndEnabled()) continue;
         detail::Guarded("OnTrigger", c, [&] {
-            if (kind == 0)
+            switch (phase) {
+            case TriggerPhase::Enter:
                 c->OnTriggerEnter(other);
-            else if (kind == 1)
+                break;
+            case TriggerPhase::Stay:
                 c->OnTriggerStay(other);
-            else
+                break;
+            case TriggerPhase::Exit:
                 c->OnTriggerExit(other);
+                break;
+            }
         });
     }
 }

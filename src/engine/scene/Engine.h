@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/TriggerPhase.h"
 
 namespace quokka::engine {
 
@@ -64,7 +65,7 @@ public:
     // Called once per fixed step after FixedUpdate (the physics world).
     static void SetFixedStepHook(std::function<void(float)> hook);
     // Delivers a trigger contact to the components of the trigger's object.
-    static void SendTrigger(SceneObject* triggerObject, Collider* other, int kind);
+    static void SendTrigger(SceneObject* triggerObject, Collider* other, TriggerPhase phase);
 
     // Exceptions thrown by hooks and tasks: logged, counted, and the frame goes on.
     static int ExceptionCount();

@@ -13,6 +13,10 @@
 
 namespace quokka::ads {
 
+engine::Ref<AdCtrl> AdCtrl::instance;
+int64_t AdCtrl::lastAdsShowTime = -1;
+bool AdCtrl::m_isInited = false;
+
 using engine::PlayerPrefs;
 
 namespace {

@@ -13,10 +13,10 @@ namespace quokka::ads {
 // counted on the device clock.
 class AdCtrl : public engine::Component {
 public:
-    static inline engine::Ref<AdCtrl> instance;
+    static engine::Ref<AdCtrl> instance;
     // Seconds since 1970 UTC of the cooldown's reference: creation, then each interstitial attempt.
-    static inline int64_t lastAdsShowTime = -1;
-    static inline bool m_isInited = false;
+    static int64_t lastAdsShowTime;
+    static bool m_isInited;
     static constexpr int kFirstInsertAdCD = 180;
 
     // A development switch: rewarded requests complete at once without an ad.

@@ -12,6 +12,8 @@
 
 namespace quokka::ads {
 
+std::function<void(const gamesdk::Protocol105Params&)> AdsManager::sProtocol105Sink;
+
 using engine::Task;
 using foundation::Log;
 using platform::AdNetwork;

@@ -24,7 +24,7 @@ namespace quokka::ads {
 class AdsManager : public engine::Component {
 public:
     // Replaces the statistics client as the receiver of protocol 105 (tests); empty: the client.
-    static inline std::function<void(const gamesdk::Protocol105Params&)> sProtocol105Sink;
+    static std::function<void(const gamesdk::Protocol105Params&)> sProtocol105Sink;
 
     // The single instance: a new "AdsManager" object kept across scene loads, made on first use.
     static AdsManager* Instance();

@@ -25,6 +25,10 @@
 
 namespace quokka::core {
 
+engine::Ref<GameMain> GameMain::s_Instance;
+bool GameMain::IsMoneyUser = false;
+std::string GameMain::dLastExitTime;
+
 using engine::Clock;
 using engine::Debug;
 using foundation::Log;

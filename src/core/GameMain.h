@@ -14,10 +14,10 @@ namespace quokka::core {
 // ad policy, and holds the little global state many screens read.
 class GameMain : public engine::Component {
 public:
-    static inline engine::Ref<GameMain> s_Instance;
-    static inline bool IsMoneyUser = false;
+    static engine::Ref<GameMain> s_Instance;
+    static bool IsMoneyUser;
     // The last focus gain as the decimal text of the local clock's tick count; memory only.
-    static inline std::string dLastExitTime;
+    static std::string dLastExitTime;
 
     // The live instance, or nullptr.
     static GameMain* Instance() { return s_Instance.get(); }

@@ -18,6 +18,8 @@
 
 namespace quokka::core {
 
+std::unique_ptr<LogicCtrl> LogicCtrl::sInstance;
+
 using board::GameCtrl;
 using engine::PlayerPrefs;
 using ui::MainMenu;

@@ -25,7 +25,7 @@ public:
     static constexpr float kSlotCashCeiling = 149.58f;
     static constexpr float kCashBoxCeiling = 99.8f;
 
-    static inline std::unique_ptr<LogicCtrl> sInstance;
+    static std::unique_ptr<LogicCtrl> sInstance;
 
     // Creates the instance when missing, then loads tables and stored counters.
     static void Init();

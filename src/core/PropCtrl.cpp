@@ -15,6 +15,16 @@
 
 namespace quokka::core {
 
+int PropCtrl::s_LoginDays = 0;
+int PropCtrl::s_RatingShowCount = 0;
+engine::DateTime PropCtrl::s_LastRewardTime{};
+int64_t PropCtrl::s_LoginTime = 0;
+bool PropCtrl::s_SecondDay = false;
+std::vector<int> PropCtrl::s_ActiveRewardPool;
+std::vector<int> PropCtrl::s_TodayRewardPoolCount;
+std::vector<int> PropCtrl::s_LifeRewardPoolCount;
+int PropCtrl::s_Version = 2;
+
 using engine::DateTime;
 using engine::PlayerPrefs;
 using foundation::Log;

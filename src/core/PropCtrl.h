@@ -17,15 +17,15 @@ public:
     static constexpr const char* lifeStr = "life_reward_pool_count_";
     static constexpr const char* errorStr = "error_reward_pool_count_";
 
-    static inline int s_LoginDays = 0;
-    static inline int s_RatingShowCount = 0;
-    static inline engine::DateTime s_LastRewardTime{};
-    static inline int64_t s_LoginTime = 0;
-    static inline bool s_SecondDay = false;
-    static inline std::vector<int> s_ActiveRewardPool;
-    static inline std::vector<int> s_TodayRewardPoolCount;
-    static inline std::vector<int> s_LifeRewardPoolCount;
-    static inline int s_Version = 2;
+    static int s_LoginDays;
+    static int s_RatingShowCount;
+    static engine::DateTime s_LastRewardTime;
+    static int64_t s_LoginTime;
+    static bool s_SecondDay;
+    static std::vector<int> s_ActiveRewardPool;
+    static std::vector<int> s_TodayRewardPoolCount;
+    static std::vector<int> s_LifeRewardPoolCount;
+    static int s_Version;
 
     // Start-up: fixes the game version, loads the pool counters and runs the day check.
     static void InitData();

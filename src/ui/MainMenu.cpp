@@ -31,6 +31,10 @@
 
 namespace quokka::ui {
 
+MainMenu* MainMenu::sInstance = nullptr;
+bool MainMenu::isAutoShow = true;
+int64_t MainMenu::sRegeneratedBalls = 0;
+
 using namespace engine;
 using board::GameCtrl;
 using board::UIEffectCtrl;

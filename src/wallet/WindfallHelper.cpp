@@ -12,6 +12,9 @@
 
 namespace quokka::wallet {
 
+WindfallHelper::RewardCallback WindfallHelper::OnRewardGet;
+std::string WindfallHelper::activityName;
+
 using core::DataMgr;
 
 float WindfallHelper::GetCash() {

@@ -13,9 +13,9 @@ public:
     using RewardCallback =
         std::function<void(WindfallGetResult result, int type, float value, float originCash)>;
 
-    static inline RewardCallback OnRewardGet;
+    static RewardCallback OnRewardGet;
     // The current request: "ID_" followed by the pool id.
-    static inline std::string activityName;
+    static std::string activityName;
 
     // Amounts are shown in dollars.
     static float GetLocalMoney(float x) { return x; }

@@ -54,7 +54,7 @@ void BM_StreamShare(benchmark::State& state) {
         Engine::Frame(1.0f / 60);
     web::WebServer::Options options;
     options.port = 0;
-    options.webRoot = std::string(QUOKKA_DATA_DIR) + "/web";
+    options.webRoot = web::WebServer::PageRoot();
     web::WebServer server(options);
     std::string error;
     if (!server.Start(error)) {

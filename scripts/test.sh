@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test, in the optimised build and again under
+# Sets up, checks the layers, builds and runs every test, in the optimised build and again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The layers of ARCHITECTURE.md, before anything is built: a wrong include fails in a second.
+tools/check-layers.py --self-test >/dev/null || { tools/check-layers.py --self-test; exit 1; }
+tools/check-layers.py
 jobs=$(nproc)
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

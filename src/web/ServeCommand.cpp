@@ -93,7 +93,7 @@ cli::ExitCode ServeCommand::Execute() {
     WebServer::Options wo;
     wo.host = mHost;
     wo.port = mPort;
-    wo.webRoot = Resources::Root() + "/web";
+    wo.webRoot = WebServer::PageRoot();
     wo.soundRoot = Resources::Root() + "/SFX";
     WebServer server(wo);
     if (!server.Start(error)) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "web/SceneStream.h"
@@ -15,6 +16,22 @@ constexpr size_t kSoundsKept = 64;
 // How long a tap waits for the main thread before the page is told to try again.
 constexpr auto kTapWait = std::chrono::seconds(3);
 } // namespace
+
+#ifndef QUOKKA_WEB_BUILD_DIR
+#define QUOKKA_WEB_BUILD_DIR "web"
+#endif
+
+std::string WebServer::PageRoot() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    if (fs::path self = fs::read_symlink("/proc/self/exe", ec); !ec)
+        candidates.push_back(self.parent_path() / "web");
+    candidates.emplace_back(QUOKKA_WEB_BUILD_DIR);
+    for (const auto& c : candidates)
+        if (fs::is_regular_file(c / "index.html", ec)) return c.string();
+    return candidates.back().string(); // named in the error when the server cannot mount it
+}
 
 WebServer::WebServer(Options options) : mOptions(std::move(options)) {}
 

@@ -41,6 +41,10 @@ public:
     explicit WebServer(Options options);
     ~WebServer();
 
+    // The page's files: web/ beside the program, else the build tree's copy (the build
+    // copies web/page there, not into the packaged data).
+    static std::string PageRoot();
+
     // Binds and starts serving; false with a reason when the address cannot be had.
     bool Start(std::string& error);
     void Stop();

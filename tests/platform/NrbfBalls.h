@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "board/SaveManager.h"
 #include "platform/Nrbf.h"
 #include "platform/StringDictionary.h"
 
@@ -15,9 +14,22 @@ namespace quokka::platform::testing {
 
 using BallDict = StringDictionary<std::optional<NrbfObject>>;
 
-// The class the board stores its balls as.
+// The class of the fixtures' records, BallData of tools/nrbf-fixtures/Program.cs (the board
+// stores its balls as the same class; tests/board/SaveManagerTest.cpp holds it to these bytes).
 inline const NrbfClass& BallClass() {
-    return board::SaveManager::BallDataClass();
+    static const NrbfClass cls{"BallData",
+                               "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
+                               {{"posX", NrbfType::Single},
+                                {"posY", NrbfType::Single},
+                                {"posZ", NrbfType::Single},
+                                {"rotX", NrbfType::Single},
+                                {"rotY", NrbfType::Single},
+                                {"rotZ", NrbfType::Single},
+                                {"rotW", NrbfType::Single},
+                                {"id", NrbfType::String},
+                                {"ballType", NrbfType::Int32},
+                                {"size", NrbfType::Int32}}};
+    return cls;
 }
 
 enum BallMember { kPosX, kPosY, kPosZ, kRotX, kRotY, kRotZ, kRotW, kId, kBallType, kSize };

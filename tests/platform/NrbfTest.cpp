@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/Base64.h"
 #include "platform/NrbfBalls.h"
 #include "platform/NrbfReader.h"
 #include "platform/NrbfWriter.h"
@@ -244,36 +243,6 @@ TEST(Nrbf, WriterRefusesValuesThatDoNotFitTheClass) {
     shortBall.pop_back();
     EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), {1, 3, {{"k", shortBall}}}), std::invalid_argument);
     EXPECT_THROW(Nrbf::WriteDictionary(BallClass(), {1, 0, {{"k", Ball(1)}}}), std::invalid_argument);
-}
-
-// The board writes its set straight from its records; the bytes must be the runtime's.
-TEST(Nrbf, TheBoardsOwnRecordsGiveTheRuntimesBytes) {
-    using board::SaveManager;
-    for (const char* name : {"empty", "one", "churn", "cleared", "big"}) {
-        SCOPED_TRACE(name);
-        auto expected = ReadFixture(name);
-        ASSERT_FALSE(expected.empty());
-        SaveManager::BoxDictionary box;
-        std::string error;
-        ASSERT_TRUE(SaveManager::Decode(Base64::Encode(expected), box, error)) << error;
-        EXPECT_EQ(SaveManager::Encode(box), Base64::Encode(expected));
-    }
-    // An id other than its key is a string of its own, as the generic writer has it.
-    SaveManager::BoxDictionary box;
-    auto d = std::make_shared<board::BallData>();
-    d->id = "not-the-key";
-    d->posY = 2.5f;
-    box.TryAdd("key", d);
-    BallDict same;
-    NrbfObject ball = Ball(0);
-    for (int m : {kPosX, kPosZ, kRotX, kRotY, kRotZ})
-        ball[static_cast<size_t>(m)] = 0.0f;
-    ball[kPosY] = 2.5f;
-    ball[kRotW] = 1.0f;
-    ball[kId] = std::string("not-the-key");
-    ball[kBallType] = int32_t{0};
-    same.TryAdd("key", ball);
-    EXPECT_EQ(SaveManager::Encode(box), Base64::Encode(Nrbf::WriteDictionary(BallClass(), Snapshot(same))));
 }
 
 TEST(Nrbf, APairSourceMustWriteEveryMemberInItsType) {

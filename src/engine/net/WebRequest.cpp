@@ -8,6 +8,7 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/scene/FrameService.h"
 
 namespace quokka::engine {
 
@@ -286,5 +287,16 @@ void WebRequest::AbortAll() {
 int WebRequest::Running() {
     return static_cast<int>(WebRequestDriver::Get().running.size());
 }
+
+namespace {
+// The frame loop polls the transfers after Update and aborts them at reset.
+class TransfersFrameService final : public FrameService {
+public:
+    TransfersFrameService() : FrameService(Rank::Transfers) {}
+    void AfterUpdate() override { WebRequest::PollAll(); }
+    void Reset() override { WebRequest::AbortAll(); }
+};
+TransfersFrameService gFrameService;
+} // namespace
 
 } // namespace quokka::engine

@@ -18,6 +18,7 @@
 #include "engine/physics/SpherePairCollision.h"
 #include "engine/physics/TriggerGroupCollision.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/FrameService.h"
 #include "engine/scene/SceneObject.h"
 
 namespace quokka::engine {
@@ -1023,5 +1024,24 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit
     }
     return true;
 }
+
+namespace {
+// The frame loop steps the world, keeps it in step with the hierarchy and forgets it at reset.
+class PhysicsFrameService final : public FrameService {
+public:
+    PhysicsFrameService() : FrameService(Rank::Physics) {}
+    void FixedStep(float dt) override {
+        if (gWorld) gWorld->Step(dt);
+    }
+    void HierarchyChanged() override {
+        if (gWorld) gWorld->HierarchyChanged();
+    }
+    void ObjectRemoved(SceneObject* o) override {
+        if (gWorld) gWorld->RemoveTree(o);
+    }
+    void Reset() override { PhysicsWorld::Reset(); }
+};
+PhysicsFrameService gFrameService;
+} // namespace
 
 } // namespace quokka::engine

@@ -7,9 +7,8 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
 #include "engine/base/ProcessState.h"
-#include "engine/net/WebRequest.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/EngineState.h"
+#include "engine/scene/FrameService.h"
 #include "engine/scene/Time.h"
 #include "engine/store/PlayerPrefs.h"
 
@@ -130,7 +129,8 @@ void Engine::RefreshActive(SceneObject* o, bool parentActive) {
 }
 
 void Engine::OnHierarchyChanged(SceneObject* o, bool) {
-    if (PhysicsWorld* world = PhysicsWorld::Instance()) world->HierarchyChanged();
+    for (FrameService* f : FrameService::All())
+        f->HierarchyChanged();
     Transform* p = o->mTransform.parent();
     RefreshActive(o, p ? p->gameObject()->mActiveInHierarchy : true);
 }
@@ -218,7 +218,8 @@ void Engine::Destroy(SceneObject* object, float delay) {
     if (object->mDestroyRequested) return;
     MarkDestroy(object);
     // Its bodies leave the world now, not at the end of the frame: no more contacts.
-    if (PhysicsWorld* world = PhysicsWorld::Instance()) world->RemoveTree(object);
+    for (FrameService* f : FrameService::All())
+        f->ObjectRemoved(object);
     s.destroyQueue.push_back(object);
     if (!s.inFrame && s.deferDepth == 0) ProcessDestroys();
 }
@@ -370,7 +371,8 @@ void Engine::Frame(float dtIn) {
             }
         }
         if (holes) std::erase(s.fixedList, nullptr);
-        if (PhysicsWorld* world = PhysicsWorld::Instance()) world->Step(s.fixedDt);
+        for (FrameService* f : FrameService::All())
+            f->FixedStep(s.fixedDt);
         if (s.fixedHook) s.fixedHook(s.fixedDt);
     }
 
@@ -394,7 +396,8 @@ void Engine::Frame(float dtIn) {
     if (holes) std::erase(s.updateList, nullptr);
 
     // Finished transfers wake the tasks awaiting them in the pass below.
-    WebRequest::PollAll();
+    for (FrameService* f : FrameService::All())
+        f->AfterUpdate();
 
     // Frame tasks; those started or suspended during this pass wait for a later frame.
     n = s.runners.size();
@@ -563,8 +566,8 @@ void Engine::Reset() {
         }
     ProcessDestroys();
     s.inFrame = false;
-    WebRequest::AbortAll();
-    PhysicsWorld::Reset();
+    for (FrameService* f : FrameService::All())
+        f->Reset();
     s.runners.clear();
     s.objects.clear();
     s.updateList.clear();

@@ -51,8 +51,8 @@ public:
         // Rewarded videos and interstitials the ad network showed.
         int64_t videosWatched = 0;
         int64_t interstitials = 0;
-        // Balls the main menu's timer gave back, over every launch in this process (the count
-        // lives in the process, not in the launch).
+        // Balls the main menu's timer gave back since the counters were made. The game keeps
+        // that count for the process, not the launch, so every launch of a run adds to it.
         int64_t regeneratedBalls = 0;
         // Game seconds on the main screen with no ball to drop and no fever mode.
         double noBallSeconds = 0;

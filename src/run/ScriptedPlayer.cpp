@@ -7,7 +7,6 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
-#include "platform/AdNetwork.h"
 #include "scenes/SceneNames.h"
 #include "view/WidgetView.h"
 
@@ -219,7 +218,7 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
 void ScriptedPlayer::Frame(double now) {
     if (now < mNextTap) return;
     // Nobody taps the game while a video covers the screen.
-    if (platform::AdNetwork::Instance().IsFullScreenShowing()) return;
+    if (view::WidgetView::VideoPlaying()) return;
     Decide(view::WidgetView::ClickableButtons(), now);
     mNextTap = now + Uniform(mProfile.tapMin, mProfile.tapMax);
 }

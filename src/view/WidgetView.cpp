@@ -609,6 +609,10 @@ std::vector<WidgetView::ButtonEntry> WidgetView::ClickableButtons() {
     return out;
 }
 
+bool WidgetView::VideoPlaying() {
+    return platform::AdNetwork::Instance().IsFullScreenShowing();
+}
+
 WidgetView WidgetView::Capture() {
     WidgetView v = CaptureWith(nullptr);
     auto& played = ui::AudioMgr::playedSounds;

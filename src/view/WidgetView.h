@@ -111,6 +111,9 @@ struct WidgetView {
         std::string panel;
     };
     static std::vector<ButtonEntry> ClickableButtons();
+    // A full-screen video is playing (video.playing, without a Capture): it covers the screen,
+    // so nobody taps the game.
+    static bool VideoPlaying();
 
     const Panel* FindPanel(const std::string& id) const;
     const Widget* Find(const std::string& id) const;

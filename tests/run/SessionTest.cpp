@@ -71,14 +71,14 @@ TEST_F(SessionTest, ScriptedPlayerPlaysTheWholeGameAndARestartRestoresTheBoard) 
     observer.EndSession(player);
     run::RunSummary s = observer.Finish(session.Elapsed(), frames, 1);
     EXPECT_GT(s.actions["drop"], 90);
-    EXPECT_GT(s.ballsEntered, 90);
+    EXPECT_GT(s.counts.ballsEntered, 90);
     EXPECT_GT(s.coinsEarned, 0) << "holes pay";
     int spins = 0;
-    for (auto& [id, n] : s.slotSpins)
+    for (auto& [id, n] : s.counts.slotSpins)
         spins += n;
     EXPECT_GT(spins, 0) << "the basket wins slot spins";
-    EXPECT_GE(s.feverModes, 1);
-    EXPECT_GT(s.videosWatched, 0) << "out of balls, the player watches the free-step video";
+    EXPECT_GE(s.counts.feverModes, 1);
+    EXPECT_GT(s.counts.videosWatched, 0) << "out of balls, the player watches the free-step video";
     EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
 
     // Stop in the middle of play: keep dropping until a periodic save has caught balls

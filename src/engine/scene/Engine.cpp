@@ -340,18 +340,36 @@ void Engine::Frame(float dtIn) {
         return;
     }
     s.inFrame = true;
+    AdvanceClocks(dtIn);
+    // Left over from hooks run between frames (see DeferDestroys).
+    if (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()) ProcessDestroys();
+
+    RunStarts();
+    s.sceneAwaitsStart = false;
+    RunFixedSteps();
+    RunStarts();
+    RunUpdates();
+    // Finished transfers wake the tasks awaiting them in the pass below.
+    for (FrameService* f : FrameService::All())
+        f->AfterUpdate();
+    RunTasks();
+    RunDelayedCalls();
+    RunMainThreadQueue();
+    EndFrame();
+}
+
+void Engine::AdvanceClocks(float dtIn) {
+    auto& s = S();
     float dt = std::max(0.0f, dtIn);
     s.unscaledDt = dt;
     s.dt = std::min(dt, s.maxDt) * s.timeScale;
     s.time += s.dt;
     s.unscaledTime += dt;
     ++s.frame;
-    // Left over from hooks run between frames (see DeferDestroys).
-    if (!s.destroyQueue.empty() || !s.componentDestroyQueue.empty()) ProcessDestroys();
+}
 
-    RunStarts();
-    s.sceneAwaitsStart = false;
-
+void Engine::RunFixedSteps() {
+    auto& s = S();
     s.fixedAccumulator += s.dt;
     while (s.fixedAccumulator >= s.fixedDt - 1e-7) {
         s.fixedAccumulator -= s.fixedDt;
@@ -375,9 +393,10 @@ void Engine::Frame(float dtIn) {
             f->FixedStep(s.fixedDt);
         if (s.fixedHook) s.fixedHook(s.fixedDt);
     }
+}
 
-    RunStarts();
-
+void Engine::RunUpdates() {
+    auto& s = S();
     size_t n = s.updateList.size();
     bool holes = false;
     for (size_t i = 0; i < n; ++i) {
@@ -394,13 +413,12 @@ void Engine::Frame(float dtIn) {
         }
     }
     if (holes) std::erase(s.updateList, nullptr);
+}
 
-    // Finished transfers wake the tasks awaiting them in the pass below.
-    for (FrameService* f : FrameService::All())
-        f->AfterUpdate();
-
-    // Frame tasks; those started or suspended during this pass wait for a later frame.
-    n = s.runners.size();
+// Frame tasks; those started or suspended during this pass wait for a later frame.
+void Engine::RunTasks() {
+    auto& s = S();
+    const size_t n = s.runners.size();
     for (size_t i = 0; i < n; ++i) {
         // Most runners are not due: the runner is held (against game code that sweeps the
         // list, a scene load) only from the moment game code runs.
@@ -430,9 +448,11 @@ void Engine::Frame(float dtIn) {
         }
     }
     std::erase_if(s.runners, [](auto& r) { return (r->stopped || r->done) && !r->running; });
+}
 
-    // Delayed calls.
-    n = s.invokes.size();
+void Engine::RunDelayedCalls() {
+    auto& s = S();
+    const size_t n = s.invokes.size();
     for (size_t i = 0; i < n; ++i) {
         if (s.invokes[i].cancelled || s.invokes[i].addedFrame >= s.frame || s.time < s.invokes[i].due - 1e-9)
             continue;
@@ -444,8 +464,11 @@ void Engine::Frame(float dtIn) {
         if (e.repeating && !e.cancelled) e.due += e.rate > 0 ? e.rate : s.dt;
     }
     std::erase_if(s.invokes, [](const detail::InvokeEntry& e) { return e.cancelled; });
+}
 
-    // Work handed over from other threads.
+// Work handed over from other threads.
+void Engine::RunMainThreadQueue() {
+    auto& s = S();
     std::vector<std::function<void()>> queued;
     {
         std::lock_guard lock(s.queueMutex);
@@ -453,8 +476,11 @@ void Engine::Frame(float dtIn) {
     }
     for (auto& fn : queued)
         detail::Guarded("main-thread action", nullptr, fn);
+}
 
-    // End of frame.
+// Delayed destructions, the frame's destructions, the preference commit and a scene load asked for.
+void Engine::EndFrame() {
+    auto& s = S();
     for (auto& [ref, due] : s.delayedDestroys)
         if (SceneObject* o = ref.get(); o && s.time >= due - 1e-9) Destroy(o);
     std::erase_if(s.delayedDestroys, [&](auto& e) { return !e.first.get() || e.first->IsDestroyed(); });

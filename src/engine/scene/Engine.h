@@ -90,6 +90,14 @@ private:
     static void TearDownComponent(Component* c);
     static void ProcessDestroys();
     static void RunStarts();
+    // The steps of a frame, in order.
+    static void AdvanceClocks(float dt);
+    static void RunFixedSteps();
+    static void RunUpdates();
+    static void RunTasks();
+    static void RunDelayedCalls();
+    static void RunMainThreadQueue();
+    static void EndFrame();
     static SceneObject* CloneTree(const SceneObject* src, SceneObject* parent);
 };
 

@@ -6,7 +6,8 @@ Reads the rules from the tables between the layers: markers of ARCHITECTURE.md a
   - a file of src/ including a header its layer's row (or an exception) does not allow,
   - a source outside src/ reaching, through any chain of includes, a layer its folder does not link,
   - a folder of src/ that no layer claims, an exception nothing needs any more,
-  - a cycle between folders, in the code or in the rules, other than inside one layer.
+  - a cycle between folders, in the code or in the rules, other than inside one layer,
+  - a library of CMakeLists.txt linking one of a layer its row does not name.
   tools/check-layers.py [--root DIR]   checks the tree (default: this repository)
   tools/check-layers.py --self-test    checks the checker on small trees of its own
 """
@@ -301,10 +302,61 @@ def check(root, rules):
     return sorted(set(faults), key=faults.index)
 
 
+LIBRARY = re.compile(r"^\s*quokka_library\((\w+)([^)]*)\)", re.M)
+SET = re.compile(r"^\s*set\((\w+)\s+([^)]*)\)", re.M)
+
+
+def check_links(root, rules):
+    """Faults of CMakeLists.txt: a library of a layer linking a library its row does not allow."""
+    path = os.path.join(root, "CMakeLists.txt")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    variables = {m.group(1): m.group(2).split() for m in SET.finditer(text)}
+
+    def words(s):
+        out = []
+        for w in s.split():
+            m = re.fullmatch(r"\$\{(\w+)\}", w)
+            out += variables.get(m.group(1), []) if m else [w]
+        return out
+
+    libraries = {}  # target -> (line, layers, deps)
+    for m in LIBRARY.finditer(text):
+        name, rest = m.group(1), words(m.group(2))
+        dirs, deps, key = [], [], None
+        for w in rest:
+            if w in ("DIRS", "DEPS"):
+                key = w
+            elif key == "DIRS":
+                dirs.append(w)
+            elif key == "DEPS":
+                deps.append(w)
+        layers = {rules.layer_of_path(d + "/x.h") for d in (dirs or [name])} - {None}
+        libraries["quokka_" + name] = (text.count("\n", 0, m.start()) + 1, layers, deps)
+    # The one umbrella target: every engine layer.
+    engine = {l for l in rules.layers if l.startswith("engine/")}
+    faults = []
+    for target, (line, layers, deps) in libraries.items():
+        for layer in layers:
+            for dep in deps:
+                if dep == "quokka_engine":
+                    used = engine
+                elif dep in libraries:
+                    used = libraries[dep][1]
+                else:
+                    continue  # not ours
+                for u in sorted(used - {layer}):
+                    if not any(u in rules.expand(t) for t in rules.allowed[layer] if not t.endswith(SOURCES)):
+                        faults.append("CMakeLists.txt:%d: %s links %s: %s may not use %s" % (line, target, dep, layer, u))
+    return faults
+
+
 def run(root):
     with open(os.path.join(root, "ARCHITECTURE.md"), encoding="utf-8") as f:
         rules = Rules(f.read())
-    return check(root, rules)
+    return check(root, rules) + check_links(root, rules)
 
 
 SELF_TEST_RULES = """
@@ -359,6 +411,10 @@ SELF_TEST_CASES = {
     "a folder of no layer": ({"src/extra/New.h": ""}, None, ["src/extra/New.h: its folder belongs to no layer"]),
     "an exception nothing needs": ({"src/face/Stream.cpp": '#include "g1/Word.h"\n'}, None,
                                    ["exception src/face/Stream.cpp -> g2/Reel.h is no longer needed"]),
+    "a library linking past its row": ({"CMakeLists.txt": "set(GAME g1 g2)\nquokka_library(mid DEPS quokka_base)\n"
+                                        "quokka_library(game DIRS ${GAME} DEPS quokka_mid)\n"
+                                        "quokka_library(tool DEPS quokka_game)\n"}, None,
+                                       ["CMakeLists.txt:4: quokka_tool links quokka_game: tool may not use game"]),
 }
 
 
@@ -373,7 +429,8 @@ def self_test():
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(root, path), "w") as f:
                     f.write(text)
-            faults = check(root, Rules(rules_text or SELF_TEST_RULES))
+            rules = Rules(rules_text or SELF_TEST_RULES)
+            faults = check(root, rules) + check_links(root, rules)
         finally:
             shutil.rmtree(root)
         ok = all(any(e in f for f in faults) for e in expected) and (expected or not faults)

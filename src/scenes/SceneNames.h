@@ -1,8 +1,8 @@
 #pragma once
 // The names of the scene objects that others look up: the widget view, the scripted player,
 // the web stream and the terminal find them by these names, so the scenes make them from
-// here. The page (web/page/layout.js) cannot include this and repeats the main menu's paths;
-// the player file's "errands" are button names too.
+// here. The page cannot include this: the web stream sends it the main menu's paths it lays
+// out (web/SceneStream.cpp). The player file's "errands" are button names too.
 #include <string>
 
 #include "board/BallObj.h"
@@ -50,7 +50,7 @@ inline constexpr const char* kRewardPanel = "RewardPanel";
 inline constexpr const char* kNamePanel = "NamePanel";
 
 // The main menu's widgets. The view labels the counters and captions the buttons that show
-// no text; the page lays these out by their paths (MainMenu/Top/SettingBtn).
+// no text; the page lays these out by the paths the stream sends (MainMenu/Top/SettingBtn).
 inline constexpr const char* kTop = "Top";
 inline constexpr const char* kSettingButton = "SettingBtn";
 inline constexpr const char* kCashOutButton = "CashOutBtn";

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/Media.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
+#include "scenes/SceneNames.h"
 #include "view/WidgetView.h"
 
 namespace quokka::web {
@@ -133,6 +135,48 @@ void WriteGeometry(std::string& out, const view::StageView::Geometry& g) {
     out += '}';
 }
 
+// The main menu's widgets the page places itself (on the phone the scene anchors them to the
+// screen's edges), by the part each plays: the page keys its offsets by the parts and finds
+// the widgets by these paths, so a renamed object moves with its name here.
+const std::string& NamesJson() {
+    static const std::string json = [] {
+        namespace names = scenes::names;
+        const std::string menu = names::kMainMenu;
+        const std::string top = menu + "/" + names::kTop;
+        const std::string tube = menu + "/" + names::kBallTube;
+        const std::string slotSpins = top + "/" + names::kLhjCount;
+        const std::pair<const char*, std::string> parts[] = {
+            {"top", top},
+            {"settings", top + "/" + names::kSettingButton},
+            {"tasks", top + "/" + names::kTaskButton},
+            {"cashOut", top + "/" + names::kCashOutButton},
+            {"luckySpin", top + "/" + names::kLuckySpinButton},
+            {"slotSpins", slotSpins},
+            {"slotSpinsText", slotSpins + "/" + names::kLhjCountText},
+            {"feverMeter", top + "/" + names::kDogProgress},
+            {"feverMeterText", top + "/" + names::kDogProgressText},
+            {"dog", top + "/" + names::kDogAni},
+            {"feverTime", top + "/" + names::kFreeModeTimeProgress},
+            {"feverTimeText", top + "/" + names::kFreeModeTimeText},
+            {"tube", tube},
+            {"steps", tube + "/" + names::kStepText},
+            {"nextStep", tube + "/" + names::kNextStepTimeText},
+            {"feverIcon", tube + "/" + names::kFreeModeIcon},
+            {"drop", menu + "/" + names::kDropButton},
+        };
+        std::string out = ",\"names\":{";
+        for (const auto& [part, path] : parts) {
+            if (out.back() != '{') out += ',';
+            AppendJsonString(out, part);
+            out += ':';
+            AppendJsonString(out, path);
+        }
+        out += '}';
+        return out;
+    }();
+    return json;
+}
+
 struct ViewIndex {
     std::unordered_map<std::string, const view::WidgetView::Widget*> widgets;
     std::unordered_map<std::string, const view::WidgetView::Panel*> panels;
@@ -140,6 +184,9 @@ struct ViewIndex {
 
 void WriteWidget(std::string& out, SceneObject* o, const std::string& path, const ViewIndex& view) {
     const Transform& t = o->transform();
+    auto* button = o->GetComponent<Button>();
+    auto* toggle = o->GetComponent<Toggle>();
+    auto* input = o->GetComponent<InputField>();
     fmt::format_to(std::back_inserter(out), "{{\"i\":{},\"n\":", o->GetInstanceID());
     AppendJsonString(out, o->name);
     if (auto it = view.panels.find(path); it != view.panels.end()) {
@@ -169,6 +216,12 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         if (w.kind != Kind::Text && w.kind != Kind::Image)
             fmt::format_to(std::back_inserter(out), ",\"tap\":{}", w.tappable ? 1 : 0);
         if (w.key) fmt::format_to(std::back_inserter(out), ",\"key\":\"{}\"", w.key);
+    } else if (((button && button->enabled()) || (toggle && toggle->enabled())) &&
+               !(input && input->enabled())) {
+        // A button the view has not read yet (it is read less often than the trees, and not
+        // under another button) is called by its name as the view would call it.
+        out += ",\"cap\":";
+        AppendJsonString(out, view::Readable(o->name));
     }
     Vec3 p = t.localPosition();
     out += ",\"x\":";
@@ -208,12 +261,12 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         }
         if (!(image->color == Color::White())) out += ",\"ic\":\"" + HexColor(image->color) + "\"";
     }
-    if (auto* button = o->GetComponent<Button>(); button && button->enabled())
+    if (button && button->enabled())
         fmt::format_to(std::back_inserter(out), ",\"btn\":{}", button->IsClickable() ? 1 : 0);
-    if (auto* toggle = o->GetComponent<Toggle>(); toggle && toggle->enabled())
+    if (toggle && toggle->enabled())
         fmt::format_to(std::back_inserter(out), ",\"tg\":{},\"btn\":{}", toggle->isOn ? 1 : 0,
                        toggle->IsClickable() ? 1 : 0);
-    if (auto* input = o->GetComponent<InputField>(); input && input->enabled()) {
+    if (input && input->enabled()) {
         out += ",\"in\":";
         AppendJsonString(out, input->text);
         fmt::format_to(std::back_inserter(out), ",\"lim\":{},\"btn\":{}", input->characterLimit,
@@ -370,6 +423,7 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         fmt::format_to(std::back_inserter(out), ",\"loop\":{},\"mute\":{},\"plays\":{}}}",
                        stage.music->loop ? 1 : 0, stage.music->mute ? 1 : 0, stage.music->plays);
     }
+    out += NamesJson();
     out += '}';
     return out;
 }

@@ -29,8 +29,8 @@ public:
     // The board as one JSON object; any thread.
     static std::string BoardJson(const view::StageView::Bodies& board);
     // The canvases' widget trees with what the widget view says of each widget (ids,
-    // captions in the current language, which take taps), hole ratios, fever, video and
-    // music, as one JSON object.
+    // captions in the current language, which take taps), hole ratios, fever, video,
+    // music and the paths of the main menu's widgets the page places, as one JSON object.
     std::string SceneJson(const view::WidgetView& view);
     // The sounds the game played since the last call, oldest first.
     std::vector<std::string> NewSounds();

@@ -129,6 +129,19 @@ describe('one game in the page', { timeout: 240000 }, () => {
     assert.deepEqual(page.errors, []);
   });
 
+  test('the page places the main menu by the paths the stream names', async () => {
+    const { names } = await sceneOf(page);
+    const parts = await page.evaluate(async () => {
+      const { FONT, LAYOUT } = await import('./layout.js');
+      return [...new Set([...Object.keys(LAYOUT), ...Object.keys(FONT)])];
+    });
+    for (const part of parts) assert.match(names[part] ?? '', /^MainMenu\//, `the stream names the ${part}`);
+    // The scene leaves the settings button at the middle of the top bar; the page moves it to the edge.
+    const stage = await page.locator('#stage').boundingBox();
+    const button = await page.locator('[data-name=MainMenu] [data-name=SettingBtn]').boundingBox();
+    assert.ok(button.x + button.width / 2 > stage.x + 0.75 * stage.width, JSON.stringify({ stage, button }));
+  });
+
   test('balls move smoothly between the states of the stream', async () => {
     const drop = (await widget(page, 'DropBtn')).id;
     for (let i = 0; i < 5; i++) assert.equal(await tapPast(page, drop), 200);
@@ -237,13 +250,14 @@ describe('one game in the page', { timeout: 240000 }, () => {
     const panels = await topPanels(page);
     await page.reload();
     await page.waitForFunction(() => window.quokka && window.quokka.scene && window.quokka.boards > 2);
-    const second = await openPage(browser, serve.url);
+    const second = await openPage(browser, serve.url, { width: 1280, height: 800 });
     for (const p of [page, second]) {
       assert.equal(await textOf(p, 'StepText'), steps);
       assert.deepEqual(await topPanels(p), panels);
       assert.equal(await p.textContent('[data-name=DropBtn]'), await page.textContent('[data-name=DropBtn]'));
     }
     assert.ok(await drawnShare(second) > 0.2);
+    await screenshot(second, 'desktop.png');
     await second.close();
   });
 });

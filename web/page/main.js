@@ -63,7 +63,7 @@ function connect() {
     state.scene = scene;
     state.scenes++;
     board.setScene(scene);
-    panels.render(scene.canvases);
+    panels.render(scene.canvases, scene.names);
     stage.classList.toggle('fever', !!scene.fever);
     document.getElementById('video').classList.toggle('on', !!scene.video);
     if (scene.video) document.getElementById('video-left').textContent = `${scene.video.left} s`;

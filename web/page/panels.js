@@ -1,7 +1,7 @@
 // Draws the game's widget trees as positioned elements over the board, keyed by widget id,
 // so a widget keeps its element (and a pressed button its state) while the game changes it.
 import { SPRITES } from './sprites.js';
-import { FONT, LAYOUT } from './layout.js';
+import { placesOf } from './layout.js';
 
 const CANVAS_W = 1080;
 const CANVAS_H = 1920;
@@ -35,6 +35,8 @@ export class Panels {
     this.root = root;
     this.onTap = onTap;
     this.elements = new Map();
+    this.places = new Map();
+    this.namesKey = null;
     root.addEventListener('click', (e) => {
       const el = e.target.closest('[data-id]');
       if (!el || el.classList.contains('off') || el.classList.contains('input')) return;
@@ -49,7 +51,12 @@ export class Panels {
     this.root.style.transform = `scale(${s})`;
   }
 
-  render(canvases) {
+  render(canvases, names) {
+    const namesKey = JSON.stringify(names);
+    if (namesKey !== this.namesKey) {
+      this.namesKey = namesKey;
+      this.places = placesOf(names);
+    }
     const seen = new Set();
     const list = [...canvases].sort((a, b) => a.order - b.order);
     const roots = list.map((c) => c.root);
@@ -85,7 +92,7 @@ export class Panels {
   update(el, n, depth, path, parentSize) {
     const cls = ['w'];
     const isButton = n.btn !== undefined && n.in === undefined;
-    const place = LAYOUT[path];
+    const { at: place, font: fontSize } = this.places.get(path) || {};
     let w = n.w, h = n.h;
     let x = n.x || 0, y = n.y || 0;
     if (place) {
@@ -107,7 +114,7 @@ export class Panels {
     }
     if (isButton && (w === undefined || (w === DEFAULT_SIZE && h === DEFAULT_SIZE))) {
       const caption = captionOf(n) || n.cap || '';
-      const font = FONT[path] || Math.round((n.fs || 28) * 1.45);
+      const font = fontSize || Math.round((n.fs || 28) * 1.45);
       w = Math.round(Math.max(160, Math.min(900, [...caption].length * font * 0.58 + 60)));
       h = 90;
     }
@@ -138,13 +145,14 @@ export class Panels {
     const className = cls.join(' ');
     if (el.className !== className) el.className = className;
     if (el.getAttribute('style') !== style) el.setAttribute('style', style);
-    this.content(el, n, isButton, FONT[path]);
+    this.content(el, n, isButton, fontSize);
     return w === undefined ? null : [w, h];
   }
 
   content(el, n, isButton, fontSize) {
     // Own parts (picture, bar, text, input) come first, child widgets after them.
-    const caption = isButton && !captionOf(n) ? n.cap || n.n.replace(/(Btn|Button)$/, '') : '';
+    // The stream captions every button, from the view or, before the view has read it, by its name.
+    const caption = isButton && !captionOf(n) ? n.cap || '' : '';
     const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl]);
     if (el._key === key) return;
     el._key = key;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "board/BoardFixture.h"
 #include "engine/scene/Engine.h"
 #include "scenes/GameScene.h"
+#include "view/GameSceneFixture.h"
 #include "view/StageView.h"
 
 using namespace quokka;
@@ -11,15 +11,7 @@ using view::StageView;
 
 namespace {
 
-class StageViewTest : public test::BoardFixture {
-protected:
-    void SetUp() override {
-        BoardFixture::SetUp();
-        scenes::GameScene::Register();
-        SceneManager::LoadScene("main");
-        Frames(2);
-    }
-};
+using StageViewTest = test::GameSceneFixture;
 
 // A front end draws the disc's holes from the geometry and colours and labels each with the
 // ratio at the same place in the holes' list: both lists name the same holes, and each drawn

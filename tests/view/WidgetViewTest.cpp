@@ -3,7 +3,6 @@
 #include <map>
 #include <set>
 
-#include "board/BoardFixture.h"
 #include "core/DataMgr.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -15,6 +14,7 @@
 #include "scenes/Words.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
+#include "view/GameSceneFixture.h"
 #include "view/WidgetView.h"
 
 using namespace quokka;
@@ -23,14 +23,8 @@ using view::WidgetView;
 
 namespace {
 
-class WidgetViewTest : public test::BoardFixture {
+class WidgetViewTest : public test::GameSceneFixture {
 protected:
-    void SetUp() override {
-        BoardFixture::SetUp();
-        scenes::GameScene::Register();
-        SceneManager::LoadScene("main");
-        Frames(2);
-    }
     static const view::WidgetView::Widget* Named(const view::WidgetView& v, const std::string& panel,
                                                  const std::string& name) {
         if (auto* p = v.FindPanel(panel))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "board/BallObj.h"
 #include "board/BasketCtrl.h"
@@ -39,6 +40,8 @@
 #include "ui/MainMenu.h"
 
 namespace quokka::scenes {
+static_assert(std::string_view(board::GameCtrl::kSceneName) == names::kBoardScene);
+static_assert(std::string_view(board::BallObj::kTag) == names::kBallTag);
 
 using namespace engine;
 using namespace kit;

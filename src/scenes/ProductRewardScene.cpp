@@ -179,6 +179,7 @@ void BuildProductRewardScene() {
 
 // The panel loads the scenes by its own names; the readers know them from the names header.
 static_assert(std::string_view(ProductRewardPanel::kMainScene) == names::kGameScene);
+static_assert(std::string_view(ProductRewardPanel::kSceneName) == names::kLuckySpinScene);
 
 void RegisterProductRewardScene() {
     SceneManager::Register(names::kLuckySpinScene, [] { BuildProductRewardScene(); });

@@ -5,20 +5,17 @@
 // out (web/SceneStream.cpp). The player file's "errands" are button names too.
 #include <string>
 
-#include "board/BallObj.h"
-#include "board/GameCtrl.h"
-#include "productreward/ProductRewardPanel.h"
-
 namespace quokka::scenes::names {
 
-// Scenes.
+// Scenes. The game loads the last two itself; the scenes check at compile time that these
+// are the game's names (GameScene.cpp, ProductRewardScene.cpp), so no face sees the game.
 inline constexpr const char* kGameScene = "main";
-inline constexpr const char* kLuckySpinScene = productreward::ProductRewardPanel::kSceneName;
+inline constexpr const char* kLuckySpinScene = "ProductReward";
 // The game scene again, under the name the board reloads it by.
-inline constexpr const char* kBoardScene = board::GameCtrl::kSceneName;
+inline constexpr const char* kBoardScene = "MyScene";
 
-// The tag of the ball templates, so of every ball on the board.
-inline constexpr const char* kBallTag = board::BallObj::kTag;
+// The tag of the ball templates, so of every ball on the board (board::BallObj::kTag).
+inline constexpr const char* kBallTag = "Ball";
 
 // The board: the stream sends the disc's pose and the balls under the ball root, and draws
 // the basket and the catch-all where they stand.

@@ -207,6 +207,27 @@ class Tree:
         return None  # not ours (a system or generated header)
 
 
+def shared_header_faults(tree, rules, layer, path, number, text, target):
+    """A single header a row names is vocabulary: what it includes in turn must be allowed to
+    the layer including it too, or the header would carry in what the row keeps out."""
+    faults, seen, todo = [], set(), [target]
+    while todo:
+        current = todo.pop()
+        if current in seen:
+            continue
+        seen.add(current)
+        for _, sub_text, sub in tree.files.get(current, ()):
+            if sub is None or not sub.startswith("src/"):
+                continue
+            token = rules.allows(layer, sub[len("src/"):])
+            if token is None:
+                faults.append('%s:%d: #include "%s" brings in "%s", which %s may not include'
+                              % (path, number, text, sub_text, layer))
+            elif token.endswith(SOURCES) and rules.layer_of_path(token) != layer:
+                todo.append(sub)
+    return faults
+
+
 def check(root, rules):
     tree = Tree(root)
     faults = []
@@ -240,6 +261,8 @@ def check(root, rules):
                                  ", ".join(rules.allowed[layer]) or "nothing"))
             elif token in extra:
                 used.add((path, token))
+            elif token.endswith(SOURCES) and rules.layer_of_path(token) != layer:
+                faults += shared_header_faults(tree, rules, layer, path, number, text, target)
             a, b = os.path.dirname(path), os.path.dirname(target)
             if a != b:
                 folder_graph.setdefault(a, set()).add(b)
@@ -383,7 +406,7 @@ SELF_TEST_TREE = {
     "src/base/Math.h": "",
     "src/mid/Store.h": '#include "base/Math.h"\n',
     "src/mid/Store.cpp": '#include "mid/Store.h"\n#include "Store.h"\n',
-    "src/g1/Word.h": '#include "g2/Reel.h"\n',
+    "src/g1/Word.h": "",
     "src/g1/Menu.h": "",
     "src/g2/Reel.h": '#include "g1/Menu.h"\n#include "mid/Store.h"\n',
     "src/face/Stream.cpp": '#include "g1/Word.h"\n#include "g2/Reel.h"\n#include <vector>\n',
@@ -411,6 +434,9 @@ SELF_TEST_CASES = {
     "a folder of no layer": ({"src/extra/New.h": ""}, None, ["src/extra/New.h: its folder belongs to no layer"]),
     "an exception nothing needs": ({"src/face/Stream.cpp": '#include "g1/Word.h"\n'}, None,
                                    ["exception src/face/Stream.cpp -> g2/Reel.h is no longer needed"]),
+    "a shared header bringing in more": ({"src/g1/Word.h": '#include "g1/Menu.h"\n'}, None,
+                                         ['src/face/Stream.cpp:1: #include "g1/Word.h" brings in "g1/Menu.h", '
+                                          "which face may not include"]),
     "a library linking past its row": ({"CMakeLists.txt": "set(GAME g1 g2)\nquokka_library(mid DEPS quokka_base)\n"
                                         "quokka_library(game DIRS ${GAME} DEPS quokka_mid)\n"
                                         "quokka_library(tool DEPS quokka_game)\n"}, None,

@@ -17,6 +17,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/store/PlayerPrefs.h"
 #include "run/RunObserver.h"
@@ -262,12 +263,13 @@ RunCommand::Stop RunCommand::ReadTimes(Plan& plan) const {
 
 RunCommand::Stop RunCommand::ReadPlayer(Plan& plan) const {
     if (mPlayerFile.empty()) return std::nullopt;
-    std::ifstream in(mPlayerFile);
-    if (!in) return Usage("--player: cannot read " + mPlayerFile);
-    std::stringstream text;
-    text << in.rdbuf();
+    // Named by the user, so a link is followed; a FIFO, device or oversized file is not read.
+    engine::DataFile::Text file = engine::DataFile::Read(
+        mPlayerFile, engine::JsonReader::Limit(engine::JsonKind::Player), engine::Links::Follow);
+    if (file.state == engine::FileState::Missing) return Usage("--player: cannot read " + mPlayerFile);
+    if (file.state != engine::FileState::Regular) return Usage("--player: " + file.error);
     std::string error;
-    if (!PlayerProfile::Parse(text.str(), plan.profile, error))
+    if (!PlayerProfile::Parse(file.text, plan.profile, error))
         return Usage("--player " + mPlayerFile + ": " + error);
     return std::nullopt;
 }

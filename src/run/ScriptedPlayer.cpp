@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/JsonReader.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
@@ -34,12 +35,16 @@ std::string FrontPanel(const std::vector<view::WidgetView::ButtonEntry>& v) {
 
 bool PlayerProfile::Parse(const std::string& text, PlayerProfile& out, std::string& error) {
     using nlohmann::json;
-    json doc = json::parse(text, nullptr, false);
+    std::string why;
+    json doc = engine::JsonReader::Value<json>(text, engine::JsonKind::Player, &why);
     if (doc.is_discarded() || !doc.is_object()) {
-        error = "the player file is not a JSON object";
+        error = "the player file is not a JSON object" + (why.empty() ? std::string() : " (" + why + ")");
         return false;
     }
-    if (doc.contains("player")) doc = doc["player"];
+    if (doc.contains("player")) {
+        json inner = std::move(doc["player"]);
+        doc = std::move(inner);
+    }
     if (!doc.is_object()) {
         error = "\"player\" is not a JSON object";
         return false;

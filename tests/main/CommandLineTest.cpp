@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST_F(CommandLineTest, ACampaignFileThatIsNotAJsonObjectIsAUsageError) {
                            " --install campaign:" + (dir / "campaign.json").string());
         EXPECT_EQ(o.exitCode, 1) << text << "\n" << o.output;
         EXPECT_NE(o.output.find("quokka: --install: the campaign file " + (dir / "campaign.json").string() +
-                                " is not a JSON object\n"),
+                                " is not a JSON object"),
                   std::string::npos)
             << o.output;
         EXPECT_FALSE(fs::exists(dir / "data" / "prefs.sqlite")) << "nothing is played";

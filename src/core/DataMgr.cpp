@@ -73,6 +73,13 @@ template <class F> auto Keyed(const DataMgr::Json& row, const std::string& key, 
 int32_t DataMgr::GetInt(const Json& row, const std::string& key) {
     return Keyed(row, key, [](const Json& c) { return GetInt(c); });
 }
+int32_t DataMgr::GetWeight(const Json& row, const std::string& key) {
+    return Keyed(row, key, [](const Json& c) {
+        int32_t v = GetInt(c);
+        if (v < 0) throw CellError(std::to_string(v) + " is negative; a weight or ratio is at least 0");
+        return v;
+    });
+}
 float DataMgr::GetFloat(const Json& row, const std::string& key) {
     return Keyed(row, key, [](const Json& c) { return GetFloat(c); });
 }

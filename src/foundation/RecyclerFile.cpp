@@ -206,10 +206,10 @@ bool RecyclerFile::OpenFileStream() {
         // the ring starts anew: the log never writes through it.
         std::string aside, moveWhy;
         if (engine::DataFile::SetAside(path, &aside, &moveWhy)) {
-            Warn(why + "; kept as " + aside + ", the log starts anew");
+            engine::DataFile::Tell(why + "; kept as " + aside + ", the log starts anew");
             fd = engine::DataFile::Open(path, O_RDWR | O_CREAT, &why);
         } else {
-            Warn(why + "; " + moveWhy);
+            engine::DataFile::Tell(why + "; " + moveWhy);
             return false;
         }
     }

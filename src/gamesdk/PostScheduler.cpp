@@ -90,6 +90,7 @@ void PostScheduler::ReadFile() {
             engine::DataFile::SetAside(mFilePath, &aside, &moveWhy)
                 ? "PostScheduler.ReadFile: " + why + "; kept as " + aside + ", the queue starts anew"
                 : "PostScheduler.ReadFile: " + why + "; " + moveWhy;
+        engine::DataFile::Tell(line);
         engine::Engine::PostToMainThread([line] { foundation::Log::W(line); });
     } else if (fd < 0 && errno != ENOENT) {
         // Nothing is written or posted in this run, so the file stays as it is.

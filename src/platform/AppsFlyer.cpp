@@ -35,7 +35,8 @@ bool ReadCampaignFile(const std::string& path, nlohmann::ordered_json& data, std
     engine::DataFile::Text file = engine::DataFile::Read(
         path, engine::JsonReader::Limit(engine::JsonKind::Campaign), engine::Links::Follow);
     if (file.state != engine::FileState::Regular) {
-        error = "cannot read the campaign file " + (file.error.empty() ? path : file.error);
+        error = file.error.empty() ? "cannot read the campaign file " + path
+                                  : "cannot read the campaign file: " + file.error;
         return false;
     }
     std::string why;

@@ -30,7 +30,7 @@ int ByteFileRecorder::Read(std::vector<uint8_t>& buffer, int count, int& positio
         if (state == engine::FileState::Missing) return 0;
         if (state != engine::FileState::Regular) {
             // Read as no record; the next write sets it aside.
-            foundation::Log::W("ByteFileRecorder: " + why);
+            engine::DataFile::Tell(why);
             return 0;
         }
         CloseFileStream();
@@ -75,11 +75,10 @@ bool ByteFileRecorder::Write(const std::vector<uint8_t>& data, int start, int en
             // A link or the like in the record's place is kept aside, never written through.
             std::string aside, moveWhy;
             if (!engine::DataFile::SetAside(mFullPath, &aside, &moveWhy)) {
-                foundation::Log::W("ByteFileRecorder: " + why + "; " + moveWhy);
+                engine::DataFile::Tell(why + "; " + moveWhy);
                 return false;
             }
-            foundation::Log::W("ByteFileRecorder: " + why + "; kept as " + aside +
-                               ", the record starts anew");
+            engine::DataFile::Tell(why + "; kept as " + aside + ", the record starts anew");
         }
         mFileStream = OpenStream(O_RDWR | O_CREAT, "r+b", why);
         if (!mFileStream) {

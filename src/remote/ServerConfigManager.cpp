@@ -60,7 +60,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
     engine::DataFile::Text file =
         engine::DataFile::Read(path, engine::JsonReader::Limit(engine::JsonKind::Answer));
     if (file.state == engine::FileState::Regular) return std::move(file.text);
-    if (!file.error.empty()) Log::W("ServerConfigManager: " + file.error);
+    if (!file.error.empty()) engine::DataFile::Tell(file.error);
     return std::nullopt;
 }
 

@@ -26,7 +26,7 @@ bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
             error = why + "; " + moveWhy;
             return false;
         }
-        engine::Debug::LogWarning(why + "; kept as " + aside);
+        engine::DataFile::Tell(why + "; kept as " + aside);
         fd = engine::DataFile::Open(file, O_RDWR | O_CREAT, &why);
     }
     if (fd < 0) {

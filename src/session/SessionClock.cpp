@@ -24,7 +24,7 @@ namespace {
 // The stored line, read by the data directory's rules; empty when there is none.
 std::string StoredLine(const std::string& dir) {
     DataFile::Text file = DataFile::Read(SessionClock::FileIn(dir), 4096);
-    if (!file.error.empty()) Debug::LogWarning(file.error);
+    if (!file.error.empty()) DataFile::Tell(file.error);
     return file.text.substr(0, file.text.find('\n'));
 }
 } // namespace
@@ -82,7 +82,10 @@ void SessionClock::Advance(double seconds) {
 
 bool SessionClock::Save(std::string& error) const {
     std::string line = mBootId + ' ' + std::to_string(mNow.Ticks()) + ' ' + std::to_string(mBootTicks) + '\n';
-    // Whole after a kill of the program; a link in the file's place is replaced, not followed.
+    // Whole after a kill of the program. A link or the like in the file's place is kept aside.
+    std::string why, aside;
+    if (DataFile::Check(FileIn(mDir), &why) == FileState::Refused && DataFile::SetAside(FileIn(mDir), &aside))
+        DataFile::Tell(why + "; kept as " + aside);
     if (!WriteFileAtomic(FileIn(mDir), line, &error, false)) {
         error = "cannot write " + FileIn(mDir) + ": " + error;
         return false;

@@ -218,7 +218,13 @@ const std::string& SystemInfo::DeviceUniqueIdentifier() {
         if (!s.deviceId.empty()) return s.deviceId;
         std::string file = Application::PersistentDataPath() + "/device_id";
         DataFile::Text stored = DataFile::Read(file, 4096);
-        if (!stored.error.empty()) warnings.push_back(stored.error);
+        if (std::string aside, why; stored.state == FileState::Refused) {
+            // Kept aside, so the new id has a file of its own.
+            warnings.push_back(stored.error +
+                               (DataFile::SetAside(file, &aside, &why) ? "; kept as " + aside : "; " + why));
+        } else if (!stored.error.empty()) {
+            warnings.push_back(stored.error);
+        }
         std::string id = stored.text.substr(0, stored.text.find('\n'));
         // Anything but 32 hex digits (a damaged or foreign file) is made again: the id goes into
         // every statistics record.
@@ -235,7 +241,6 @@ const std::string& SystemInfo::DeviceUniqueIdentifier() {
                 id += hex[c >> 4];
                 id += hex[c & 15];
             }
-            // A link or FIFO in its place is replaced by the new file, never written through.
             if (std::string error; !WriteFileAtomic(file, id + "\n", &error))
                 warnings.push_back("the device id is not kept: " + error);
         }
@@ -243,7 +248,7 @@ const std::string& SystemInfo::DeviceUniqueIdentifier() {
     }
     // Logged outside the lock: the log's sink may ask for the id.
     for (const auto& w : warnings)
-        Debug::LogWarning(w);
+        DataFile::Tell(w);
     return S().deviceId;
 }
 

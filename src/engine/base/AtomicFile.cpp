@@ -67,8 +67,10 @@ bool WriteLineInPlace(const std::string& path, std::string_view line, std::strin
     std::string refused;
     int fd = DataFile::Open(path, O_WRONLY, &refused);
     if (fd < 0 && errno == EINVAL) {
-        // A link, FIFO or the like in the file's place is replaced, never written through.
-        Debug::LogWarning(refused + "; a new file takes its place");
+        // A link, FIFO or directory in the file's place is kept aside, never written through.
+        std::string aside;
+        if (!DataFile::SetAside(path, &aside, error)) return false;
+        DataFile::Tell(refused + "; kept as " + aside + ", a new file takes its place");
         return WriteFileAtomic(path, line, error, false);
     }
     if (fd < 0)

@@ -68,7 +68,7 @@ Stored ReadStored() {
     Stored s;
     DataFile::Text file = DataFile::Read(SecureClock::StateFile(), 4096);
     if (file.state != FileState::Regular) {
-        if (!file.error.empty()) Debug::LogWarning(file.error);
+        if (!file.error.empty()) DataFile::Tell(file.error);
         return s;
     }
     std::istringstream fields(file.text.substr(0, file.text.find('\n')));

@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+
+#include "engine/base/Debug.h"
 
 namespace quokka::engine {
 namespace {
@@ -169,6 +174,17 @@ bool DataFile::SetAside(const std::string& path, std::string* aside, std::string
     }
     if (aside) *aside = name;
     return true;
+}
+
+void DataFile::Tell(const std::string& line) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    {
+        std::lock_guard lock(mutex);
+        if (!told.insert(line).second) return;
+    }
+    std::fprintf(stderr, "quokka: %s\n", line.c_str());
+    Debug::LogWarning(line);
 }
 
 bool DataFile::CheckOwnDirectory(const std::string& dir, std::string* error) {

@@ -47,6 +47,10 @@ public:
     // as path.refused-<time>, so a new file can be made; false with the reason.
     static bool SetAside(const std::string& path, std::string* aside = nullptr, std::string* error = nullptr);
 
+    // Tells the player of a file refused or set aside: one line on the error output (each line
+    // once a run) and in the engine's log.
+    static void Tell(const std::string& line);
+
     // The data directory itself: refused when another user owns it or others may write into it,
     // since its files would then be theirs to swap.
     static bool CheckOwnDirectory(const std::string& dir, std::string* error = nullptr);

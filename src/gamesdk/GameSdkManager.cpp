@@ -129,7 +129,8 @@ void GameSdkManager::Protocol19() {
 void GameSdkManager::Protocol45(const std::string& conversionData) {
     Json data = engine::JsonReader::Value<Json>(conversionData, engine::JsonKind::Campaign);
     if (!data.is_object()) {
-        foundation::Log::W("GameSdk Protocol45: conversion data is not a JSON object: " + conversionData);
+        foundation::Log::W("GameSdk Protocol45: conversion data is not a JSON object: " +
+                           conversionData.substr(0, 200));
         data = Json::object();
     }
     foundation::Log::I("[Notice] GameSdk Protocol45: isFirstLaunch=" + Text(data, "is_first_launch"));
@@ -218,7 +219,7 @@ bool GameSdkManager::IsOrganicUser(const std::string& appsFlyerData) {
     Json data = engine::JsonReader::Value<Json>(appsFlyerData, engine::JsonKind::Campaign);
     if (!data.is_object()) {
         foundation::Log::W("GameSdkManager.IsOrganicUser: attribution data is not a JSON object: " +
-                           appsFlyerData);
+                           appsFlyerData.substr(0, 200));
         return true;
     }
     std::string q = getUtmSource(data);

@@ -36,7 +36,7 @@ bool ReadCampaignFile(const std::string& path, nlohmann::ordered_json& data, std
         path, engine::JsonReader::Limit(engine::JsonKind::Campaign), engine::Links::Follow);
     if (file.state != engine::FileState::Regular) {
         error = file.error.empty() ? "cannot read the campaign file " + path
-                                  : "cannot read the campaign file: " + file.error;
+                                   : "cannot read the campaign file: " + file.error;
         return false;
     }
     std::string why;

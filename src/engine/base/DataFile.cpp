@@ -181,6 +181,8 @@ void DataFile::Tell(const std::string& line) {
     static std::set<std::string> told;
     {
         std::lock_guard lock(mutex);
+        // Bounded: a long-lived process that keeps refusing files forgets what it told.
+        if (told.size() > 1000) told.clear();
         if (!told.insert(line).second) return;
     }
     std::fprintf(stderr, "quokka: %s\n", line.c_str());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/DataFile.h"
 #include "engine/base/ParseNumber.h"
 
 namespace quokka::cli {
@@ -66,9 +67,10 @@ const CLI::Validator& Install() {
             if (value == "organic") return {};
             if (value.rfind(prefix, 0) != 0 || value.size() == prefix.size())
                 return "must be \"organic\" or \"campaign:<file>\", not \"" + value + "\"";
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(value.substr(prefix.size()), ec))
-                return "campaign file not found: " + value.substr(prefix.size());
+            std::string file = value.substr(prefix.size()), why;
+            engine::FileState state = engine::DataFile::Check(file, &why, engine::Links::Follow);
+            if (state == engine::FileState::Missing) return "campaign file not found: " + file;
+            if (state != engine::FileState::Regular) return why;
             return {};
         },
         "", "install");

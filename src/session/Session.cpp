@@ -84,13 +84,14 @@ bool Session::Open(std::string& error) {
     mDir = dir;
     if (mOptions.install != "organic") {
         std::string file = mOptions.CampaignFile();
-        std::error_code ec;
         if (file.empty()) {
             error = "--install must be \"organic\" or \"campaign:<file>\", not \"" + mOptions.install + "\"";
             return false;
         }
-        if (!fs::is_regular_file(file, ec)) {
-            error = "campaign file not found: " + file;
+        std::string why;
+        FileState state = DataFile::Check(file, &why, Links::Follow);
+        if (state != FileState::Regular) {
+            error = state == FileState::Missing ? "campaign file not found: " + file : why;
             return false;
         }
     }

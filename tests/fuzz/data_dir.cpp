@@ -49,16 +49,23 @@ const std::string kSentinel = "outside, never to change";
 
 void Place(const fs::path& at, Kind kind, std::string_view bytes, const fs::path& outside) {
     std::error_code ec;
-    // Under a folder made a link by an earlier entry, the harness itself would write outside.
-    if (fs::is_symlink(at.parent_path(), ec)) return;
+    // Under a folder an earlier entry made a link (the harness itself would write outside) or
+    // something else, there is no place for this one.
+    if (auto up = fs::symlink_status(at.parent_path(), ec);
+        fs::exists(up) && up.type() != fs::file_type::directory)
+        return;
     fs::remove_all(at, ec);
     fs::create_directories(at.parent_path(), ec);
+    auto write = [&] {
+        std::ofstream(at, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
     switch (kind) {
     case Kind::Bytes:
-        fuzz::WriteFile(at, bytes);
+        write();
         break;
     case Kind::Sparse:
-        fuzz::WriteFile(at, bytes);
+        write();
         (void)::truncate(at.c_str(), 64 << 20);
         break;
     case Kind::LinkToFile:

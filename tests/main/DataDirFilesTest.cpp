@@ -176,6 +176,7 @@ TEST_F(DataDirFilesTest, DeepOrEndlessOutsideJsonIsRefusedWithALineNamingIt) {
          1,
          "nests deeper than 256 levels",
          false},
+        {"campaign /dev/zero", "--install campaign:/dev/zero", "", {}, 1, "/dev/zero is a device", false},
         {"huge campaign",
          "--install campaign:" + deep.string(),
          "",

@@ -208,7 +208,6 @@ cli::ExitCode RunCommand::Execute() {
         ~RestoreSink() { Debug::SetSink({}); }
     } restoreSink;
     Progress progress(std::move(series), !mJson && isatty(STDERR_FILENO) && plan.time * mSessions >= 30);
-    if (!mJson) std::fprintf(stderr, "%s\n", plan.profile.Intent().c_str());
     cli::StopSignals signals;
     for (int launch = 0; launch < mSessions; ++launch) {
         if (Stop stop = PlayLaunch(launch, plan, progress)) return *stop;
@@ -352,6 +351,7 @@ RunCommand::Stop RunCommand::PlayLaunch(int launch, Plan& plan, Progress& progre
         std::fprintf(stderr, "playing a new install in %s, kept afterwards\n", dir.c_str());
     else if (launch == 0 && plan.tempDir.path.empty())
         std::fprintf(stderr, "continuing the player in %s: %s\n", dir.c_str(), Describe().c_str());
+    if (launch == 0 && !mJson) std::fprintf(stderr, "%s\n", plan.profile.Intent().c_str());
     progress.observer.BeforeStart();
     session.Start();
     ScriptedPlayer player(Mix(seed, static_cast<uint64_t>(launch), 1), plan.profile);

@@ -20,6 +20,7 @@
 #include "slots/MainSlotMachine.h"
 #include "slots/NewColumn.h"
 #include "slots/NewSlotMachine.h"
+#include "slots/ShowRewardPanel.h"
 #include "ui/AudioMgr.h"
 #include "ui/ToggleButton.h"
 
@@ -122,7 +123,9 @@ namespace {
 using Widget = WidgetView::Widget;
 using Kind = WidgetView::Kind;
 
-const std::string kKeys = "1234567890abcdefghijklmnoprstuvwxyz";
+// Without q (quit) and x, the key of every close button, whatever the panel.
+const std::string kKeys = "1234567890abcdefghijklmnoprstuvwyz";
+constexpr char kCloseKey = 'x';
 
 bool Contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
@@ -156,6 +159,9 @@ int CardSteps(int card) {
     }();
     return card >= 0 && card < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(card)] : -1;
 }
+
+// The slot outcome that fills the windfall gauge.
+constexpr int kWindfallReward = 8;
 
 // What a picture carries, or empty for decoration; sets on for lit and selected ones.
 std::string Describe(const std::string& sprite, bool& on, std::string& tone) {
@@ -319,7 +325,7 @@ struct Capturer {
             return a->GetInstanceID() < b->GetInstanceID();
         });
         for (const SceneObject* o : tappable)
-            out[o] = keys.Take();
+            out[o] = IsCloseButton(o->name) ? kCloseKey : keys.Take();
     }
 
     void CollectTappable(const SceneObject* o, std::vector<const SceneObject*>& out) {
@@ -430,6 +436,13 @@ struct Capturer {
             w.sprite = image->sprite;
             std::string tone;
             w.picture = Describe(image->sprite, w.on, tone);
+            // The slot's other picture stands for the windfall gauge's points only when they
+            // were won; the outcomes that pay nothing show it too.
+            if (auto* reward = o->GetComponentInParent<slots::ShowRewardPanel>();
+                reward && image->sprite == "reward_other" && reward->rewardID != kWindfallReward) {
+                w.picture = scenes::words::Get(scenes::words::kPicNothing);
+                tone.clear();
+            }
             if (!tone.empty()) w.tone = tone;
             if (image->type == Image::Type::Filled) {
                 w.filled = true;
@@ -574,9 +587,13 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
             v.video.rewarded = ads.FullScreenRewarded();
         }
     }
+    // Before its first spin the machine shows its columns as they were made (three sevens):
+    // no result, so none is shown.
     if (auto* machine = slots::MainSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
-            if (column) v.reels.push_back(ReelOf(MainReelIcon(column.get())));
+            if (column)
+                v.reels.push_back(machine->rewardID == 0 && !machine->IsSpin() ? WidgetView::Reel{}
+                                                                                : ReelOf(MainReelIcon(column.get())));
     if (auto* machine = slots::NewSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
             if (column) v.freeReels.push_back(ReelOf(FreeReelCard(column.get())));

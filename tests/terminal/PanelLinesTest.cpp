@@ -170,7 +170,7 @@ TEST_F(PanelLinesTest, ReelsShowTheirGlyphs) {
                                            {7, "Q", ToneLook("fever")},
                                            {9, "♦", kBold},
                                            {10, "?", kBold},
-                                           {-1, "?", kBold}}) {
+                                           {-1, "·", kBold}}) {
         view::WidgetView::Reel reel;
         reel.icon = c.icon;
         EXPECT_EQ(ReelGlyph(reel), c.glyph) << c.icon;

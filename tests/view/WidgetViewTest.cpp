@@ -12,6 +12,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/ProductRewardScene.h"
 #include "scenes/Words.h"
+#include "slots/MainSlotMachine.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
 #include "view/GameSceneFixture.h"
@@ -164,8 +165,13 @@ TEST_F(WidgetViewTest, CountersAndPicturesSayWhatTheyAre) {
     EXPECT_EQ(coin->tone, "coin");
     EXPECT_EQ(coin->picture, "coins");
     EXPECT_EQ(v.reels.size(), 3u);
+    // Before the first spin the columns hold the sevens they were made with: no result.
     for (auto& r : v.reels)
+        EXPECT_EQ(r.icon, -1) << r.sprite;
+    slots::MainSlotMachine::instance->rewardID = 5;
+    for (auto& r : view::WidgetView::Capture().reels)
         EXPECT_GE(r.icon, 0) << r.sprite;
+    slots::MainSlotMachine::instance->rewardID = 0;
 }
 
 // Every button of the game and lucky-spin scenes, and whether it closes its panel. The view

@@ -212,6 +212,7 @@ void ScreenPainter::Draw(const view::WidgetView& v, double elapsed, const Editin
     const Box box = BoxOf(v, layout.box.width - 4, editing);
     DrawBox(layout.box, box, v.front >= 0 ? v.panels[static_cast<size_t>(v.front)].id : std::string("main"));
     DrawFooter(layout, v, editing, overlay.status);
+    if (!overlay.notice.empty()) DrawNotice(layout.box, overlay.notice);
     if (overlay.help) {
         DrawHelp(cols, rows);
         mHits.clear();
@@ -250,6 +251,20 @@ void ScreenPainter::DrawHelp(int cols, int rows) {
     if (mHelpScroll > 0) PutText(r.top, moreLeft, moreWidth, " ↑ " + more + " ", kBold);
     if (mHelpScroll + inner < static_cast<int>(help.size()))
         PutText(r.Bottom(), moreLeft, moreWidth, " ↓ " + more + " ", kBold);
+}
+
+// At the foot of the panels' box, wrapped: a notice is too long for the status row.
+void ScreenPainter::DrawNotice(const Rect& over, const std::string& notice) {
+    std::vector<Line> lines = Wrap(Line{{Wide(notice), kBold, {}}}, over.width - 4);
+    const int height = std::min(static_cast<int>(lines.size()) + 2, over.height);
+    const Rect r{over.Bottom() - height + 1, over.left, height, over.width};
+    for (int i = 0; i < r.height; ++i)
+        mvhline(r.top + i, r.left, ' ', r.width);
+    Frame(r, words::Get(words::kMessage), {Ink::Red, Emphasis::Bold});
+    for (int i = 0; i < r.height - 2; ++i)
+        Put(r.top + 1 + i, r.left + 2, r.width - 4, lines[static_cast<size_t>(i)], nullptr);
+    // The buttons it covers cannot be clicked through it.
+    std::erase_if(mHits, [&](const Hit& h) { return h.row >= r.top && h.row <= r.Bottom(); });
 }
 
 void ScreenPainter::NoteGains(const view::WidgetView& v) {

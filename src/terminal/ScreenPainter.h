@@ -20,6 +20,7 @@ public:
     struct Overlay {
         bool help = false;
         std::string status; // what just happened; empty for nothing
+        std::string notice; // a notice of the program's (a damaged store), over the panels
     };
 
     // The colour pair of each ink; once, after the screen has started. Without colours (the
@@ -54,6 +55,7 @@ private:
     void DrawFooter(const ScreenLayout& layout, const view::WidgetView& v, const Editing& editing,
                     const std::string& status);
     void DrawHelp(int cols, int rows);
+    void DrawNotice(const Rect& over, const std::string& notice);
 
     PanelLines mPanels;
     int mScroll = 0;

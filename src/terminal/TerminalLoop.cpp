@@ -111,8 +111,11 @@ void TerminalLoop::ShowFrame() {
             Say(words::Get(desktop ? words::kOpened : words::kOpenYourself) + url, std::chrono::seconds(10));
         }
     }
-    for (const std::string& line : mNotices.TakeLines())
-        Say(line.rfind("quokka: ", 0) == 0 ? line.substr(8) : line, std::chrono::seconds(15));
+    // Shown until a key is pressed, or for a while.
+    for (const std::string& line : mNotices.TakeLines()) {
+        mNotice = line.rfind("quokka: ", 0) == 0 ? line.substr(8) : line;
+        mNoticeUntil = Clock::now() + std::chrono::seconds(30);
+    }
     // A panel that opened by itself (a reward after the reels stop) while the player was
     // reaching for a key of the screen under it.
     if (const std::string front = FrontId(mView); front != mFront) {
@@ -122,7 +125,9 @@ void TerminalLoop::ShowFrame() {
             mGuardUntil = Clock::now() + kGuard;
     }
     if (!mEditing.field.empty() && !FindTappable(mView, mEditing.field)) mEditing.field.clear();
-    ScreenPainter::Overlay overlay{mHelp, Clock::now() < mStatusUntil ? mStatus : std::string()};
+    const auto now = Clock::now();
+    ScreenPainter::Overlay overlay{mHelp, now < mStatusUntil ? mStatus : std::string(),
+                                   now < mNoticeUntil ? mNotice : std::string()};
     mPainter.Draw(mView, mSession.Elapsed(), mEditing, overlay);
 }
 
@@ -130,6 +135,7 @@ void TerminalLoop::ReadKeys() {
     wint_t ch;
     for (int kind = get_wch(&ch); kind != ERR; kind = get_wch(&ch)) {
         const bool special = kind == KEY_CODE_YES;
+        if (!(special && ch == KEY_MOUSE)) mNoticeUntil = {}; // read: a key puts it away
         if (!mEditing.field.empty()) {
             OnTyping(special, ch);
         } else if (mHelp) {

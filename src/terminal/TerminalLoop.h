@@ -47,8 +47,8 @@ private:
     Editing mEditing;
     bool mHelp = false;
     bool mQuit = false;
-    std::string mStatus;
-    Clock::time_point mStatusUntil;
+    std::string mStatus, mNotice;
+    Clock::time_point mStatusUntil, mNoticeUntil;
     std::string mFront; // the front panel's id, empty for the main screen
     Clock::time_point mLastTap, mGuardUntil;
     bool mLastTapDropped = false;

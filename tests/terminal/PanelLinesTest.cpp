@@ -157,6 +157,35 @@ TEST_F(PanelLinesTest, ButtonsShareALineWhileTheyFitAndABarTakesItsCount) {
                                         "[3] Tasks"}));
 }
 
+// Side by side on screen, numbered cards of a picture, a name, a bar and a count read as
+// rows of names, then of bars: each card is one line of its own instead.
+TEST_F(PanelLinesTest, NumberedCardsInColumnsReadAsOneRowEach) {
+    view::WidgetView::Panel panel;
+    panel.id = "Lucky";
+    panel.widgets.push_back(TextWidget("Lucky/Ticker", "Mia just won a tablet", 0));
+    const char* names[] = {"Smartphone", "Tablet", "Earbuds"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string card = "Lucky/Gifts/Gift" + std::to_string(i);
+        const float x = -300.0f + 150.0f * static_cast<float>(i);
+        Widget name = TextWidget(card + "/NameText", names[i], 4);
+        Widget bar;
+        bar.id = card + "/Progress";
+        bar.kind = Kind::Image;
+        bar.filled = true;
+        bar.fill = 0.5f;
+        bar.at = {0, -100};
+        Widget count = TextWidget(card + "/AmountText", std::to_string(i + 1) + "/10", 6);
+        for (Widget* w : {&name, &bar, &count}) {
+            w->at.x = x;
+            panel.widgets.push_back(*w);
+        }
+    }
+    PanelLines lines;
+    EXPECT_EQ(Texts(lines.Lines(panel, 60, {})),
+              (std::vector<std::string>{"Mia just won a tablet", "Smartphone █████░░░░░ 1/10",
+                                        "Tablet █████░░░░░ 2/10", "Earbuds █████░░░░░ 3/10"}));
+}
+
 TEST_F(PanelLinesTest, ReelsShowTheirGlyphs) {
     struct Case {
         int icon;

@@ -160,6 +160,12 @@ int CardSteps(int card) {
     return card >= 0 && card < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(card)] : -1;
 }
 
+// A text's spans: its markup read, unless it is a player's own text, shown as written.
+std::vector<WidgetView::Span> SpansOf(const Text& text) {
+    if (!text.richText) return {{text.Shown(), {}}};
+    return ParseMarkup(text.Shown());
+}
+
 // The slot outcome that fills the windfall gauge.
 constexpr int kWindfallReward = 8;
 
@@ -374,7 +380,7 @@ struct Capturer {
             // The caption: every shown text under it; pictures under it tell what it is about.
             std::string caption;
             for (Text* t : o->GetComponentsInChildren<Text>()) {
-                std::string shown = Plain(ParseMarkup(t->Shown()));
+                std::string shown = Plain(SpansOf(*t));
                 if (shown.empty()) continue;
                 caption += (caption.empty() ? "" : " ") + shown;
             }
@@ -414,7 +420,7 @@ struct Capturer {
         }
         if (auto* text = o->GetComponent<Text>(); text && !text->Shown().empty() && !consumed.count(o)) {
             Widget w = base(Kind::Text);
-            w.spans = ParseMarkup(text->Shown());
+            w.spans = SpansOf(*text);
             w.text = Plain(w.spans);
             if (int key = LabelKey(o->name)) w.label = scenes::words::Get(key);
             // An icon under a text says what its number counts ("×30" cash balls).
@@ -457,7 +463,7 @@ struct Capturer {
             // A name under a picture is its caption (the wheel's prizes).
             for (Transform* c : o->transform().children())
                 if (auto* name = c->gameObject()->GetComponent<Text>(); name && !name->Shown().empty()) {
-                    w.spans = ParseMarkup(name->Shown());
+                    w.spans = SpansOf(*name);
                     w.text = Plain(w.spans);
                     consumed.insert(c->gameObject());
                     break;

@@ -209,8 +209,8 @@ std::string Reworded(const CLI::App& cmd, const CLI::ParseError& e) {
             const CLI::Option* o = cmd.get_option_no_throw(name);
             const std::string type = o ? o->get_type_name() : "";
             const char* kind = type.rfind("INT", 0) == 0 || type.rfind("UINT", 0) == 0 ? "a whole number"
-                               : type.rfind("FLOAT", 0) == 0                            ? "a number"
-                                                                                        : "a value it takes";
+                               : type.rfind("FLOAT", 0) == 0                           ? "a number"
+                                                                                       : "a value it takes";
             return name + ": \"" + value + "\" is not " + kind;
         }
     }

@@ -14,12 +14,12 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/store/PlayerPrefs.h"
-#include "cli/StopSignals.h"
 #include "run/RunObserver.h"
 
 namespace quokka::run {

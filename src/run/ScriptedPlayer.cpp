@@ -125,10 +125,11 @@ std::string PlayerProfile::Intent() const {
     std::string line = fmt::format("the scripted player drops balls every {:g}-{:g} s", tapMin, tapMax);
     if (!errands.empty())
         line += fmt::format(", opens {} every {:g}-{:g} s", errandList, errandMin, errandMax);
-    line += fmt::format(", watches {:g}% of free-step and {:g}% of slot-chance videos", watchFreeStepVideo * 100,
-                        watchChanceVideo * 100);
+    line += fmt::format(", watches {:g}% of free-step and {:g}% of slot-chance videos",
+                        watchFreeStepVideo * 100, watchChanceVideo * 100);
     if (claimTasks) line += ", claims tasks";
-    if (luckySpinsPerVisit > 0) line += fmt::format(", spins the lucky spin up to {} times a visit", luckySpinsPerVisit);
+    if (luckySpinsPerVisit > 0)
+        line += fmt::format(", spins the lucky spin up to {} times a visit", luckySpinsPerVisit);
     line += changeLanguage ? ", switches the language once" : ", leaves the language alone";
     line += rate ? " and rates the game 5 stars" : " and does not rate the game";
     return line + (changeLanguage && rate ? "" : " (a --player file can change this)");

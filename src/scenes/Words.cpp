@@ -86,7 +86,7 @@ const std::map<int, std::string>& English() {
         {kLegendCash, "cash"},
         {kLegendBasket, "basket"},
         {kLegendRatios, "numbers: hole ratios"},
-        {kKeyLine, "? help  Esc/x close  space drop  click a button  q quit"},
+        {kKeyLine, "? help  x/Esc close  space drop  q quit"},
         {kTypingLine, "type the name, Enter: done, Esc: cancel"},
         {kMore, "more"},
         {kHelpKeys, "Keys"},

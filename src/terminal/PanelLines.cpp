@@ -127,7 +127,8 @@ std::vector<Line> PanelLines::Lines(const view::WidgetView::Panel& panel, int wi
             for (auto& [cardPlace, cardId] : ordered) {
                 auto member = shown.byId.find(cardId);
                 auto of = shown.cardOf.find(cardId);
-                if (member == shown.byId.end() || of == shown.cardOf.end() || of->second != card->second) continue;
+                if (member == shown.byId.end() || of == shown.cardOf.end() || of->second != card->second)
+                    continue;
                 Line part = WidgetLine(*member->second, editing);
                 if (part.empty()) continue;
                 if (!line.empty() && !line.back().text.empty() && line.back().text.back() != L' ')

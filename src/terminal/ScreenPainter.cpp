@@ -154,12 +154,12 @@ Line ReelLine(const view::WidgetView& v) {
 // What the sound line calls a sound; nothing for one it has no word for.
 std::string SoundWord(const std::string& sound) {
     static const std::map<std::string, int> kWords = {
-        {"click", words::kSoundClick},         {"shutdown", words::kSoundClose},
-        {"appear", words::kSoundAppear},       {"rewardGet", words::kSoundReward},
-        {"numberHole", words::kSoundHole},     {"dogHole", words::kSoundWindfallHole},
-        {"slotHole", words::kSoundBasket},     {"fruitslot", words::kSoundReels},
-        {"slotMachine", words::kSoundReels},   {"luck", words::kSoundLuckySpin},
-        {"moveGet", words::kSoundCoins},       {"numberGun", words::kSoundPop}};
+        {"click", words::kSoundClick},       {"shutdown", words::kSoundClose},
+        {"appear", words::kSoundAppear},     {"rewardGet", words::kSoundReward},
+        {"numberHole", words::kSoundHole},   {"dogHole", words::kSoundWindfallHole},
+        {"slotHole", words::kSoundBasket},   {"fruitslot", words::kSoundReels},
+        {"slotMachine", words::kSoundReels}, {"luck", words::kSoundLuckySpin},
+        {"moveGet", words::kSoundCoins},     {"numberGun", words::kSoundPop}};
     if (sound.rfind("reward_", 0) == 0) return words::Get(words::kSoundReward);
     auto it = kWords.find(sound);
     return it == kWords.end() ? std::string() : words::Get(it->second);

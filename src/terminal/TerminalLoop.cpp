@@ -58,7 +58,8 @@ std::string FrontId(const view::WidgetView& v) {
 
 // "mailto:team%40example.com?subject=..." as the address alone.
 std::string MailAddress(const std::string& url) {
-    std::string coded = url.substr(7, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - 7);
+    std::string coded =
+        url.substr(7, url.find('?') == std::string::npos ? std::string::npos : url.find('?') - 7);
     std::string address;
     for (size_t i = 0; i < coded.size(); ++i) {
         if (coded[i] == '%' && i + 2 < coded.size()) {

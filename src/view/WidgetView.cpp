@@ -598,8 +598,9 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
     if (auto* machine = slots::MainSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
             if (column)
-                v.reels.push_back(machine->rewardID == 0 && !machine->IsSpin() ? WidgetView::Reel{}
-                                                                                : ReelOf(MainReelIcon(column.get())));
+                v.reels.push_back(machine->rewardID == 0 && !machine->IsSpin()
+                                      ? WidgetView::Reel{}
+                                      : ReelOf(MainReelIcon(column.get())));
     if (auto* machine = slots::NewSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
             if (column) v.freeReels.push_back(ReelOf(FreeReelCard(column.get())));

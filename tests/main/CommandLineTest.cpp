@@ -1,18 +1,18 @@
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <array>
-#include <csignal>
-#include <iterator>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <string>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <netinet/in.h>
 #include <regex>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,9 +44,10 @@ bool Has(const std::string& s, const std::string& part) {
 TEST(CommandLine, HelpShowsDefaultsExamplesAndEachCommandsExitCodes) {
     Result top = Shell(QUOKKA_BINARY " --help");
     EXPECT_EQ(top.code, 0);
-    for (const char* part : {"Usage: quokka [OPTIONS] SUBCOMMAND", "--version", "--help-all", "QUOKKA_HOME",
-                             "QUOKKA_DATA", "QUOKKA_SETTINGS", "QUOKKA_GAMESDK_SERVER", "QUOKKA_CAMPAIGN_FILE",
-                             "NO_COLOR", "Exit codes", "2    the data directory", "130  stopped by Ctrl-C"})
+    for (const char* part :
+         {"Usage: quokka [OPTIONS] SUBCOMMAND", "--version", "--help-all", "QUOKKA_HOME", "QUOKKA_DATA",
+          "QUOKKA_SETTINGS", "QUOKKA_GAMESDK_SERVER", "QUOKKA_CAMPAIGN_FILE", "NO_COLOR", "Exit codes",
+          "2    the data directory", "130  stopped by Ctrl-C"})
         EXPECT_TRUE(Has(top.out, part)) << part << "\n" << top.out;
     Result all = Shell(QUOKKA_BINARY " --help-all");
     EXPECT_EQ(all.code, 0);
@@ -54,7 +55,8 @@ TEST(CommandLine, HelpShowsDefaultsExamplesAndEachCommandsExitCodes) {
         EXPECT_TRUE(Has(all.out, part)) << "every command's options\n" << all.out;
     Result version = Shell(QUOKKA_BINARY " --version");
     EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("quokka [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("quokka [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
 
     // Per command: what must show, and what belongs to another command and must not.
     struct Case {
@@ -62,8 +64,9 @@ TEST(CommandLine, HelpShowsDefaultsExamplesAndEachCommandsExitCodes) {
         std::vector<std::string> has, hasNot;
     } cases[] = {
         {"run",
-         {"Usage: quokka run [OPTIONS]", "--fps INT:20..1000=60", "--ad-fill FLOAT:0..1=1", "Examples:",
-          "quokka run --time 10m", "0    done; the summary", "2    the data directory", "130  stopped by Ctrl-C"},
+         {"Usage: quokka run [OPTIONS]", "--fps INT:20..1000=60", "--ad-fill FLOAT:0..1=1",
+          "Examples:", "quokka run --time 10m", "0    done; the summary", "2    the data directory",
+          "130  stopped by Ctrl-C"},
          {"[1 - 1000]", "{false}", "QUOKKA_HOME ", "--help-all"}},
         {"play",
          {"Usage: quokka play [OPTIONS]", "--fps INT:1..1000=60", "=organic", "--offline ", "Examples:",
@@ -77,7 +80,9 @@ TEST(CommandLine, HelpShowsDefaultsExamplesAndEachCommandsExitCodes) {
          {"Usage: quokka reset [OPTIONS]", "--yes", "Examples:", "quokka reset --data-dir",
           "1    a bad option, or the question was not answered yes"},
          {"4    progress", "the summary"}},
-        {"serve", {"Usage: quokka serve [OPTIONS]", "--port", "Examples:", "quokka serve --open"}, {"the summary"}},
+        {"serve",
+         {"Usage: quokka serve [OPTIONS]", "--port", "Examples:", "quokka serve --open"},
+         {"the summary"}},
     };
     for (const Case& c : cases) {
         Result r = Shell(std::string(QUOKKA_BINARY " ") + c.command + " --help");
@@ -139,7 +144,8 @@ TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
         EXPECT_FALSE(Has(r.out, "following argument")) << "CLI11's own wording: " << r.out;
     }
     // The collector's rates and counts, the same way.
-    for (const char* args : {"--fail-rate nan", "--fail-rate 2", "--delay-ms -5", "--fail -1", "--error-status 42"}) {
+    for (const char* args :
+         {"--fail-rate nan", "--fail-rate 2", "--delay-ms -5", "--fail -1", "--error-status 42"}) {
         Result r = Shell(std::string("timeout 5 " QUOKKA_STATS_COLLECTOR " --port 1 ") + args);
         EXPECT_EQ(r.code, 1) << args << "\n" << r.out;
         EXPECT_TRUE(Has(r.out, "is not a number") || Has(r.out, "is out of range")) << args << "\n" << r.out;
@@ -292,7 +298,9 @@ TEST_F(CommandLineTest, AStopSignalStoresTheProgressAndEndsWithTheSignalsCode) {
     const std::vector<Case> cases = {
         {{"run", "--time", "7d", "--keep", kept}, SIGINT, 130, "what was played is stored"},
         {{"run", "--time", "7d", "--keep", kept + "2"}, SIGTERM, 143, "what was played is stored"},
-        {{"sim", "--players", "400", "--days", "2", "--jobs", "2", "--no-progress", "--out", study}, SIGINT, 130,
+        {{"sim", "--players", "400", "--days", "2", "--jobs", "2", "--no-progress", "--out", study},
+         SIGINT,
+         130,
          "players are stored, the same command continues"},
     };
     for (const Case& c : cases) {
@@ -311,7 +319,7 @@ TEST_F(CommandLineTest, AStopSignalStoresTheProgressAndEndsWithTheSignalsCode) {
         }
         // Until it plays: the store (or the study's database) is on disk.
         const fs::path stored = c.args[0] == "run" ? fs::path(c.args.back()) / "prefs.sqlite"
-                                                     : fs::path(study) / "results.sqlite";
+                                                   : fs::path(study) / "results.sqlite";
         for (int i = 0; i < 200 && !fs::exists(stored); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -327,7 +335,8 @@ TEST_F(CommandLineTest, AStopSignalStoresTheProgressAndEndsWithTheSignalsCode) {
             // The next run continues the stored player: the stop lost nothing.
             Result next = Shell(std::string(QUOKKA_BINARY " run --time 1 --data-dir ") + c.args.back());
             EXPECT_EQ(next.code, 0) << next.out;
-            EXPECT_TRUE(Has(next.out, "continuing the player in " + c.args.back() + ": login day 1")) << next.out;
+            EXPECT_TRUE(Has(next.out, "continuing the player in " + c.args.back() + ": login day 1"))
+                << next.out;
         }
     }
 }

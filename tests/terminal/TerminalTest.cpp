@@ -313,7 +313,8 @@ TEST_F(TerminalTest, NoColorDrawsWithoutColours) {
         ASSERT_TRUE(WaitFor("Slot machine:")) << Screen();
         // With escapes: a foreground colour is 3x (or 9x) in an SGR sequence.
         const std::string coloured = Run(Tmux() + "capture-pane -e -p -t " + session);
-        const bool hasColour = std::regex_search(coloured, std::regex("\x1b\\[([0-9;]*;)?(3[0-7]|9[0-7])[;m]"));
+        const bool hasColour =
+            std::regex_search(coloured, std::regex("\x1b\\[([0-9;]*;)?(3[0-7]|9[0-7])[;m]"));
         EXPECT_EQ(hasColour, !noColour) << (noColour ? "NO_COLOR set" : "colours by default");
         EXPECT_TRUE(std::regex_search(coloured, std::regex("\x1b\\[([0-9;]*;)?1[;m]")))
             << "bold still sets the buttons apart";
@@ -331,7 +332,8 @@ TEST_F(TerminalTest, ADamagedStoresNoticeShowsInTheGameAndStaysAfter) {
     ASSERT_TRUE(WaitFor("exit=0")) << Screen();
     std::ifstream in(dir / "stderr");
     const std::string err(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(err.find("cannot be read whole"), std::string::npos) << "and on stderr once the screen is gone: " << err;
+    EXPECT_NE(err.find("cannot be read whole"), std::string::npos)
+        << "and on stderr once the screen is gone: " << err;
 }
 
 TEST_F(TerminalTest, CtrlCStoresTheProgressAndEndsWith130) {
@@ -345,7 +347,8 @@ TEST_F(TerminalTest, CtrlCStoresTheProgressAndEndsWith130) {
     Start(80, 24);
     // The task panel may open by itself; its count of throws says the same.
     EXPECT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Balls: 99") || Has(s, "1/100"); }))
-        << "the dropped ball was stored\n" << Screen();
+        << "the dropped ball was stored\n"
+        << Screen();
 }
 
 TEST_F(TerminalTest, TheLuckySpinNameIsTypedInto) {

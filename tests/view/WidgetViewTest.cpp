@@ -11,8 +11,8 @@
 #include "productreward/ProductRewardPanel.h"
 #include "scenes/GameScene.h"
 #include "scenes/ProductRewardScene.h"
-#include "scenes/Words.h"
 #include "scenes/SceneNames.h"
+#include "scenes/Words.h"
 #include "slots/MainSlotMachine.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
@@ -224,7 +224,8 @@ TEST_F(WidgetViewTest, CloseButtonsAreKnownByTheirNames) {
 // The slot's outcomes that pay nothing show the same picture as the windfall points; only
 // the points are a windfall.
 TEST_F(WidgetViewTest, ASlotOutcomeThatPaysNothingSaysSo) {
-    for (auto [id, picture] : std::vector<std::pair<int, std::string>>{{10, "no prize"}, {8, "windfall"}, {1, "no prize"}}) {
+    for (auto [id, picture] :
+         std::vector<std::pair<int, std::string>>{{10, "no prize"}, {8, "windfall"}, {1, "no prize"}}) {
         ui::MainMenu::sInstance->ShowRewardPanel(id);
         Frames(1);
         WidgetView v = WidgetView::Capture();

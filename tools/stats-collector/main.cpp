@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--fail", o.failCount, "answer the next N posts with {\"sc\":\"FAIL\"}")
         ->check(quokka::cli::WholeBetween(0, 1'000'000));
-    app.add_option("--errors", o.errorCount,
-                   "answer the next N posts with the HTTP status of --error-status")
+    app.add_option("--errors", o.errorCount, "answer the next N posts with the HTTP status of --error-status")
         ->check(quokka::cli::WholeBetween(0, 1'000'000));
     app.add_option("--error-status", o.errorStatus, "HTTP status of --errors")
         ->capture_default_str()

@@ -80,13 +80,25 @@ PanelLines::Shown PanelLines::Remember(const view::WidgetView::Panel& panel) {
     Shown shown;
     for (auto& w : panel.widgets)
         if (w.kind == Kind::Image && w.filled && !w.label.empty()) shown.barLabels.insert(w.label);
-    std::map<std::string, std::set<std::string>> cardsByStem;
+    // Cards side by side: numbered siblings whose tops are on one row (stacked ones, as the
+    // task list's, already read as rows).
+    std::map<std::string, std::map<std::string, float>> topsByStem; // stem, card, its top
     for (auto& w : panel.widgets)
         if (const std::string parent = ParentOf(w.id); !parent.empty() && !w.flying)
-            if (auto [stem, numbered] = Stem(parent); numbered) cardsByStem[stem].insert(parent);
+            if (auto [stem, numbered] = Stem(parent); numbered) {
+                auto [top, added] = topsByStem[stem].emplace(parent, w.at.y);
+                if (!added) top->second = std::max(top->second, w.at.y);
+            }
+    std::set<std::string> sideBySide;
+    for (auto& [stem, tops] : topsByStem) {
+        if (tops.size() < 2) continue;
+        const float row = std::round(tops.begin()->second / 20);
+        if (std::all_of(tops.begin(), tops.end(), [&](auto& t) { return std::round(t.second / 20) == row; }))
+            sideBySide.insert(stem);
+    }
     for (auto& w : panel.widgets)
         if (const std::string parent = ParentOf(w.id); !parent.empty())
-            if (auto [stem, numbered] = Stem(parent); numbered && cardsByStem[stem].size() >= 2)
+            if (auto [stem, numbered] = Stem(parent); numbered && sideBySide.count(stem))
                 shown.cardOf[w.id] = parent;
     for (auto& w : panel.widgets) {
         if (w.flying) continue;

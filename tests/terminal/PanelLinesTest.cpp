@@ -184,6 +184,19 @@ TEST_F(PanelLinesTest, NumberedCardsInColumnsReadAsOneRowEach) {
     EXPECT_EQ(Texts(lines.Lines(panel, 60, {})),
               (std::vector<std::string>{"Mia just won a tablet", "Smartphone █████░░░░░ 1/10",
                                         "Tablet █████░░░░░ 2/10", "Earbuds █████░░░░░ 3/10"}));
+
+    // Numbered items stacked one under the other (the task list) already read as rows.
+    view::WidgetView::Panel tasks;
+    tasks.id = "Tasks";
+    for (int i = 0; i < 2; ++i) {
+        const std::string item = "Tasks/List/Task" + std::to_string(i);
+        tasks.widgets.push_back(
+            TextWidget(item + "/Name", "Throw " + std::to_string(i + 1) + "00 balls", 3.0f * i));
+        tasks.widgets.push_back(
+            TextWidget(item + "/Count", "0/" + std::to_string(i + 1) + "00", 3.0f * i + 1));
+    }
+    EXPECT_EQ(Texts(lines.Lines(tasks, 60, {})),
+              (std::vector<std::string>{"Throw 100 balls", "0/100", "Throw 200 balls", "0/200"}));
 }
 
 TEST_F(PanelLinesTest, ReelsShowTheirGlyphs) {

@@ -351,7 +351,7 @@ RunCommand::Stop RunCommand::PlayLaunch(int launch, Plan& plan, Progress& progre
         std::fprintf(stderr, "playing a new install in %s, kept afterwards\n", dir.c_str());
     else if (launch == 0 && plan.tempDir.path.empty())
         std::fprintf(stderr, "continuing the player in %s: %s\n", dir.c_str(), Describe().c_str());
-    if (launch == 0 && !mJson) std::fprintf(stderr, "%s\n", plan.profile.Intent().c_str());
+    if (launch == 0) std::fprintf(stderr, "%s\n", plan.profile.Intent().c_str());
     progress.observer.BeforeStart();
     session.Start();
     ScriptedPlayer player(Mix(seed, static_cast<uint64_t>(launch), 1), plan.profile);

@@ -340,3 +340,38 @@ TEST_F(CommandLineTest, AStopSignalStoresTheProgressAndEndsWithTheSignalsCode) {
         }
     }
 }
+
+// The scripted player visits the settings either way; it changes the player's language (and
+// rates the game) only when its profile asks, and the run says which before it plays.
+TEST_F(CommandLineTest, TheScriptedPlayerLeavesTheLanguageAloneUnlessItsProfileAsks) {
+    struct Case {
+        const char* profile;
+        int languageTaps;
+        const char* said;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"", 0,
+              "leaves the language alone and does not rate the game (a --player file can change this)"},
+             {R"({"changeLanguage": true, "rate": true})", 1,
+              "switches the language once and rates the game 5 stars"},
+         }) {
+        std::string args = " run --time 10m --seed 1 --json";
+        if (*c.profile) {
+            std::ofstream(dir / "player.json") << c.profile;
+            args += " --player " + (dir / "player.json").string();
+        }
+        // Standard output and error together: the summary and the run's notices.
+        Result r = Shell("QUOKKA_GAMESDK_SERVER=http://127.0.0.1:9 " QUOKKA_BINARY + args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::string taps = r.out.substr(r.out.find("\"taps\":"));
+        EXPECT_TRUE(std::regex_search(taps, std::regex("\"open SettingBtn\":[1-9]")))
+            << "settings visited: " << taps;
+        std::smatch m;
+        const int language =
+            std::regex_search(taps, m, std::regex("\"language\":([0-9]+)")) ? std::stoi(m[1]) : 0;
+        EXPECT_EQ(language, c.languageTaps) << c.profile << "\n" << taps;
+        if (!*c.profile) EXPECT_FALSE(Has(taps, "\"rate")) << taps;
+        EXPECT_TRUE(Has(r.out, "the scripted player drops balls every 0.4-0.6 s")) << r.out;
+        EXPECT_TRUE(Has(r.out, c.said)) << r.out;
+    }
+}

@@ -28,12 +28,20 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
+        StopServer();
+        std::filesystem::remove_all(dir);
+    }
+    // Ends the tmux server and waits until it is gone, so the next Start gets a new one
+    // instead of a server on its way out.
+    void StopServer() {
         Run(Tmux() + "kill-server 2>/dev/null");
         const char* tmp = std::getenv("TMUX_TMPDIR");
-        std::filesystem::remove(std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-                                    ("tmux-" + std::to_string(::getuid())) / session,
-                                ignored);
-        std::filesystem::remove_all(dir);
+        const auto socket = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                            ("tmux-" + std::to_string(::getuid())) / session;
+        for (int i = 0;
+             i < 100 && Run(Tmux() + "list-sessions 2>/dev/null").find(session) != std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::filesystem::remove(socket, ignored);
     }
     static std::string Run(const std::string& cmd) {
         std::string out;
@@ -303,7 +311,7 @@ TEST_F(TerminalTest, ATerminalWithoutCursorAddressingOrAFileForStdoutIsRefused) 
         EXPECT_TRUE(WaitFor("exit=1")) << c.env << c.redirect << "\n" << Screen();
         EXPECT_TRUE(Has(Screen(), c.says)) << Screen();
         EXPECT_FALSE(fs::exists(dir / "prefs.sqlite")) << "nothing was played";
-        Run(Tmux() + "kill-server 2>/dev/null");
+        StopServer();
     }
 }
 
@@ -318,7 +326,7 @@ TEST_F(TerminalTest, NoColorDrawsWithoutColours) {
         EXPECT_EQ(hasColour, !noColour) << (noColour ? "NO_COLOR set" : "colours by default");
         EXPECT_TRUE(std::regex_search(coloured, std::regex("\x1b\\[([0-9;]*;)?1[;m]")))
             << "bold still sets the buttons apart";
-        Run(Tmux() + "kill-server 2>/dev/null");
+        StopServer();
     }
 }
 
@@ -343,7 +351,7 @@ TEST_F(TerminalTest, CtrlCStoresTheProgressAndEndsWith130) {
     ASSERT_TRUE(WaitFor("Balls: 99")) << Screen();
     Keys("C-c");
     ASSERT_TRUE(WaitFor("exit=130")) << Screen();
-    Run(Tmux() + "kill-server 2>/dev/null");
+    StopServer();
     Start(80, 24);
     // The task panel may open by itself; its count of throws says the same.
     EXPECT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Balls: 99") || Has(s, "1/100"); }))

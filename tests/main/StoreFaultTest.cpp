@@ -126,9 +126,12 @@ protected:
     std::vector<std::string> ErrLines() const {
         std::vector<std::string> lines;
         std::istringstream in(Slurp(errFile));
-        // The run's own notice of whose progress it continues is not an error line.
+        // The run's own notices, whose progress it continues and what its player does, are
+        // not error lines.
         for (std::string l; std::getline(in, l);)
-            if (!l.empty() && l.rfind("continuing the player in ", 0) != 0) lines.push_back(l);
+            if (!l.empty() && l.rfind("continuing the player in ", 0) != 0 &&
+                l.rfind("the scripted player ", 0) != 0)
+                lines.push_back(l);
         return lines;
     }
     fs::path dir, errFile;

@@ -114,3 +114,35 @@ export function allTexts(scene) {
   for (const c of scene.canvases) walk(c.root);
   return out;
 }
+
+// A plain static file server on a free loopback port, as any host serves a folder: no
+// headers of ours, no /api. `offline()` makes it refuse every request (the network cut).
+export async function startStatic(dir) {
+  const http = await import('node:http');
+  const { readFile } = await import('node:fs/promises');
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+    '.json': 'application/json', '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.wav': 'audio/wav',
+    '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream' };
+  let down = false;
+  const requests = [];
+  const server = http.createServer(async (req, res) => {
+    if (down) return req.socket.destroy();
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requests.push(name);
+    const file = path.join(dir, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
+    if (!file.startsWith(path.resolve(dir))) { res.writeHead(403).end(); return; }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`, requests,
+    offline(cut = true) { down = cut; },
+    stop: () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); }),
+  };
+}

@@ -27,6 +27,8 @@ export function connectWasm(handlers) {
   const fps = Number(parameters.get('fps') || 60);
   const source = {
     perf: null,
+    // The statuses said so far, oldest first (the tests read the loading progress).
+    statuses: [],
     tap(request) {
       if (!request || typeof request.id !== 'string' || ('text' in request && typeof request.text !== 'string'))
         return Promise.resolve({ status: 400 });
@@ -42,6 +44,15 @@ export function connectWasm(handlers) {
     },
   };
 
+  const said = handlers.status;
+  handlers = {
+    ...handlers,
+    status(kind, detail) {
+      source.statuses.push({ kind, detail });
+      if (source.statuses.length > 200) source.statuses.shift();
+      said(kind, detail);
+    },
+  };
   handlers.status('connecting', 'loading');
   isolate(handlers).then((isolated) => {
     if (!isolated) {

@@ -1,0 +1,119 @@
+// The game built as WebAssembly (scripts/build-web.sh), served by a plain static file server
+// (no /api, no headers of ours), played in headless chromium as a player would.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { findWidgets, launchBrowser, screenshot, startStatic } from './harness.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const dist = process.env.QUOKKA_WEB_DIST || path.join(root, 'dist/web');
+
+const sceneOf = (page) => page.evaluate(() => window.quokka.scene);
+const textOf = async (page, name) => findWidgets(await sceneOf(page), name)[0]?.t;
+const tapApi = (page, body) => page.evaluate((b) => window.quokka.tap(b), body);
+const topPanels = async (page) => (await sceneOf(page)).canvases[0].root.ch.map((c) => c.n);
+// What a reload must bring back: the coins, the balls left, the fever meter and the slot spins.
+const counters = async (page) => Object.fromEntries(await Promise.all(
+  ['CoinBtn', 'StepText', 'DogProgressText', 'LhjCountText'].map(async (n) => {
+    const w = findWidgets(await sceneOf(page), n)[0];
+    const text = w?.t ?? (w?.ch || []).map((c) => c.t).find((t) => t !== undefined);
+    return [n, text];
+  })));
+
+async function waitForGame(page) {
+  await page.waitForFunction(() => window.quokka?.scene && window.quokka.boards > 2, null, { timeout: 60000 });
+}
+
+async function closePanels(page) {
+  for (let i = 0; i < 20; i++) {
+    const modal = (await sceneOf(page)).canvases[0].root.ch.find((c) => c.modal);
+    if (!modal) return;
+    const buttons = [];
+    const walk = (n) => { if (n.tap) buttons.push(n); (n.ch || []).forEach(walk); };
+    walk(modal);
+    const close = buttons.find((b) => /^Close/.test(b.n)) || buttons[0];
+    if (close) await tapApi(page, { id: close.id });
+    await page.waitForTimeout(700);
+  }
+  throw new Error('a panel stays open');
+}
+
+describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'quokka.wasm')) && `no ${dist}: run scripts/build-web.sh` }, () => {
+  let browser, host, context, page;
+  before(async () => {
+    host = await startStatic(dist);
+    browser = await launchBrowser();
+    context = await browser.newContext({ viewport: { width: 412, height: 915 } });
+    page = await context.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e.message));
+  });
+  after(async () => {
+    await browser?.close();
+    await host?.stop();
+  });
+
+  test('loads with progress from a host that sends no isolation headers, and draws the board', async () => {
+    await page.goto(host.url);
+    await waitForGame(page);
+    assert.equal(await page.evaluate(() => self.crossOriginIsolated), true, 'the service worker isolates the page');
+    const statuses = await page.evaluate(() => window.quokka.source.statuses);
+    const progress = statuses.filter((s) => s.detail && typeof s.detail === 'object');
+    assert.ok(progress.length > 1, 'the loading screen counts the bytes');
+    const last = progress.at(-1).detail;
+    assert.ok(last.loaded > 0.9 * last.total && last.loaded <= last.total, JSON.stringify(last));
+    assert.equal(statuses.at(-1).kind, 'live');
+    assert.equal((await sceneOf(page)).holes.length, 18);
+    assert.equal(await page.getAttribute('link[rel=manifest]', 'href'), 'manifest.webmanifest');
+    await screenshot(page, 'wasm-phone.png');
+  });
+
+  test('balls drop, a spin pays, and a reload finds the same coins, balls and counters', async () => {
+    const steps = Number(await textOf(page, 'StepText'));
+    await page.click('[data-name=DropBtn]');
+    await page.waitForFunction(() => window.quokka.ballsDrawn >= 1);
+    const drop = findWidgets(await sceneOf(page), 'DropBtn')[0].id;
+    let panel;
+    for (let i = 0; i < 200 && !panel; i++) {
+      await tapApi(page, { id: drop });
+      await page.waitForTimeout(150);
+      panel = (await topPanels(page)).find((n) => /RewardPanel/.test(n));
+    }
+    assert.ok(panel, 'a ball in the basket spins the slot machine, which ends on a reward');
+    await page.waitForSelector(`[data-name=${panel}]`);
+    await screenshot(page, 'wasm-reward.png');
+    await closePanels(page);
+    assert.ok(Number(await textOf(page, 'StepText')) < steps, 'the balls dropped are gone from the tube');
+    // Let the balls on the board settle and the frame's store reach the browser's storage.
+    await page.waitForTimeout(4000);
+    const before = await counters(page);
+    assert.ok(Number(String(before.CoinBtn).replace(/\D/g, '')) > 0, `coins were won: ${JSON.stringify(before)}`);
+    await page.reload();
+    await waitForGame(page);
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await counters(page), before);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('a second load with the network cut plays from the cache', async () => {
+    host.offline();
+    const seen = host.requests.length;
+    const second = await context.newPage({ viewport: { width: 1280, height: 800 } });
+    await second.setViewportSize({ width: 1280, height: 800 });
+    await page.close(); // one tab plays a saved game at a time
+    await second.goto(host.url);
+    await waitForGame(second);
+    assert.equal(host.requests.length, seen, 'nothing reached the host');
+    const steps = Number(await textOf(second, 'StepText'));
+    await second.click('[data-name=DropBtn]');
+    await second.waitForFunction((n) => {
+      const walk = (w) => (w.n === 'StepText' ? w.t : (w.ch || []).map(walk).find((t) => t !== undefined));
+      return Number(walk(window.quokka.scene.canvases[0].root)) === n - 1;
+    }, steps);
+    await screenshot(second, 'wasm-desktop-offline.png');
+    host.offline(false);
+  });
+});

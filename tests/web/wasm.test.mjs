@@ -98,13 +98,15 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
     assert.deepEqual(page.errors, []);
   });
 
-  test('a second load with the network cut plays from the cache', async () => {
+  test('a second tab is told the game is open elsewhere; a second load with the network cut plays', async () => {
+    const second = await context.newPage({ viewport: { width: 1280, height: 800 } });
+    await second.goto(host.url);
+    await second.waitForFunction(() => window.quokka?.source?.statuses.some((s) => s.kind === 'lost'));
+    assert.match(await second.textContent('#status'), /open in another tab/);
+    await page.close();
     host.offline();
     const seen = host.requests.length;
-    const second = await context.newPage({ viewport: { width: 1280, height: 800 } });
-    await second.setViewportSize({ width: 1280, height: 800 });
-    await page.close(); // one tab plays a saved game at a time
-    await second.goto(host.url);
+    await second.reload();
     await waitForGame(second);
     assert.equal(host.requests.length, seen, 'nothing reached the host');
     const steps = Number(await textOf(second, 'StepText'));

@@ -134,8 +134,24 @@ async function fetchWithProgress(url, files) {
   return bytes.buffer;
 }
 
+// One tab plays the saved game at a time, as one process holds a data directory: the lock is
+// held while this worker lives. Nothing when another tab has it.
+function holdSaveLock() {
+  if (!self.navigator.locks) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    navigator.locks.request('quokka-save', { ifAvailable: true }, (lock) => {
+      resolve(lock !== null);
+      return lock ? new Promise(() => {}) : undefined;
+    });
+  });
+}
+
 async function start({ seed, fps: wantedFps, verbose }) {
   fps = wantedFps || 60;
+  if (!(await holdSaveLock())) {
+    status('lost', 'the game is open in another tab');
+    return;
+  }
   const files = await (await fetch('files.json')).json();
   importScripts('quokka.js');
   const wasmBinary = await fetchWithProgress('quokka.wasm', files);

@@ -58,12 +58,19 @@ endforeach()
 file(GLOB browser_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/browser/*.cpp
   ${CMAKE_SOURCE_DIR}/src/browser/compat/*.cpp ${CMAKE_SOURCE_DIR}/src/browser/compat/nettle/*.cpp)
 
-add_executable(quokka ${game_srcs} ${browser_srcs})
-target_include_directories(quokka PRIVATE ${CMAKE_SOURCE_DIR}/src/browser/compat ${CMAKE_SOURCE_DIR}/src)
-target_include_directories(quokka SYSTEM PRIVATE ${web_headers})
-target_compile_definitions(quokka PRIVATE QUOKKA_DATA_DIR="/data" FMT_HEADER_ONLY)
-target_link_libraries(quokka PRIVATE web_bullet web_sqlite)
-set_target_properties(quokka PROPERTIES UNITY_BUILD ${QUOKKA_WEB_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+# The game's objects, linked into the game and into the board benchmark's module.
+add_library(web_game OBJECT ${game_srcs} ${browser_srcs})
+target_include_directories(web_game PUBLIC ${CMAKE_SOURCE_DIR}/src/browser/compat ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(web_game SYSTEM PUBLIC ${web_headers})
+target_compile_definitions(web_game PUBLIC QUOKKA_DATA_DIR="/data" FMT_HEADER_ONLY)
+target_link_libraries(web_game PUBLIC web_bullet web_sqlite)
+add_executable(quokka $<TARGET_OBJECTS:web_game>)
+target_link_libraries(quokka PRIVATE web_game)
+# The game's files keep their own file-local helpers of one name (a unity build of them does
+# not compile); Bullet's are built in batches.
+if(QUOKKA_WEB_UNITY)
+  set_target_properties(web_game PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endif()
 
 # The loader runs in the page's game worker (web/wasm/game-worker.js), whose timer drives the
 # frames; the threads are workers of their own, from a pool made before the game starts (a
@@ -76,3 +83,13 @@ target_link_options(quokka PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createQuokka -sE
   "-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
   --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
 set_property(TARGET quokka APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data/config.json)
+
+# bench/web-wasm.mjs: the board benchmark's frame with balls, in the browser.
+add_executable(quokka-bench ${CMAKE_SOURCE_DIR}/bench/support/BoardStage.cpp ${CMAKE_SOURCE_DIR}/bench/wasm/FrameBench.cpp
+  $<TARGET_OBJECTS:web_game>)
+target_include_directories(quokka-bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(quokka-bench PRIVATE web_game)
+target_link_options(quokka-bench PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createQuokkaBench -sENVIRONMENT=web,worker
+  -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=6 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1
+  -sEXIT_RUNTIME=0 "-sEXPORTED_FUNCTIONS=_quokka_bench_frame" --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
+set_target_properties(quokka-bench PROPERTIES EXCLUDE_FROM_ALL ON)

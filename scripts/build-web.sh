@@ -59,7 +59,7 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten-toolchain.cmake" -DQUOKKA_WEB_DEPS="$deps" \
-    -DQUOKKA_WEB_UNITY="${QUOKKA_WEB_UNITY:-ON}" >/dev/null
+    -DQUOKKA_WEB_UNITY="${QUOKKA_WEB_UNITY:-OFF}" >/dev/null
 fi
 cmake --build "$build" -j "$jobs"
 

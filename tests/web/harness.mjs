@@ -116,8 +116,9 @@ export function allTexts(scene) {
 }
 
 // A plain static file server on a free loopback port, as any host serves a folder: no
-// headers of ours, no /api. `offline()` makes it refuse every request (the network cut).
-export async function startStatic(dir) {
+// headers of ours (but `headers`, sent with every file), no /api. `offline()` makes it refuse
+// every request (the network cut).
+export async function startStatic(dir, { headers = {} } = {}) {
   const http = await import('node:http');
   const { readFile } = await import('node:fs/promises');
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
@@ -133,7 +134,7 @@ export async function startStatic(dir) {
     if (!file.startsWith(path.resolve(dir))) { res.writeHead(403).end(); return; }
     try {
       const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
       res.end(body);
     } catch {
       res.writeHead(404).end();

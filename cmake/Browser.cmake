@@ -44,13 +44,13 @@ endforeach()
 # The game's folders, as the native libraries take them; what the browser has not got
 # (the command line, the native faces, curl's transport, the simulator) is left out.
 set(folders engine/base engine/store engine/scene engine/physics engine/net platform foundation
-  records uiframework host gamesdk remote ${QUOKKA_GAME_FOLDERS} scenes session view)
+  records uiframework host gamesdk remote ${QUOKKA_GAME_FOLDERS} scenes session view run)
 set(game_srcs)
 foreach(dir IN LISTS folders)
   file(GLOB_RECURSE dsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
   list(APPEND game_srcs ${dsrcs})
 endforeach()
-set(native_only engine/net/WebRequest.cpp engine/base/ParseNumber.cpp session/SessionArguments.cpp
+set(native_only run/RunCommand.cpp engine/net/WebRequest.cpp engine/base/ParseNumber.cpp session/SessionArguments.cpp
   session/ResetCommand.cpp session/NetworkTime.cpp)
 foreach(f IN LISTS native_only)
   list(REMOVE_ITEM game_srcs ${CMAKE_SOURCE_DIR}/src/${f})
@@ -79,7 +79,7 @@ endif()
 target_link_options(quokka PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createQuokka -sENVIRONMENT=web,worker
   -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=6 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_quokka_open,_quokka_step,_quokka_tap,_quokka_publish,_quokka_failure,_quokka_close"
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_quokka_open,_quokka_step,_quokka_tap,_quokka_publish,_quokka_failure,_quokka_close,_quokka_parity_run"
   "-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
   --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
 set_property(TARGET quokka APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data/config.json)

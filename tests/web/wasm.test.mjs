@@ -1,12 +1,13 @@
 // The game built as WebAssembly (scripts/build-web.sh), served by a plain static file server
 // (no /api, no headers of ours), played in headless chromium as a player would.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { findWidgets, launchBrowser, screenshot, startStatic } from './harness.mjs';
+import { binary, findWidgets, launchBrowser, screenshot, startStatic } from './harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const dist = process.env.QUOKKA_WEB_DIST || path.join(root, 'dist/web');
@@ -117,5 +118,34 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
     }, steps);
     await screenshot(second, 'wasm-desktop-offline.png');
     host.offline(false);
+  });
+
+  // quokka run's new install with no network, from a fixed device time, played by the scripted
+  // player of the seed: the browser build plays it with the same loop, and must give the same game.
+  test('the same seed and taps give the same game as the native build', async () => {
+    const probe = await context.newPage();
+    await probe.goto(`${host.url}files.json`); // a page of the origin, isolated by the service worker
+    await probe.evaluate(() => new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = 'quokka.js';
+      s.onload = resolve;
+      s.onerror = reject;
+      document.head.append(s);
+    }));
+    for (const [seed, seconds] of [[7, 60], [3, 600]]) {
+      const native = JSON.parse(execFileSync(binary, ['run', '--seed', String(seed), '--time', String(seconds),
+        '--offline', '--start', '2027-01-05 09:00', '--json'], { encoding: 'utf8' }));
+      const browser = JSON.parse(await probe.evaluate(async ([seed, seconds]) => {
+        const m = await createQuokka({ mainScriptUrlOrBlob: 'quokka.js' });
+        const ticks = (Date.UTC(2027, 0, 5, 9, 0) + 62135596800000) * 1e4; // local ticks of the start
+        const dir = m._malloc(64);
+        m.stringToUTF8(`/tmp/parity-${seed}`, dir, 64);
+        return m.UTF8ToString(m._quokka_parity_run(seed, seconds, ticks, dir));
+      }, [seed, seconds]));
+      for (const key of ['frames', 'start', 'end', 'totals', 'balls', 'slot_outcomes', 'taps', 'no_ball_seconds'])
+        assert.deepEqual(browser[key], native[key], `seed ${seed}, ${seconds} s: ${key}`);
+      assert.ok(native.totals.spins > 0 && native.balls.entered_board > 0, 'the run played');
+    }
+    await probe.close();
   });
 });

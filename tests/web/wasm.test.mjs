@@ -67,8 +67,10 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
     const last = progress.at(-1).detail;
     assert.ok(last.loaded > 0.9 * last.total && last.loaded <= last.total, JSON.stringify(last));
     assert.equal(statuses.at(-1).kind, 'live');
+    assert.equal(await page.locator('#loading').count(), 0, 'the loading screen is gone once the game plays');
     assert.equal((await sceneOf(page)).holes.length, 18);
     assert.equal(await page.getAttribute('link[rel=manifest]', 'href'), 'manifest.webmanifest');
+    await page.waitForTimeout(2000);
     await screenshot(page, 'wasm-phone.png');
   });
 

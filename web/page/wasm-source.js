@@ -18,6 +18,35 @@ async function isolate(handlers) {
   return new Promise(() => {});
 }
 
+// The loading screen over the stage while the game's files come: a bar for the bytes, a line
+// for the step. Gone once the game plays.
+function loadingScreen() {
+  const screen = document.createElement('div');
+  screen.id = 'loading';
+  screen.style.cssText = 'position:fixed;inset:0;z-index:50;display:flex;flex-direction:column;align-items:center;' +
+    'justify-content:center;gap:14px;background:#1b1430;color:#fff;font:bold 18px "DejaVu Sans",Arial,sans-serif';
+  screen.innerHTML = '<img src="img/icon_coin.svg" alt="" width="96" height="96"><div>Quokka Spinner</div>' +
+    '<div style="width:60%;max-width:320px;height:12px;border-radius:6px;background:#ffffff22;overflow:hidden">' +
+    '<div class="bar" style="width:0;height:100%;background:#f0a500;transition:width .1s"></div></div>' +
+    '<div class="step" style="font-weight:normal;font-size:14px;opacity:.8">loading</div>';
+  document.body.append(screen);
+  return {
+    show(kind, detail) {
+      if (kind === 'live') {
+        screen.remove();
+        return;
+      }
+      if (detail && typeof detail === 'object') {
+        const share = Math.min(1, detail.loaded / Math.max(1, detail.total));
+        screen.querySelector('.bar').style.width = `${(100 * share).toFixed(1)}%`;
+        screen.querySelector('.step').textContent = `loading ${Math.floor(100 * share)}%`;
+      } else if (detail) {
+        screen.querySelector('.step').textContent = detail;
+      }
+    },
+  };
+}
+
 export function connectWasm(handlers) {
   let worker = null;
   let seq = 0;
@@ -45,9 +74,11 @@ export function connectWasm(handlers) {
   };
 
   const said = handlers.status;
+  const screen = loadingScreen();
   handlers = {
     ...handlers,
     status(kind, detail) {
+      if (!source.statuses.some((st) => st.kind === 'live')) screen.show(kind, detail);
       source.statuses.push({ kind, detail });
       if (source.statuses.length > 200) source.statuses.shift();
       said(kind, detail);

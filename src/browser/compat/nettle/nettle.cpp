@@ -369,7 +369,7 @@ void hmac_sha256_set_key(hmac_sha256_ctx* ctx, size_t keyLength, const uint8_t* 
         Sha256Init(&h);
         Update(&h, keyLength, key, Sha256Block);
         Sha256Digest(&h, block);
-    } else {
+    } else if (keyLength > 0) { // an empty key may come as a null pointer
         std::memcpy(block, key, keyLength);
     }
     uint8_t pad[SHA256_BLOCK_SIZE];

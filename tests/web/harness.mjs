@@ -24,14 +24,23 @@ export function findChromium() {
   throw new Error('no chromium on PATH (scripts/setup.sh installs it)');
 }
 
+const kChromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  '--autoplay-policy=user-gesture-required'];
+
 export async function launchBrowser() {
   return chromium.launch({
     executablePath: findChromium(),
     // Chromium refuses to start as root with its sandbox on.
     chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-      '--autoplay-policy=user-gesture-required'],
+    args: kChromiumArgs,
+  });
+}
+
+// A browser with a profile kept in `dir`, as a player's is (a page there can be installed).
+export async function launchProfile(dir, viewport) {
+  return chromium.launchPersistentContext(dir, {
+    executablePath: findChromium(), chromiumSandbox: process.getuid?.() !== 0, args: kChromiumArgs, viewport,
   });
 }
 

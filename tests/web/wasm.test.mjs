@@ -2,12 +2,13 @@
 // (no /api, no headers of ours), played in headless chromium as a player would.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { binary, findWidgets, launchBrowser, screenshot, startStatic } from './harness.mjs';
+import { binary, findWidgets, launchBrowser, launchProfile, screenshot, startStatic } from './harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const dist = process.env.QUOKKA_WEB_DIST || path.join(root, 'dist/web');
@@ -149,5 +150,22 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
       assert.ok(native.totals.spins > 0 && native.balls.entered_board > 0, 'the run played');
     }
     await probe.close();
+  });
+
+  test('a phone can add it to its home screen: the browser finds nothing against installing it', async () => {
+    const profile = mkdtempSync(path.join(tmpdir(), 'quokka-profile-'));
+    const player = await launchProfile(profile, { width: 412, height: 915 });
+    try {
+      const p = await player.newPage();
+      await p.goto(host.url);
+      await waitForGame(p);
+      const cdp = await player.newCDPSession(p);
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+      const manifest = JSON.parse((await cdp.send('Page.getAppManifest')).data);
+      assert.equal(manifest.display, 'standalone');
+    } finally {
+      await player.close();
+      rmSync(profile, { recursive: true, force: true });
+    }
   });
 });

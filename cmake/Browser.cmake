@@ -81,7 +81,9 @@ target_link_options(quokka PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createQuokka -sE
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=_malloc,_free,_quokka_open,_quokka_step,_quokka_tap,_quokka_publish,_quokka_failure,_quokka_close,_quokka_parity_run"
   "-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
-  --preload-file ${CMAKE_SOURCE_DIR}/data@/data)
+  # The sounds are the page's files too (sfx/): the worker puts those in /data/SFX, so they
+  # are loaded once. The simulator's studies stay out.
+  --preload-file ${CMAKE_SOURCE_DIR}/data@/data "SHELL:--exclude-file */SFX/*" "SHELL:--exclude-file */sim/*")
 set_property(TARGET quokka APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/data/config.json)
 
 # bench/web-wasm.mjs: the board benchmark's frame with balls, in the browser.

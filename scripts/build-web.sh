@@ -78,8 +78,8 @@ sed "s/@VERSION@/$version/" web/wasm/sw.js >"$dist/sw.js"
 # files.json: the sizes the loading screen counts against, and what the service worker keeps.
 (
   cd "$dist"
-  printf '{"version":"%s","wasm":%d,"data":%d,"precache":["./"' "$version" \
-    "$(stat -c %s quokka.wasm)" "$(stat -c %s quokka.data)"
+  printf '{"version":"%s","wasm":%d,"data":%d,"sounds":%d,"precache":["./"' "$version" \
+    "$(stat -c %s quokka.wasm)" "$(stat -c %s quokka.data)" "$(cat sfx/*.wav | wc -c)"
   find . -type f ! -name sw.js ! -name files.json | sed 's|^\./||' | sort | while read -r f; do printf ',"%s"' "$f"; done
   printf ']}\n'
 ) >"$build/files.json"

@@ -87,6 +87,7 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
       panel = (await topPanels(page)).find((n) => /RewardPanel/.test(n));
     }
     assert.ok(panel, 'a ball in the basket spins the slot machine, which ends on a reward');
+    assert.ok(await page.evaluate(() => window.quokka.audio.played.length > 0), "the game's sounds reach the page");
     await page.waitForSelector(`[data-name=${panel}]`);
     await screenshot(page, 'wasm-reward.png');
     await closePanels(page);
@@ -140,6 +141,10 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
         '--offline', '--start', '2027-01-05 09:00', '--json'], { encoding: 'utf8' }));
       const browser = JSON.parse(await probe.evaluate(async ([seed, seconds]) => {
         const m = await createQuokka({ mainScriptUrlOrBlob: 'quokka.js' });
+        // The sounds, as the game's worker puts them beside the packaged data.
+        m.FS.mkdirTree('/data/SFX');
+        for (const f of (await (await fetch('files.json')).json()).precache.filter((n) => n.startsWith('sfx/')))
+          m.FS.writeFile(`/data/SFX/${decodeURIComponent(f.slice(4))}`, new Uint8Array(await (await fetch(f)).arrayBuffer()));
         const ticks = (Date.UTC(2027, 0, 5, 9, 0) + 62135596800000) * 1e4; // local ticks of the start
         const dir = m._malloc(64);
         m.stringToUTF8(`/tmp/parity-${seed}`, dir, 64);

@@ -110,10 +110,14 @@ function frame() {
 }
 
 // The .wasm is fetched here, so the page can show how much of it has come.
+function totalBytes(files) {
+  return files.wasm + files.data + files.sounds;
+}
+
 async function fetchWithProgress(url, files) {
   const res = await fetch(url);
   if (!res.ok) throw new Error(`${url}: ${res.status}`);
-  const total = files.wasm + files.data;
+  const total = totalBytes(files);
   if (!res.body) return res.arrayBuffer();
   const reader = res.body.getReader();
   const parts = [];
@@ -162,12 +166,23 @@ async function start({ seed, fps: wantedFps, verbose }) {
     // The packaged data's progress follows the .wasm's.
     setStatus: (text) => {
       const m = /\((\d+)\/(\d+)\)/.exec(text || '');
-      if (m) status('connecting', { loaded: files.wasm + Number(m[1]), total: files.wasm + files.data });
+      if (m) status('connecting', { loaded: files.wasm + Number(m[1]), total: totalBytes(files) });
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
   });
   const FS = game.FS;
+  // The game reads its sounds' lengths from the files the page plays.
+  FS.mkdirTree('/data/SFX');
+  let loaded = files.wasm + files.data;
+  for (const name of files.precache.filter((f) => f.startsWith('sfx/'))) {
+    const res = await fetch(name);
+    if (!res.ok) throw new Error(`${name}: ${res.status}`);
+    const bytes = new Uint8Array(await res.arrayBuffer());
+    FS.writeFile(`/data/SFX/${decodeURIComponent(name.slice(4))}`, bytes);
+    loaded += bytes.length;
+    status('connecting', { loaded, total: totalBytes(files) });
+  }
   FS.mkdir('/save');
   FS.mount(game.IDBFS, {}, '/save');
   await new Promise((resolve) => FS.syncfs(true, (err) => {

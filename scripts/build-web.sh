@@ -34,7 +34,7 @@ fetch_sources() {
   local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root)
   apt-get "${opts[@]}" -qq update
-  (cd "$cache/src" && apt-get "${opts[@]}" -qq source --download-only "$@")
+  (cd "$cache/src" && apt-get "${opts[@]}" -qq source --download-only "$@" >/dev/null)
 }
 
 deps=$cache/deps
@@ -42,7 +42,10 @@ if [ ! -f "$deps/bullet/src/btBulletDynamicsCommon.h" ] || [ ! -f "$deps/sqlite/
   echo "build-web: fetching Bullet and SQLite sources into $cache"
   bullet_version=$(dpkg-query -W -f='${source:Version}' libbullet-dev 2>/dev/null || true)
   sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev 2>/dev/null || true)
-  fetch_sources "bullet${bullet_version:+=$bullet_version}" "sqlite3${sqlite_version:+=$sqlite_version}"
+  # The archive keeps only its newest version of a package: when the installed one has gone,
+  # the newest is taken.
+  fetch_sources "bullet${bullet_version:+=$bullet_version}" "sqlite3${sqlite_version:+=$sqlite_version}" ||
+    { rm -f "$cache"/src/*; fetch_sources bullet sqlite3; }
   rm -rf "$deps" "$cache/unpacked"
   mkdir -p "$deps" "$cache/unpacked"
   (cd "$cache/unpacked" && for dsc in "$cache"/src/*.dsc; do dpkg-source -x --no-check "$dsc" >/dev/null; done)

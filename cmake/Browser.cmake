@@ -79,7 +79,7 @@ endif()
 target_link_options(quokka PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createQuokka -sENVIRONMENT=web,worker
   -sUSE_PTHREADS=1 -sPTHREAD_POOL_SIZE=6 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_quokka_open,_quokka_step,_quokka_tap,_quokka_publish,_quokka_failure,_quokka_close,_quokka_parity_run"
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_quokka_open,_quokka_step,_quokka_tap,_quokka_publish,_quokka_focus,_quokka_failure,_quokka_close,_quokka_parity_run"
   "-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
   # The sounds are the page's files too (sfx/): the worker puts those in /data/SFX, so they
   # are loaded once. The simulator's studies stay out.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/Debug.h"
+#include "engine/scene/Engine.h"
 #include "view/WidgetView.h"
 
 namespace quokka::browser {
@@ -67,6 +68,10 @@ int BrowserGame::Tap(const std::string& id, const std::string* text) {
     return AnswerOf(text ? view::WidgetView::Type(id, *text) : view::WidgetView::Tap(id));
 }
 
+void BrowserGame::SetFocus(bool focused) {
+    if (mSession) engine::Engine::SetApplicationFocus(focused);
+}
+
 void BrowserGame::Publish(bool tapped) {
     if (!mSession) return;
     view::SceneMessages::Frame f = mMessages.Next(mSession->Elapsed(), tapped, true);
@@ -123,6 +128,10 @@ EMSCRIPTEN_KEEPALIVE int quokka_tap(const char* id, const char* text) {
     if (!gGame) return 503;
     std::string t = text ? text : "";
     return gGame->Tap(id, text ? &t : nullptr);
+}
+
+EMSCRIPTEN_KEEPALIVE void quokka_focus(int focused) {
+    if (gGame) gGame->SetFocus(focused != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void quokka_publish(int tapped) {

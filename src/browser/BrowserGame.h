@@ -23,6 +23,9 @@ public:
     bool Step();
     // A tap of the page, with its answer: 200 done, 404 no such widget, 409 covered or disabled.
     int Tap(const std::string& id, const std::string* text);
+    // The page is hidden (the app goes to the background on a phone: the board is saved, the
+    // time played is counted) or shown again.
+    void SetFocus(bool focused);
     // The messages of the frame just played, posted to the page.
     void Publish(bool tapped);
     std::string Failure() const;

@@ -92,6 +92,18 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
     await screenshot(page, 'wasm-reward.png');
     await closePanels(page);
     assert.ok(Number(await textOf(page, 'StepText')) < steps, 'the balls dropped are gone from the tube');
+    // Hidden, the game stops as an app in the background does; shown, it goes on.
+    const setVisible = (visible) => page.evaluate((v) => {
+      Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, visible);
+    await setVisible(false);
+    await page.waitForTimeout(300);
+    const stopped = await page.evaluate(() => window.quokka.boards);
+    await page.waitForTimeout(700);
+    assert.equal(await page.evaluate(() => window.quokka.boards), stopped, 'no frames while hidden');
+    await setVisible(true);
+    await page.waitForFunction((n) => window.quokka.boards > n + 10, stopped);
     // Let the balls on the board settle and the frame's store reach the browser's storage.
     await page.waitForTimeout(4000);
     const before = await counters(page);

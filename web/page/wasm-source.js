@@ -110,6 +110,9 @@ export function connectWasm(handlers) {
     worker.onerror = (e) => handlers.status('lost', `the game stopped: ${e.message || 'error'}`);
     worker.postMessage({ type: 'start', seed, fps, verbose: parameters.has('verbose') });
     addEventListener('pagehide', () => source.close());
+    document.addEventListener('visibilitychange', () => {
+      worker.postMessage({ type: 'focus', focused: document.visibilityState === 'visible' });
+    });
   });
   return source;
 }

@@ -14,6 +14,9 @@ let dirty = false;
 let syncing = false;
 let storeError = '';
 let closed = false;
+// A hidden page plays no frames, as a phone's app in the background.
+let hidden = false;
+let timer = 0;
 
 function status(state, detail) {
   postMessage({ kind: 'status', state, detail });
@@ -84,7 +87,8 @@ function answerTaps() {
 
 let next = 0;
 function frame() {
-  if (closed) return;
+  timer = 0;
+  if (closed || hidden) return;
   const t0 = performance.now();
   if (!game._quokka_step()) {
     const why = takeString(game._quokka_failure()) || 'the game stopped';
@@ -106,7 +110,7 @@ function frame() {
   const now = performance.now();
   // After a stall (a hidden tab) the game goes on from now instead of racing.
   if (now - next > 250) next = now;
-  setTimeout(frame, Math.max(0, next - now));
+  timer = setTimeout(frame, Math.max(0, next - now));
 }
 
 // The .wasm is fetched here, so the page can show how much of it has come.
@@ -209,6 +213,18 @@ onmessage = (e) => {
   } else if (m.type === 'tap') {
     if (!game) postMessage({ kind: 'tap', seq: m.seq, status: 503 });
     else taps.push(m);
+  } else if (m.type === 'focus') {
+    if (!game || closed || hidden === !m.focused) return;
+    hidden = !m.focused;
+    game._quokka_focus(m.focused ? 1 : 0);
+    if (hidden) {
+      clearTimeout(timer);
+      timer = 0;
+      saveToBrowser(); // a hidden tab may be closed without another word
+    } else {
+      next = performance.now();
+      frame();
+    }
   } else if (m.type === 'close') {
     // The tab goes: store now what the frames have not.
     if (game && !closed) {

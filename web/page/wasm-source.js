@@ -91,6 +91,8 @@ export function connectWasm(handlers) {
       return;
     }
     sessionStorage.removeItem(kReloaded);
+    // A host that sends the headers itself still gets the worker, for offline play.
+    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
     // Keep the saved game when the browser is short of space.
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     worker = new Worker('game-worker.js');

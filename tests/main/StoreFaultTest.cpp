@@ -436,3 +436,30 @@ TEST_F(StoreFaultTest, KilledWhileTheDiskIsFullNothingCountedIsMissing) {
     Stored s = ReadStore(dir / "prefs.sqlite");
     ASSERT_NO_FATAL_FAILURE(ExpectCountedInQueue(dir, 0, s.Int("game_sdk_scheduled_count")));
 }
+
+// A store that takes no write from the first one: the run stops in its first frames with the
+// exit code for progress not stored, instead of playing the session through first.
+TEST_F(StoreFaultTest, RunOnAStoreThatTakesNoWriteStopsAtOnce) {
+    test::UseStatisticsServer(dir);
+    ASSERT_EQ(Wait(Start(RunArgs(5, 1), errFile)), 0) << Slurp(errFile);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite").c_str(), &db), SQLITE_OK);
+        for (const char* when : {"INSERT", "UPDATE", "DELETE"}) {
+            const std::string sql = std::string("CREATE TRIGGER no_") + when + " BEFORE " + when +
+                                    " ON prefs BEGIN SELECT RAISE(ABORT, 'disk says no'); END;";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+    const fs::path series = errFile.string() + ".csv";
+    std::vector<std::string> args = RunArgs(3600, 2);
+    args.insert(args.end(), {"--series", series.string()});
+    EXPECT_EQ(Wait(Start(args, errFile)), 4);
+    auto lines = ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << Slurp(errFile);
+    EXPECT_NE(lines[0].find("progress could not be stored: disk says no"), std::string::npos) << lines[0];
+    // Not one minute played: the series has its header alone.
+    EXPECT_EQ(Lines(Slurp(series)), 1u) << Slurp(series);
+    fs::remove(series);
+}

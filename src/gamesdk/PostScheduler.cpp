@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
@@ -61,6 +62,11 @@ PostScheduler::~PostScheduler() {
 
 void PostScheduler::Worker() {
     ReadFile();
+    {
+        std::lock_guard lock(mJobMutex);
+        mReadDone.store(true, std::memory_order_release);
+    }
+    mJobDone.notify_all();
     for (;;) {
         std::unique_lock lock(mJobMutex);
         mJobReady.wait(lock, [this] { return mStop || mJob != Job::None; });
@@ -72,7 +78,10 @@ void PostScheduler::Worker() {
         lock.lock();
         mJob = Job::None;
         mWriteError = std::move(error);
+        mUnwritten = mWriteError.empty() ? std::string() : std::move(lines);
         mSaving.store(false, std::memory_order_release);
+        lock.unlock();
+        mJobDone.notify_all();
     }
     if (mFd >= 0) ::close(mFd);
     mFd = -1;
@@ -175,53 +184,19 @@ void PostScheduler::SchedulePostData(std::string data) {
 }
 
 void PostScheduler::DoSchedule() {
-    if (!mRead.load(std::memory_order_acquire)) return;
+    if (!mRead.load(std::memory_order_acquire) || mClosed) return;
     if (!mSaving.load(std::memory_order_acquire)) SettleWrite();
 
     // One hand-over to the writing thread a frame, whether or not the last one has finished yet.
-    bool handedOver = false;
     if (mReadLines) {
-        mReadLineCount += static_cast<int32_t>(mReadLines->size());
-        std::string kept;
-        int32_t highest = 0;
-        for (const std::string& line : *mReadLines) {
-            int32_t number = 0;
-            auto data = HandleDataLine(line, number);
-            if (!data) continue;
-            mPostQueue.push_back(*data);
-            mPostNumbers.push_back(number);
-            kept += std::to_string(number) + ">" + *data + "\n";
-            highest = std::max(highest, number);
-        }
-        mReadLines.reset();
-        // A crash may have kept the file's lines but not the stored counter; never reuse a number.
-        if (highest > mScheduleCount) {
-            mScheduleCount = highest;
-            PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
-        }
-        WriteLines(std::move(kept), Job::Rewrite);
-        handedOver = true;
-    }
-
-    if (!handedOver && !mSaving.load(std::memory_order_acquire) && !mWriteQueue.empty()) {
-        std::string block;
-        size_t n = std::min(kBodiesPerFrame, mWriteQueue.size());
-        for (size_t i = 0; i < n && mScheduleCount < INT32_MAX; ++i) {
-            std::string body = std::move(mWriteQueue.front());
-            mWriteQueue.pop_front();
-            ++mScheduleCount;
-            block += std::to_string(mScheduleCount) + ">" + body + "\n";
-            mPostQueue.push_back(std::move(body));
-            mPostNumbers.push_back(mScheduleCount);
-        }
-        if (mScheduleCount == INT32_MAX && !mWriteQueue.empty() && !mCounterFull) {
-            mCounterFull = true;
-            foundation::Log::E(
-                "PostScheduler: the scheduled counter is at its limit; new records stay unsent");
-        }
-        if (!block.empty()) {
-            mCountToStore = mScheduleCount;
-            WriteLines(std::move(block), Job::Append);
+        Reload();
+    } else if (!mSaving.load(std::memory_order_acquire)) {
+        if (HasUnwritten()) {
+            // Still numbered and posted from memory; they join the lines that wait for the file.
+            AddToRetry(NumberLines(kBodiesPerFrame));
+            if (std::chrono::steady_clock::now() >= mRetryAt) WriteLines(std::exchange(mRetry, Block{}));
+        } else {
+            NumberBlock(kBodiesPerFrame);
         }
     }
 
@@ -247,32 +222,99 @@ void PostScheduler::DoSchedule() {
     }
 }
 
+void PostScheduler::Reload() {
+    mReadLineCount += static_cast<int32_t>(mReadLines->size());
+    std::string kept;
+    int32_t highest = 0;
+    for (const std::string& line : *mReadLines) {
+        int32_t number = 0;
+        auto data = HandleDataLine(line, number);
+        if (!data) continue;
+        mPostQueue.push_back(*data);
+        mPostNumbers.push_back(number);
+        kept += std::to_string(number) + ">" + *data + "\n";
+        highest = std::max(highest, number);
+    }
+    mReadLines.reset();
+    // A crash may have kept the file's lines but not the stored counter; never reuse a number.
+    if (highest > mScheduleCount) {
+        mScheduleCount = highest;
+        PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
+    }
+    WriteLines({Job::Rewrite, std::move(kept), -1});
+}
+
+void PostScheduler::NumberBlock(size_t most) {
+    std::string block = NumberLines(most);
+    if (!block.empty()) WriteLines({Job::Append, std::move(block), mScheduleCount});
+}
+
+void PostScheduler::AddToRetry(std::string lines) {
+    if (lines.empty()) return;
+    mRetry.lines += lines;
+    mRetry.count = mScheduleCount;
+}
+
+std::string PostScheduler::NumberLines(size_t most) {
+    std::string block;
+    size_t n = std::min(most, mWriteQueue.size());
+    for (size_t i = 0; i < n && mScheduleCount < INT32_MAX; ++i) {
+        std::string body = std::move(mWriteQueue.front());
+        mWriteQueue.pop_front();
+        ++mScheduleCount;
+        block += std::to_string(mScheduleCount) + ">" + body + "\n";
+        mPostQueue.push_back(std::move(body));
+        mPostNumbers.push_back(mScheduleCount);
+    }
+    if (mScheduleCount == INT32_MAX && !mWriteQueue.empty() && !mCounterFull) {
+        mCounterFull = true;
+        foundation::Log::E("PostScheduler: the scheduled counter is at its limit; new records stay unsent");
+    }
+    return block;
+}
+
 void PostScheduler::SettleWrite() {
-    std::string error;
+    if (mInHandJob == Job::None) return;
+    std::string error, unwritten;
     {
         std::lock_guard lock(mJobMutex);
         error = std::move(mWriteError);
         mWriteError.clear();
+        unwritten = std::move(mUnwritten);
+        mUnwritten.clear();
     }
-    if (!error.empty()) foundation::Log::W(error);
-    // Stored even when the write failed: the numbers are spent, and a confirmed number
-    // must never be above the stored counter.
-    if (mCountToStore >= 0) {
-        PlayerPrefs::SetInt(Key::PrefScheduledCount, mCountToStore);
-        mCountToStore = -1;
+    Block done{std::exchange(mInHandJob, Job::None), std::move(unwritten), std::exchange(mInHandCount, -1)};
+    if (!error.empty()) {
+        // The counter stays below lines that are not in the file: a kill now loses only
+        // numbers never written, and the lines are tried again.
+        if (!mWriteFailing) foundation::Log::W(error + "; the records stay in memory and are written again");
+        mWriteFailing = true;
+        mRetry = std::move(done);
+        mRetryAt = std::chrono::steady_clock::now() + mRetryPause;
+        return;
     }
+    if (mWriteFailing) foundation::Log::I("PostScheduler.SaveFile: " + mFilePath + " is written again");
+    mWriteFailing = false;
+    if (done.count >= 0) PlayerPrefs::SetInt(Key::PrefScheduledCount, done.count);
 }
 
-void PostScheduler::WriteLines(std::string lines, Job job) {
+void PostScheduler::WriteLines(Block block) {
     std::lock_guard lock(mJobMutex);
     if (!mWorker.joinable() || mStop) return;
-    mSavingLines = std::move(lines);
-    mJob = job;
+    mInHandJob = block.job;
+    mInHandCount = block.count;
+    mSavingLines = std::move(block.lines);
+    mJob = block.job;
     mSaving.store(true, std::memory_order_release);
     mJobReady.notify_one();
 }
 
-std::string PostScheduler::SaveFile(Job job, const std::string& lines) {
+void PostScheduler::WaitForWrite() {
+    std::unique_lock lock(mJobMutex);
+    mJobDone.wait(lock, [this] { return !mSaving.load(std::memory_order_acquire); });
+}
+
+std::string PostScheduler::SaveFile(Job job, std::string& lines) {
     if (job == Job::Rewrite) {
         if (mFd >= 0) ::close(mFd);
         mFd = -1;
@@ -289,21 +331,22 @@ std::string PostScheduler::SaveFile(Job job, const std::string& lines) {
         mFd = engine::DataFile::Open(mFilePath, O_WRONLY | O_APPEND | O_CREAT, &error);
         if (mFd < 0) return "PostScheduler.WriteLines: " + error;
     }
-    const char* p = lines.data();
-    size_t left = lines.size();
-    while (left > 0) {
-        ssize_t n = ::write(mFd, p, left);
+    size_t done = 0;
+    while (done < lines.size()) {
+        ssize_t n = mWriter ? mWriter(mFd, lines.data() + done, lines.size() - done)
+                            : ::write(mFd, lines.data() + done, lines.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
             std::string why =
                 "PostScheduler.SaveFile: cannot write " + mFilePath + ": " + std::strerror(errno);
-            // Reopened at the next write, which appends after whatever reached the file.
+            // What reached the file stays; the rest is appended after it at the next try.
+            lines.erase(0, done);
             ::close(mFd);
             mFd = -1;
             return why;
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return {};
 }
@@ -330,14 +373,41 @@ void PostScheduler::CheckSpecialProtocols() {
 }
 
 void PostScheduler::CloseFileStream() {
+    if (mClosed) return;
+    mClosed = true;
+    {
+        // A large file may still be being read: the bodies of this run go after its lines.
+        std::unique_lock lock(mJobMutex);
+        mJobDone.wait(lock, [this] { return mReadDone.load(std::memory_order_acquire); });
+    }
+    if (mRead.load(std::memory_order_acquire)) {
+        WaitForWrite();
+        SettleWrite();
+        if (mReadLines) {
+            Reload();
+            WaitForWrite();
+            SettleWrite();
+        }
+        // One more try of lines that failed; what still cannot be written is not counted.
+        if (HasUnwritten()) {
+            AddToRetry(NumberLines(mWriteQueue.size()));
+            WriteLines(std::exchange(mRetry, Block{}));
+        } else {
+            NumberBlock(mWriteQueue.size());
+        }
+        WaitForWrite();
+        SettleWrite();
+        if (HasUnwritten())
+            foundation::Log::E("PostScheduler.CloseFileStream: records up to " +
+                               std::to_string(mScheduleCount) + " could not be written to " + mFilePath +
+                               " and are not kept");
+    }
     {
         std::lock_guard lock(mJobMutex);
         mStop = true;
         mJobReady.notify_one();
     }
-    // The worker finishes the write in hand (and the first read) before it stops.
     if (mWorker.joinable()) mWorker.join();
-    if (mRead.load(std::memory_order_acquire)) SettleWrite();
 }
 
 } // namespace quokka::gamesdk

@@ -392,10 +392,14 @@ RunCommand::Stop RunCommand::PlayTime(session::Session& session, ScriptedPlayer&
 }
 
 // The player stops; the game runs on a little (at most 20 game seconds, on the run's
-// clock) so the statistics queued near the end can reach a server that answers.
+// clock) so the statistics queued near the end can reach a server that answers. On game
+// time it runs the whole 20 seconds: a run against a server and one against none play the
+// same frames.
 RunCommand::Stop RunCommand::Drain(session::Session& session, const Plan& plan, Pace& pace,
                                    Progress& progress) {
-    for (double drain = 0; drain < 20 && progress.observer.StatsPending() > 0 && !cli::StopSignals::Caught();
+    const bool whole = !plan.session.realtime;
+    for (double drain = 0;
+         drain < 20 && (whole || progress.observer.StatsPending() > 0) && !cli::StopSignals::Caught();
          drain += plan.frameSeconds) {
         session.Frame();
         if (Stop stop = Stopped(session)) return stop;

@@ -16,6 +16,7 @@
 #include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
+#include "engine/net/WebRequest.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
 #include "platform/AdNetwork.h"
@@ -111,6 +112,9 @@ bool Session::Open(std::string& error) {
                              DateTime::Kind::Local);
         mClock->Open(dir, start);
         mClock->Install();
+        // Game time runs far ahead of the wall clock: a frame waits for the transfers under
+        // way, so how fast a server answers never decides what the game does.
+        WebRequest::SetWaitInPoll(true);
     }
     if (!PlayerPrefs::Open(dir + "/prefs.sqlite")) {
         error = "cannot open the preference store in " + dir + ": " + PlayerPrefs::OpenError();
@@ -191,6 +195,7 @@ void Session::Release() {
         mClock.reset();
     }
     SecureClock::SetNetworkSource({});
+    WebRequest::SetWaitInPoll(false);
     mLock.reset();
 }
 

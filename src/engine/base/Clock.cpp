@@ -137,7 +137,7 @@ DateTime SecureClock::Now() {
     if (Clock::Source s = Copy(gSecureSource)) return DateTime(s().Ticks(), DateTime::Kind::Local);
 
     // The sources are read outside the lock: they may take time (a network answer).
-    const int64_t boot = Clock::BootTicks();
+    int64_t boot = Clock::BootTicks();
     bool started;
     {
         std::lock_guard lock(gMutex);
@@ -153,6 +153,9 @@ DateTime SecureClock::Now() {
             // First use or a reboot: the boot-time clock started again and tells nothing.
             NetworkSource network = Copy(gNetworkSource);
             std::optional<DateTime> utc = network ? network() : std::nullopt;
+            // The time taken is that of after the wait: it goes with the boot-time reading of then,
+            // or the clock would count the wait twice.
+            boot = Clock::BootTicks();
             int64_t fresh = utc ? utc->ToLocalTime().Ticks() : Clock::LocalNow().Ticks();
             base = std::max(stored.ticks, fresh);
         }

@@ -248,17 +248,24 @@ bool LoadAll(sqlite3* db, Values& values, std::string& why) {
             if (!k) continue;
             std::string key(k, static_cast<size_t>(sqlite3_column_bytes(st, 0)));
             if (values.count(key)) continue;
-            switch (sqlite3_column_int(st, 1)) {
+            switch (const int type = sqlite3_column_int(st, 1)) {
             case 0:
                 values[key] = sqlite3_column_int(st, 2);
                 break;
             case 1:
                 values[key] = static_cast<float>(sqlite3_column_double(st, 3));
                 break;
-            default: {
+            case 2: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
                 values[key] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, 4)));
+                break;
             }
+            default:
+                // Which column holds its value is unknown: read as anything it would be written
+                // over. The store is kept aside whole, as a damaged one.
+                if (verdict.empty())
+                    verdict = "the value of \"" + key + "\" has an unknown type " + std::to_string(type);
+                whole = false;
             }
         }
         if (rc != SQLITE_DONE) {

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "engine/base/ParseNumber.h"
 #include "sim/Results.h"
+#include "sim/Stats.h"
 #include "sim/Study.h"
 
 #ifndef QUOKKA_REPORT_BUILD_DIR
@@ -37,34 +39,6 @@ struct Query {
     }
     sqlite3_stmt* s = nullptr;
 };
-
-double Percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    double pos = q * static_cast<double>(v.size() - 1);
-    size_t lo = static_cast<size_t>(std::floor(pos));
-    size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
-}
-
-json Bands(const std::vector<std::vector<double>>& byDay) {
-    json p10 = json::array(), p50 = json::array(), p90 = json::array(), mean = json::array();
-    for (auto& v : byDay) {
-        if (v.empty()) { // nothing known that day: a gap in the line
-            for (json* a : {&p10, &p50, &p90, &mean})
-                a->push_back(nullptr);
-            continue;
-        }
-        p10.push_back(Percentile(v, 0.1));
-        p50.push_back(Percentile(v, 0.5));
-        p90.push_back(Percentile(v, 0.9));
-        double s = 0;
-        for (double x : v)
-            s += x;
-        mean.push_back(v.empty() ? 0 : s / static_cast<double>(v.size()));
-    }
-    return {{"p10", p10}, {"p50", p50}, {"p90", p90}, {"mean", mean}};
-}
 
 int Cell(const json& row, const std::string& key) {
     if (!row.contains(key)) return 0;
@@ -199,7 +173,7 @@ json DayDistributions(sqlite3* db, int days) {
     }
     json pd = json::object();
     for (auto& [k, v] : perDay)
-        pd[k] = Bands(v);
+        pd[k] = Stats::Bands(v);
     out["perDay"] = pd;
     json hist = json::object();
     for (auto& [n, c] : videoHistogram)
@@ -207,9 +181,9 @@ json DayDistributions(sqlite3* db, int days) {
     out["videoHistogram"] = hist;
     json groups = json::object();
     for (int g = 0; g < 2; ++g)
-        groups[g ? "paid" : "organic"] = {{"coins_earned", Bands(groupCoins[g])},
-                                          {"cash_earned", Bands(groupCash[g])},
-                                          {"videos", Bands(groupVideos[g])}};
+        groups[g ? "paid" : "organic"] = {{"coins_earned", Stats::Bands(groupCoins[g])},
+                                          {"cash_earned", Stats::Bands(groupCash[g])},
+                                          {"videos", Stats::Bands(groupVideos[g])}};
     out["groups"] = groups;
     return out;
 }
@@ -283,7 +257,9 @@ json HoleHits(sqlite3* db, const std::string& tableText) {
 }
 
 // The day each share of a cash-out target is reached: players who reached it by each day's end.
-json CashoutTargets(sqlite3* db, int days) {
+json CashoutTargets(sqlite3* db, int days, const std::string& tuning) {
+    double cashTarget = 0, coinTarget = 0;
+    TuningTargets(tuning, cashTarget, coinTarget);
     json targets = json::object();
     Query n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
     n.Step();
@@ -305,8 +281,8 @@ json CashoutTargets(sqlite3* db, int days) {
         }
         targets[target] = series;
     }
-    targets["cashTarget"] = kCashTarget;
-    targets["coinTarget"] = kCoinTarget;
+    targets["cashTarget"] = cashTarget;
+    targets["coinTarget"] = coinTarget;
     return targets;
 }
 } // namespace
@@ -330,63 +306,123 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
     out["feverByHour"] = FeverByHour(db);
     out["slot"] = SlotOutcomes(db, study["slot_table"]);
     out["holes"] = HoleHits(db, study["hole_table"]);
-    out["targets"] = CashoutTargets(db, days);
+    out["targets"] = CashoutTargets(db, days, study.count("tuning") ? study["tuning"] : "");
     return out;
 }
+
+namespace {
+// One side's per-player values of a figure: the player's seed, whether it is paid, and
+// the value (a per-day mean, or a balance at one day's end).
+struct PlayerValue {
+    int64_t seed = 0;
+    bool paid = false;
+    double value = 0;
+};
+using PlayerValues = std::map<int64_t, PlayerValue>;
+
+// Per player: the mean over its days of `col`, or with `day` >= 0 the value at that day's end.
+PlayerValues LoadByPlayer(Results& r, const std::string& col, int day) {
+    PlayerValues out;
+    const std::string where = day >= 0 ? fmt::format(" AND d.day = {}", day) : "";
+    Query q(r.Handle(), fmt::format("SELECT p.player, p.seed, p.paid, avg(d.{0}) FROM player_days d "
+                                    "JOIN players p USING (player) WHERE d.{0} IS NOT NULL{1} GROUP BY 1",
+                                    col, where));
+    while (q.Step())
+        out[q.I(0)] = {q.I(1), q.I(2) != 0, q.D(3)};
+    return out;
+}
+
+// The days whose end-of-day balances are compared one by one: 1, 3, 7, 14, 28, … and the last.
+std::vector<int> BalanceDays(int days) {
+    std::vector<int> out;
+    for (int d : {1, 3, 7})
+        if (d <= days) out.push_back(d);
+    for (int d = 14; d <= days; d *= 2)
+        out.push_back(d);
+    if (days > 0 && (out.empty() || out.back() != days)) out.push_back(days);
+    return out;
+}
+
+json CompareRow(const std::string& metric, const std::string& name, bool paidOnly, const PlayerValues& a,
+                const PlayerValues& b) {
+    std::vector<double> va, vb, diffs;
+    for (auto& [player, x] : a) {
+        auto it = b.find(player);
+        // Paired by player: the same seed on both sides.
+        if (it == b.end() || it->second.seed != x.seed || (paidOnly && !x.paid)) continue;
+        va.push_back(x.value);
+        vb.push_back(it->second.value);
+        diffs.push_back(it->second.value - x.value);
+    }
+    const Stats::Interval mean = Stats::MeanInterval(diffs);
+    const Stats::Interval median = Stats::MedianInterval(diffs);
+    return {{"metric", metric},
+            {"name", name},
+            {"unit", paidOnly ? "paid player" : "player"},
+            {"pairs", diffs.size()},
+            {"a", Stats::Mean(va)},
+            {"b", Stats::Mean(vb)},
+            {"diff", mean.estimate},
+            {"lo", mean.low},
+            {"hi", mean.high},
+            {"aMedian", Stats::Percentile(va, 0.5)},
+            {"bMedian", Stats::Percentile(vb, 0.5)},
+            {"medianDiff", median.estimate},
+            {"medianLo", median.low},
+            {"medianHi", median.high}};
+}
+} // namespace
 
 json CompareData(const std::string& dbA, const std::string& dbB, std::string& error) {
     Results a, b;
     if (!a.Open(dbA, error) || !b.Open(dbB, error)) return nullptr;
-    const std::vector<std::pair<std::string, std::string>> metrics{
-        {"coins_earned", "coins earned a day"},
-        {"cash_earned", "cash earned a day"},
-        {"videos", "videos a day"},
-        {"spins", "slot spins a day"},
-        {"fevers", "fever modes a day"},
-        {"drops", "balls dropped a day"},
-        {"no_ball_seconds", "seconds without a ball a day"},
-        {"coins_end", "coins at the end of the day"},
-        {"cash_end", "cash at the end of the day"}};
-    auto load = [](Results& r, const std::string& col) {
-        std::map<std::pair<int64_t, int64_t>, double> m;
-        Query q(r.Handle(),
-                fmt::format("SELECT player, day, {} FROM player_days WHERE {} IS NOT NULL", col, col));
-        while (q.Step())
-            m[{q.I(0), q.I(1)}] = q.D(2);
-        return m;
-    };
+    // Each figure is a player's own over the days it played; a player's days hang together
+    // (a balance carries every day before it), so the player is the unit of every interval.
+    const std::vector<std::tuple<std::string, std::string, bool>> perDay{
+        {"coins_earned", "coins earned a day", false},
+        {"cash_earned", "cash earned a day ($)", true},
+        {"videos", "videos a day", false},
+        {"spins", "slot spins a day", false},
+        {"fevers", "fever modes a day", false},
+        {"drops", "balls dropped a day", false},
+        {"no_ball_seconds", "seconds without a ball a day", false},
+        {"coins_end", "coins at the end of the day, over the study", false},
+        {"cash_end", "cash at the end of the day, over the study ($)", true}};
     json rows = json::array();
-    for (auto& [col, name] : metrics) {
-        auto ma = load(a, col), mb = load(b, col);
-        std::vector<double> diffs;
-        double sa = 0, sb = 0;
-        for (auto& [k, va] : ma) {
-            auto it = mb.find(k);
-            if (it == mb.end()) continue;
-            diffs.push_back(it->second - va);
-            sa += va;
-            sb += it->second;
-        }
-        const double n = static_cast<double>(diffs.size());
-        double mean = 0, var = 0;
-        for (double d : diffs)
-            mean += d;
-        mean = n > 0 ? mean / n : 0;
-        for (double d : diffs)
-            var += (d - mean) * (d - mean);
-        var = n > 1 ? var / (n - 1) : 0;
-        // Paired by player-day: both sides played the same seeds.
-        double half = n > 1 ? 1.96 * std::sqrt(var / n) : 0;
-        rows.push_back({{"metric", col},
-                        {"name", name},
-                        {"pairs", diffs.size()},
-                        {"a", n > 0 ? sa / n : 0},
-                        {"b", n > 0 ? sb / n : 0},
-                        {"diff", mean},
-                        {"lo", mean - half},
-                        {"hi", mean + half}});
+    for (auto& [col, name, paidOnly] : perDay)
+        rows.push_back(CompareRow(col, name, paidOnly, LoadByPlayer(a, col, -1), LoadByPlayer(b, col, -1)));
+    const int days = engine::ParseNumber<int>(a.Study()["days"]).value_or(0);
+    for (int d : BalanceDays(days)) {
+        rows.push_back(CompareRow(fmt::format("coins_end_day{}", d),
+                                  fmt::format("coins at the end of day {}", d), false,
+                                  LoadByPlayer(a, "coins_end", d - 1), LoadByPlayer(b, "coins_end", d - 1)));
+        rows.push_back(CompareRow(fmt::format("cash_end_day{}", d),
+                                  fmt::format("cash at the end of day {} ($)", d), true,
+                                  LoadByPlayer(a, "cash_end", d - 1), LoadByPlayer(b, "cash_end", d - 1)));
     }
     return rows;
+}
+
+bool WriteCompareCsv(const json& rows, const std::string& path, std::string& error) {
+    std::ofstream out(path + ".tmp");
+    out << "metric,a,b,difference,low,high,unit,pairs\n";
+    auto num = [](const json& v) { return fmt::format("{}", v.get<double>()); };
+    for (auto& r : rows) {
+        const std::string unit = r["unit"], metric = r["metric"];
+        const std::string pairs = std::to_string(r["pairs"].get<size_t>());
+        out << metric << "," << num(r["a"]) << "," << num(r["b"]) << "," << num(r["diff"]) << ","
+            << num(r["lo"]) << "," << num(r["hi"]) << "," << unit << "," << pairs << "\n";
+        out << metric << ".median," << num(r["aMedian"]) << "," << num(r["bMedian"]) << ","
+            << num(r["medianDiff"]) << "," << num(r["medianLo"]) << "," << num(r["medianHi"]) << "," << unit
+            << "," << pairs << "\n";
+    }
+    out.close();
+    std::error_code ec;
+    if (!out || (fs::rename(path + ".tmp", path, ec), ec)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 std::string ReportAssetsDir() {
@@ -427,6 +463,8 @@ cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>
     if (studies.size() == 2) {
         data["compare"] = CompareData(studies[0].second, studies[1].second, error);
         if (data["compare"].is_null()) return cli::ExitCode::NotStored;
+        const fs::path csv = fs::path(outFile).parent_path() / "compare.csv";
+        if (!WriteCompareCsv(data["compare"], csv.string(), error)) return cli::ExitCode::NotStored;
     }
     // The library's own text may hold "</script"; inside a script element it must not end it.
     std::string safeLib;

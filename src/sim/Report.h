@@ -12,15 +12,20 @@ namespace quokka::sim {
 // The figures of one study's database, as the report's page draws them.
 nlohmann::json ReportData(const std::string& dbPath, const std::string& label, std::string& error);
 
-// The paired differences b − a per player-day (same players, seeds and profiles).
+// The differences b − a of each figure, paired by player (same seeds and profiles): the
+// mean of the per-player differences with its t-interval over players, and their median
+// with a bootstrap interval.
 nlohmann::json CompareData(const std::string& dbA, const std::string& dbB, std::string& error);
+// The comparison as CSV: metric, a, b, difference, low, high, unit, pairs; each figure's
+// medians on a row of its own (metric.median).
+bool WriteCompareCsv(const nlohmann::json& rows, const std::string& path, std::string& error);
 
 // Where the report's template and chart library are: $QUOKKA_REPORT_DIR, else report/
 // beside the program, else the build tree's.
 std::string ReportAssetsDir();
 
 // Writes one self-contained HTML file of the studies (label, results.sqlite), side
-// by side when there are two. Returns an exit code (0 written).
+// by side when there are two (and then compare.csv beside it). Returns an exit code (0 written).
 cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
                           const std::string& outFile, std::string& error);
 

@@ -311,8 +311,11 @@ bool InsertTiming(Stmt& q, int player, const SessionRecord& s) {
 // Cash-out targets: the first minute (or, without a series, the end of the sitting) at
 // which a balance reached each share of its target. `reached` holds the shares a sitting
 // before reached.
-bool InsertCashoutTargets(Stmt& q, int player, const SessionRecord& s, const PlayerState& end,
+bool InsertCashoutTargets(Stmt& q, const PlayerRecord& p, const SessionRecord& s, const PlayerState& end,
                           std::set<std::pair<std::string, double>>& reached) {
+    const int player = p.player;
+    const double cashTarget = p.cashTarget > 0 ? p.cashTarget : kCashTarget;
+    const double coinTarget = p.coinTarget > 0 ? p.coinTarget : kCoinTarget;
     auto mark = [&](const char* target, double total, double amount, int64_t offset) {
         for (double share : TargetShares()) {
             if (amount + 1e-9 < share * total || !reached.insert({target, share}).second) continue;
@@ -329,12 +332,12 @@ bool InsertCashoutTargets(Stmt& q, int player, const SessionRecord& s, const Pla
         return true;
     };
     for (const MinuteRow& m : s.run.series) {
-        if (!mark("cash", kCashTarget, m.cash, s.plan.offset + m.minute * 60) ||
-            !mark("coins", kCoinTarget, m.coins, s.plan.offset + m.minute * 60))
+        if (!mark("cash", cashTarget, m.cash, s.plan.offset + m.minute * 60) ||
+            !mark("coins", coinTarget, m.coins, s.plan.offset + m.minute * 60))
             return false;
     }
-    return mark("cash", kCashTarget, end.cash, s.plan.offset + s.plan.seconds) &&
-           mark("coins", kCoinTarget, end.coins, s.plan.offset + s.plan.seconds);
+    return mark("cash", cashTarget, end.cash, s.plan.offset + s.plan.seconds) &&
+           mark("coins", coinTarget, end.coins, s.plan.offset + s.plan.seconds);
 }
 
 // A day without a sitting keeps the state of the day before.
@@ -389,7 +392,7 @@ bool WritePlayerRows(PlayerInserts& q, const PlayerRecord& p) {
             !InsertSlotOutcomes(q.slotOutcomes, p.player, s) || !InsertHoleHits(q.holeHits, p.player, s) ||
             !InsertVideos(q.videos, p.player, s) || !InsertMinutes(q.minutes, p.player, s) ||
             !InsertTiming(q.timings, p.player, s) ||
-            !InsertCashoutTargets(q.cashoutTargets, p.player, s, b.end, reached))
+            !InsertCashoutTargets(q.cashoutTargets, p, s, b.end, reached))
             return false;
         if (s.plan.day >= 0 && s.plan.day < static_cast<int>(days.size()))
             days[static_cast<size_t>(s.plan.day)].Add(s, b, spins);
@@ -400,6 +403,16 @@ bool WritePlayerRows(PlayerInserts& q, const PlayerRecord& p) {
     return InsertPlayerDays(q.playerDays, p.player, days) && InsertPlayer(q.players, p, total, played, last);
 }
 } // namespace
+
+void TuningTargets(const std::string& tuning, double& cash, double& coins) {
+    cash = kCashTarget;
+    coins = kCoinTarget;
+    if (tuning.empty()) return;
+    auto j = nlohmann::json::parse(tuning, nullptr, false);
+    if (!j.is_object()) return;
+    if (j.contains("cashTarget") && j["cashTarget"].is_number()) cash = j["cashTarget"].get<double>();
+    if (j.contains("coinTarget") && j["coinTarget"].is_number()) coins = j["coinTarget"].get<double>();
+}
 
 const std::vector<std::string>& Results::Tables() {
     static const std::vector<std::string> t{"study",           "players",   "player_days", "sessions",
@@ -464,6 +477,12 @@ bool Results::CheckStudy(const std::map<std::string, std::string>& params, std::
                 return false;
             }
         }
+        // A parameter only some studies have (a tuning file) is part of the study too.
+        for (auto& [k, v] : stored)
+            if (!mayDiffer(k) && !params.count(k)) {
+                error = fmt::format("the results here belong to another study: {} was {}, now (none)", k, v);
+                return false;
+            }
     }
     Stmt s(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES (?, ?)");
     for (auto& [k, v] : params)
@@ -595,8 +614,12 @@ bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) 
         Exec("DETACH DATABASE shard", ignored);
         if (!ok) return false;
     }
-    std::map<std::string, std::string> merged{{"shard", "merged " + shards}};
-    return CheckStudy(merged, error);
+    Stmt mark(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES ('shard', ?)");
+    if (!mark.Text("merged " + shards).Run()) {
+        error = sqlite3_errmsg(mDb);
+        return false;
+    }
+    return true;
 }
 
 } // namespace quokka::sim

@@ -29,11 +29,14 @@ struct PlayerRecord {
     bool paid = false;
     int days = 0;
     std::vector<SessionRecord> sessions;
+    double cashTarget = 0, coinTarget = 0; // the study's cash-out targets
 };
 
 // The cash-out targets of the money screens and the shares of them the study marks.
 constexpr double kCashTarget = 150;
 constexpr double kCoinTarget = 100'000'000;
+// The cash-out targets of a study: the tuning's (a JSON object, "" for none), else the above.
+void TuningTargets(const std::string& tuning, double& cash, double& coins);
 inline const std::vector<double>& TargetShares() {
     static const std::vector<double> shares{0.01, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0};
     return shares;

@@ -41,11 +41,15 @@ void SimCommand::Declare(CLI::App& sim) {
         ->check(CLI::Range(0, 4096));
     sim.add_option("--out", o->out,
                    "output directory: results.sqlite, report.html; the same --out continues");
+    sim.add_option("--tuning", o->tuning,
+                   "a JSON file of game constants to play with (see the README's table of knobs)");
     sim.add_flag("--csv", o->csv, "also write every table as OUT/csv/<table>.csv");
     sim.add_option("--shard", mShard, "K/N: play only the K-th of N slices of the players");
-    sim.add_option("--compare", mCompare, "two packaged data directories A B: the same study on each")
+    sim.add_option("--compare", mCompare,
+                   "A B: the same study on each; each a packaged data directory, or a tuning file "
+                   "(JSON) played on --data")
         ->expected(2)
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingPath);
     sim.add_option("--start-date", o->startDate, "the device date of the first day (YYYY-MM-DD)");
     sim.add_option("--fps", o->fps, "frames per second of each run, 20 to 1000 (default: the run's own)")
         ->check([](const std::string& v) {

@@ -138,6 +138,38 @@ bool WritePlayerFile(const std::string& path, const nlohmann::json& player, std:
     return true;
 }
 
+// A tuning file is read once, checked for its form and copied into the study, so that every
+// run reads the same constants however the file changes meanwhile. Which keys the game knows
+// the game checks: an unknown one stops the first sitting's start-up with its name.
+ExitCode ReadTuning(const StudyOptions& o, StudySetup& s, std::string& error) {
+    if (o.tuning.empty()) return ExitCode::Done;
+    constexpr uintmax_t kMaxBytes = 64 * 1024;
+    std::error_code ec;
+    const auto st = fs::symlink_status(o.tuning, ec);
+    if (ec || !fs::is_regular_file(st)) {
+        error = "--tuning " + o.tuning + ": not a regular file";
+        return ExitCode::Usage;
+    }
+    if (fs::file_size(o.tuning, ec) > kMaxBytes) {
+        error = fmt::format("--tuning {}: larger than {} bytes", o.tuning, kMaxBytes);
+        return ExitCode::Usage;
+    }
+    auto j = nlohmann::json::parse(ReadFile(o.tuning), nullptr, false);
+    if (!j.is_object()) {
+        error = "--tuning " + o.tuning + ": not a JSON object of named constants";
+        return ExitCode::Usage;
+    }
+    s.tuning = j.dump();
+    s.tuningFile = fs::absolute(fs::path(o.out) / "tuning.json", ec).string();
+    std::ofstream out(s.tuningFile + ".tmp");
+    out << j.dump(2) << "\n";
+    if (!out.flush() || (out.close(), fs::rename(s.tuningFile + ".tmp", s.tuningFile, ec), ec)) {
+        error = "cannot write " + s.tuningFile;
+        return ExitCode::NotStored;
+    }
+    return ExitCode::Done;
+}
+
 // Checks the options and opens the study's database, continuing the study stored there;
 // Done, or the exit code with the reason in error.
 ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::string& error) {
@@ -166,8 +198,11 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
         error = "no campaign file for paid installs: " + s.campaign;
         return ExitCode::StartUp;
     }
+    if (ExitCode rc = ReadTuning(o, s, error); rc != ExitCode::Done) return rc;
     if (!db.Open((fs::path(o.out) / "results.sqlite").string(), error)) return ExitCode::NotStored;
     auto params = StudyParams(o, s.profile);
+    // Only a study that changes constants says so: the others' parameters stay as they were.
+    if (!s.tuning.empty()) params["tuning"] = s.tuning;
     s.features = ProbeRun(s.binary);
     params["run_features"] = s.features.Text();
     if (!db.CheckStudy(params, error)) return ExitCode::Usage;
@@ -220,7 +255,12 @@ ExitCode RunCompare(StudyOptions o, const std::string& a, const std::string& b, 
     std::vector<std::pair<std::string, std::string>> studies;
     for (auto [label, dir] : {std::pair{"a", a}, std::pair{"b", b}}) {
         StudyOptions s = o;
-        s.dataDir = dir;
+        std::error_code ec;
+        // A file is a tuning played on the study's data; a directory is data of its own.
+        if (fs::is_directory(dir, ec))
+            s.dataDir = dir;
+        else
+            s.tuning = dir;
         s.out = (fs::path(out) / label).string();
         if (ExitCode rc = RunStudy(s, error); rc != ExitCode::Done) return rc;
         studies.push_back({fmt::format("{} ({})", label == std::string("a") ? "A" : "B", dir),

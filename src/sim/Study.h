@@ -27,6 +27,7 @@ struct StudyOptions {
     std::string scratch;
     bool progress = true;
     std::string binary; // the quokka program; empty: this one
+    std::string tuning; // a JSON file of game constants the runs play with; empty: the game's own
 };
 
 // Which of the agreed `run` options the program offers (an older build has fewer).
@@ -47,8 +48,8 @@ std::string SelfPath();
 // csv, csv/. Returns the program's exit code; error holds the reason when it is not 0.
 cli::ExitCode RunStudy(const StudyOptions& options, std::string& error);
 
-// Plays the study twice, on data directories a and b, into out/a and out/b, and writes
-// one report of both with their differences.
+// Plays the study twice, on a and b (each a data directory, or a tuning file played on the
+// options' data), into out/a and out/b, and writes one report of both with their differences.
 cli::ExitCode RunCompare(StudyOptions options, const std::string& a, const std::string& b,
                          std::string& error);
 

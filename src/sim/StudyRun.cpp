@@ -85,6 +85,7 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
     rec.profile = mSetup.profile.name;
     rec.days = mO.days;
     rec.paid = SplitMix(rec.seed ^ 0xBA1Du).Unit() < mO.paidShare;
+    TuningTargets(mSetup.tuning, rec.cashTarget, rec.coinTarget);
     const fs::path dir = mInstalls / std::to_string(index);
     std::error_code fsError;
     fs::remove_all(dir, fsError); // what a killed study left of this player is played again
@@ -131,8 +132,9 @@ bool StudyRun::PlaySession(size_t w, const PlayerRecord& rec, const fs::path& di
     std::error_code fsError;
     fs::remove(dir / "series.csv", fsError);
     // No one reads an install while it plays: its store is held for the whole sitting.
-    Child c = Spawn(args, {{"QUOKKA_DATA", mSetup.data}, {"QUOKKA_STORE_EXCLUSIVE", "1"}},
-                    (dir / "summary.json").string(), (dir / "stderr.txt").string(), &mRunning[w]);
+    std::map<std::string, std::string> env{{"QUOKKA_DATA", mSetup.data}, {"QUOKKA_STORE_EXCLUSIVE", "1"}};
+    if (!mSetup.tuningFile.empty()) env["QUOKKA_TUNING"] = mSetup.tuningFile;
+    Child c = Spawn(args, env, (dir / "summary.json").string(), (dir / "stderr.txt").string(), &mRunning[w]);
     if (gStop) return false;
     if (c.status != 0) {
         std::string why = LastLine(ReadFile(dir / "stderr.txt"));

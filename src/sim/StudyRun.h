@@ -22,6 +22,8 @@ struct StudySetup {
     std::string binary;     // the program each sitting runs
     std::string campaign;   // the campaign file of paid installs
     std::string playerFile; // the scripted player every run reads
+    std::string tuning;     // the game constants changed (a JSON object), empty for none
+    std::string tuningFile; // where the runs read them ($QUOKKA_TUNING)
     Profile profile;
     int64_t epoch = 0; // the device time of the first day's midnight
     RunFeatures features;

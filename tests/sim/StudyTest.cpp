@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "sim/Profile.h"
@@ -363,4 +365,78 @@ TEST_F(Study, BrokenPackagedDataStopsTheStudy) {
     for (auto& e : fs::directory_iterator(out / "players"))
         kept = kept || fs::exists(e.path() / "stderr.txt");
     EXPECT_TRUE(kept);
+}
+
+namespace {
+// compare.csv as rows by metric.
+std::map<std::string, std::vector<std::string>> CompareCsv(const fs::path& file) {
+    std::map<std::string, std::vector<std::string>> rows;
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "metric,a,b,difference,low,high,unit,pairs");
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream ss(line);
+        for (std::string c; std::getline(ss, c, ',');)
+            cells.push_back(c);
+        rows[cells.at(0)] = cells;
+    }
+    return rows;
+}
+} // namespace
+
+// The same data on both sides: every per-player difference is 0, so is every interval.
+// Doubling the slot's coin pops: the coin difference and its interval are those of the
+// players' own differences, recomputed here from both databases.
+TEST_F(Study, CompareIntervalsAreOverPlayers) {
+    const std::string common =
+        std::string(QUOKKA_BINARY) + " sim --players 5 --days 2 --seed 9 --paid-share 0.4 " + "--profile " +
+        (root / "quick.json").string() + " --data " + QUOKKA_DATA_DIR + " --no-progress --jobs 4 ";
+    const fs::path same = root / "compare-same";
+    Shell c = Sh(common + "--out " + same.string() + " --compare " + QUOKKA_DATA_DIR + " " + QUOKKA_DATA_DIR);
+    ASSERT_EQ(c.status, 0) << c.out;
+    auto rows = CompareCsv(same / "compare.csv");
+    ASSERT_TRUE(rows.count("coins_earned") && rows.count("coins_end_day1") && rows.count("cash_end_day2") &&
+                rows.count("coins_earned.median"));
+    for (auto& [metric, r] : rows) {
+        SCOPED_TRACE(metric);
+        EXPECT_EQ(std::stod(r[3]), 0);
+        EXPECT_EQ(std::stod(r[4]), 0);
+        EXPECT_EQ(std::stod(r[5]), 0);
+        EXPECT_EQ(r[6], metric.rfind("cash", 0) == 0 ? "paid player" : "player");
+    }
+    EXPECT_EQ(rows["coins_earned"][7], "5");
+
+    std::ofstream(root / "double.json") << R"({"slotCoinPops": [100, 60, 40]})";
+    const fs::path dbl = root / "compare-double";
+    c = Sh(common + "--out " + dbl.string() + " --compare " + QUOKKA_DATA_DIR + " " +
+           (root / "double.json").string());
+    ASSERT_EQ(c.status, 0) << c.out;
+    rows = CompareCsv(dbl / "compare.csv");
+    // Each player's coins earned a day, on each side; the difference per player; its t-interval.
+    const std::string perPlayer = "SELECT player, avg(coins_earned) FROM player_days GROUP BY 1 ORDER BY 1";
+    auto a = Select(dbl / "a" / "results.sqlite", perPlayer),
+         b = Select(dbl / "b" / "results.sqlite", perPlayer);
+    ASSERT_EQ(a.size(), 5u);
+    ASSERT_EQ(b.size(), 5u);
+    std::vector<double> d;
+    for (size_t i = 0; i < a.size(); ++i)
+        d.push_back(std::stod(b[i][1]) - std::stod(a[i][1]));
+    double mean = 0, ss = 0;
+    for (double x : d)
+        mean += x / 5;
+    for (double x : d)
+        ss += (x - mean) * (x - mean);
+    const double half = 2.7764 * std::sqrt(ss / 4) / std::sqrt(5.0); // t(0.975, 4 degrees)
+    auto& r = rows["coins_earned"];
+    EXPECT_EQ(r[7], "5");
+    EXPECT_NEAR(std::stod(r[3]), mean, 1e-6 * (1 + std::abs(mean)));
+    EXPECT_NEAR(std::stod(r[4]), mean - half, 1e-3 * (1 + half));
+    EXPECT_NEAR(std::stod(r[5]), mean + half, 1e-3 * (1 + half));
+    EXPECT_GT(mean, 0) << "twice the coin balls from the slot earn more coins";
+    auto tuned = Select(dbl / "b" / "results.sqlite", "SELECT value FROM study WHERE key = 'tuning'");
+    ASSERT_EQ(tuned.size(), 1u);
+    EXPECT_NE(tuned[0][0].find("slotCoinPops"), std::string::npos);
+    EXPECT_TRUE(Select(dbl / "a" / "results.sqlite", "SELECT value FROM study WHERE key = 'tuning'").empty());
 }

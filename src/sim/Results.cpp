@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include "engine/base/ParseNumber.h"
+#include "sim/Study.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;
@@ -464,29 +468,60 @@ std::map<std::string, std::string> Results::Study() const {
     return out;
 }
 
+namespace {
+// The option a study parameter comes from, for the message that refuses a change.
+std::string OptionOf(const std::string& key) {
+    static const std::map<std::string, std::string> kOptions{
+        {"players", "--players"},
+        {"days", "--days"},
+        {"seed", "--seed"},
+        {"paid_share", "--paid-share"},
+        {"profile", "--profile"},
+        {"start_date", "--start-date"},
+        {"fps", "--fps"},
+        {"slot_table", "--data (its slot table)"},
+        {"hole_table", "--data (its hole table)"},
+        {"shard", "--shard"},
+        {"tuning", "--tuning"},
+        {"run_features", "the program (its run options)"}};
+    auto it = kOptions.find(key);
+    return it == kOptions.end() ? key : it->second;
+}
+} // namespace
+
 bool Results::CheckStudy(const std::map<std::string, std::string>& params, std::string& error) {
     auto stored = Study();
-    auto mayDiffer = [](const std::string& k) { return k == "shard" || k == "jobs"; };
+    // A study grows by players (the first keep their seeds) and by days (a player's first days
+    // play as they did); it never shrinks.
+    auto grows = [](const std::string& k) { return k == "players" || k == "days"; };
     if (!stored.empty()) {
         for (auto& [k, v] : params) {
-            if (mayDiffer(k)) continue;
             auto it = stored.find(k);
             std::string was = it == stored.end() ? "(none)" : it->second;
-            if (was != v) {
-                error = fmt::format("the results here belong to another study: {} was {}, now {}", k, was, v);
+            if (was == v) continue;
+            if (grows(k) && it != stored.end()) {
+                const int64_t now = engine::ParseNumber<int64_t>(v).value_or(0),
+                              before = engine::ParseNumber<int64_t>(was).value_or(0);
+                if (now > before) continue;
+                error = fmt::format("{} {} is fewer than the {} this study holds; a study only grows",
+                                    OptionOf(k), now, before);
                 return false;
             }
+            error = fmt::format("the results here belong to another study: {} was {}, now {}", OptionOf(k),
+                                was, v);
+            return false;
         }
         // A parameter only some studies have (a tuning file) is part of the study too.
         for (auto& [k, v] : stored)
-            if (!mayDiffer(k) && !params.count(k)) {
-                error = fmt::format("the results here belong to another study: {} was {}, now (none)", k, v);
+            if (!params.count(k)) {
+                error = fmt::format("the results here belong to another study: {} was {}, now (none)",
+                                    OptionOf(k), v);
                 return false;
             }
     }
     Stmt s(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES (?, ?)");
     for (auto& [k, v] : params)
-        if (stored.empty() || mayDiffer(k))
+        if (stored.empty() || grows(k))
             if (!s.Text(k).Text(v).Run()) {
                 error = sqlite3_errmsg(mDb);
                 return false;
@@ -494,9 +529,10 @@ bool Results::CheckStudy(const std::map<std::string, std::string>& params, std::
     return true;
 }
 
-std::set<int> Results::DonePlayers() const {
+std::set<int> Results::DonePlayers(int days) const {
     std::set<int> out;
-    Stmt s(mDb, "SELECT player FROM players");
+    Stmt s(mDb, "SELECT player FROM players WHERE days >= ?");
+    sqlite3_bind_int(s.Raw(), 1, days);
     while (s && sqlite3_step(s.Raw()) == SQLITE_ROW)
         out.insert(sqlite3_column_int(s.Raw(), 0));
     return out;
@@ -504,8 +540,14 @@ std::set<int> Results::DonePlayers() const {
 
 bool Results::WritePlayer(const PlayerRecord& p, std::string& error) {
     if (!Exec("BEGIN IMMEDIATE", error)) return false;
+    std::string why;
+    for (const std::string& t : Tables()) {
+        if (t == "study" || !why.empty()) continue;
+        Stmt del(mDb, fmt::format("DELETE FROM {} WHERE player = ?", t).c_str());
+        if (!del || !del.Int(p.player).Run()) why = sqlite3_errmsg(mDb);
+    }
     PlayerInserts q(mDb);
-    std::string why = q.Error();
+    if (why.empty()) why = q.Error();
     // The rows stop at the first that fails: the database's message is still its own.
     if (why.empty() && !WritePlayerRows(q, p)) why = sqlite3_errmsg(mDb);
     if (!why.empty()) {
@@ -570,7 +612,76 @@ std::string Results::Dump() const {
     return out;
 }
 
-bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) {
+namespace {
+// Checks that the inputs are every shard of one split, each once and complete; what is wrong
+// goes into `gaps` (missing or partial shards) or, for what no merge can take, into error.
+bool CheckShards(const std::vector<std::string>& inputs, std::string& gaps, std::string& error) {
+    std::map<int, std::string> given; // shard number → its directory
+    int split = 0;
+    for (const std::string& dir : inputs) {
+        const std::string dbPath = (fs::path(dir) / "results.sqlite").string();
+        Results in;
+        if (!fs::is_regular_file(dbPath)) {
+            error = dbPath + " does not exist";
+            return false;
+        }
+        if (!in.Open(dbPath, error)) return false;
+        auto study = in.Study();
+        const std::string shard = study.count("shard") ? study["shard"] : "1/1";
+        const size_t slash = shard.find('/');
+        const auto k = engine::ParseNumber<int>(std::string_view(shard).substr(0, slash));
+        const auto n = slash == std::string::npos
+                           ? std::nullopt
+                           : engine::ParseNumber<int>(std::string_view(shard).substr(slash + 1));
+        if (!k || !n || *k < 1 || *k > *n) {
+            error = fmt::format("{} is not a shard (shard \"{}\"); merge the shards themselves", dir, shard);
+            return false;
+        }
+        if (split && *n != split) {
+            error = fmt::format("{} is shard {} of another split than {} (of {})", dir, shard,
+                                given.begin()->second, split);
+            return false;
+        }
+        split = *n;
+        if (!given.emplace(*k, dir).second) {
+            error = fmt::format("shard {}/{} is given twice: {} and {}", *k, *n, given[*k], dir);
+            return false;
+        }
+        const int players = engine::ParseNumber<int>(study["players"]).value_or(0);
+        const int days = engine::ParseNumber<int>(study["days"]).value_or(0);
+        const auto done = in.DonePlayers(days);
+        const std::vector<int> mine = ShardPlayers(players, *k, *n);
+        size_t have = 0;
+        for (int p : mine)
+            have += done.count(p);
+        for (int p : in.DonePlayers(0))
+            if (std::find(mine.begin(), mine.end(), p) == mine.end()) {
+                error = fmt::format("{} holds player {}, who is not of shard {}/{}", dir, p, *k, *n);
+                return false;
+            }
+        if (have < mine.size())
+            gaps += fmt::format("{}shard {}/{} ({}) holds {} of its {} players", gaps.empty() ? "" : "; ", *k,
+                                *n, dir, have, mine.size());
+    }
+    std::string missing;
+    for (int k = 1; k <= split; ++k)
+        if (!given.count(k)) missing += fmt::format("{}{}/{}", missing.empty() ? "" : ", ", k, split);
+    if (!missing.empty())
+        gaps = "missing shard" + std::string(split - given.size() > 1 ? "s " : " ") + missing +
+               (gaps.empty() ? "" : "; " + gaps);
+    return true;
+}
+} // namespace
+
+bool Results::Merge(const std::vector<std::string>& inputs, Gaps allowed, std::string& note,
+                    std::string& error) {
+    std::string gaps;
+    if (!CheckShards(inputs, gaps, error)) return false;
+    if (!gaps.empty() && allowed != Gaps::Allow) {
+        error = "the shards are not the whole study: " + gaps + " (--partial merges what is there)";
+        return false;
+    }
+    note = gaps;
     std::map<std::string, std::string> first;
     std::string shards;
     for (size_t k = 0; k < inputs.size(); ++k) {
@@ -614,8 +725,9 @@ bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) 
         Exec("DETACH DATABASE shard", ignored);
         if (!ok) return false;
     }
-    Stmt mark(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES ('shard', ?)");
-    if (!mark.Text("merged " + shards).Run()) {
+    Stmt mark(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES (?, ?)");
+    if (!mark.Text("shard").Text("merged " + shards).Run() ||
+        (!note.empty() && !mark.Text("partial").Text(note).Run())) {
         error = sqlite3_errmsg(mDb);
         return false;
     }

@@ -57,12 +57,13 @@ public:
     sqlite3* Handle() const { return mDb; }
 
     // Records the study's parameters, or checks them against those stored: a study is
-    // continued only with the same parameters ("shard" and "jobs" may differ).
+    // continued only with the same parameters, but for more players or more days.
     bool CheckStudy(const std::map<std::string, std::string>& params, std::string& error);
     std::map<std::string, std::string> Study() const;
-    // Players whose results are complete.
-    std::set<int> DonePlayers() const;
-    // Writes one player's rows in one transaction; false (nothing written) on failure.
+    // Players whose results are complete over at least `days` days.
+    std::set<int> DonePlayers(int days = 0) const;
+    // Writes one player's rows in one transaction, in place of the rows it had (a study grown
+    // by days plays its players again from their install); false (nothing written) on failure.
     bool WritePlayer(const PlayerRecord& p, std::string& error);
     // Writes every table as OUT/csv/<table>.csv.
     bool ExportCsv(const std::string& dir, std::string& error) const;
@@ -70,8 +71,11 @@ public:
     // with equal dumps hold the same results.
     std::string Dump() const;
 
-    // Joins the databases of several shards of one study into this (new) one.
-    bool Merge(const std::vector<std::string>& inputs, std::string& error);
+    // Joins the databases of several shards of one study into this (new) one. Every shard of
+    // the split must be there, once, with all its players; with `partial` what is there is
+    // joined and `note` says what is not (it is stored as the study's "partial").
+    enum class Gaps { Refuse, Allow };
+    bool Merge(const std::vector<std::string>& inputs, Gaps gaps, std::string& note, std::string& error);
 
     static const std::vector<std::string>& Tables();
 

@@ -68,6 +68,8 @@ void SimCommand::Declare(CLI::App& sim) {
     mMerge->add_option("inputs", mMergeInputs, "the shards' output directories")->required();
     mMerge->add_option("--out", mMergeOut, "the merged study's directory (new)");
     mMerge->add_flag("--csv", mMergeCsv, "also write every table as CSV");
+    mMerge->add_flag("--partial", mMergePartial,
+                     "merge shards that are missing or unfinished; the study and its report say so");
 }
 
 ExitCode SimCommand::Execute() {
@@ -102,7 +104,9 @@ ExitCode SimCommand::Merge() const {
     fs::create_directories(mMergeOut, ec);
     Results r;
     if (!r.Open(db.string(), error)) return Finish(ExitCode::NotStored, error);
-    if (!r.Merge(mMergeInputs, error)) {
+    std::string partial;
+    if (!r.Merge(mMergeInputs, mMergePartial ? Results::Gaps::Allow : Results::Gaps::Refuse, partial,
+                 error)) {
         r.Close();
         fs::remove(db, ec);
         return Finish(ExitCode::Usage, error);
@@ -113,7 +117,8 @@ ExitCode SimCommand::Merge() const {
     const ExitCode rc =
         WriteReport({{"", db.string()}}, (fs::path(mMergeOut) / "report.html").string(), error);
     if (rc == ExitCode::Done)
-        std::printf("merged %zu shards into %s\n", mMergeInputs.size(), db.string().c_str());
+        std::printf("merged %zu shards into %s%s\n", mMergeInputs.size(), db.string().c_str(),
+                    partial.empty() ? "" : (" (partial: " + partial + ")").c_str());
     return Finish(rc, error);
 }
 

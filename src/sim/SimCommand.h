@@ -27,6 +27,7 @@ private:
     std::vector<std::string> mMergeInputs;
     std::string mMergeOut = "sim-merged";
     bool mMergeCsv = false;
+    bool mMergePartial = false;
 };
 
 } // namespace quokka::sim

@@ -1,11 +1,14 @@
 #include "sim/Study.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -54,6 +57,47 @@ std::string MakeScratch(const StudyOptions& o, int jobs) {
         return "";
     return dir;
 }
+
+// One process a study directory: two studies in one --out would write one database and
+// one scratch directory. The lock goes with the process, however it ends.
+class OutLock {
+public:
+    ~OutLock() {
+        if (mFd >= 0) close(mFd);
+    }
+    ExitCode Take(const std::string& out, std::string& error) {
+        std::error_code ec;
+        fs::create_directories(out, ec);
+        if (ec) {
+            error = "cannot create " + out + ": " + ec.message();
+            return ExitCode::NotStored;
+        }
+        const std::string path = (fs::path(out) / "lock").string();
+        mFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (mFd < 0) {
+            error = fmt::format("cannot open {}: {}", path, std::strerror(errno));
+            return ExitCode::DataDir;
+        }
+        if (flock(mFd, LOCK_EX | LOCK_NB) != 0) {
+            char pid[32] = {};
+            const ssize_t n = pread(mFd, pid, sizeof pid - 1, 0);
+            std::string who = n > 0 ? std::string(pid, static_cast<size_t>(n)) : "";
+            while (!who.empty() && (who.back() == '\n' || who.back() == ' '))
+                who.pop_back();
+            error = fmt::format("{} is in use by another quokka sim{}", out,
+                                who.empty() ? "" : " (process " + who + ")");
+            return ExitCode::DataDir;
+        }
+        // Who holds it is a note for the message above; the lock holds without it.
+        const std::string me = std::to_string(getpid()) + "\n";
+        [[maybe_unused]] const bool noted =
+            ftruncate(mFd, 0) == 0 && pwrite(mFd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size());
+        return ExitCode::Done;
+    }
+
+private:
+    int mFd = -1;
+};
 
 // Takes the scratch directory away when the study ends, however it ends.
 struct ScratchGuard {
@@ -213,15 +257,17 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
 PlayerPlan PlanPlayers(const StudyOptions& o, const Profile& profile, const Results& db) {
     PlayerPlan plan;
     const std::vector<int> shard = ShardPlayers(o.players, o.shard, o.shards);
-    auto done = db.DonePlayers();
+    auto done = db.DonePlayers(o.days);
     for (int i : shard)
         if (!done.count(i)) plan.pending.push_back(i);
     plan.shardTotal = static_cast<int>(shard.size());
     int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     plan.jobs = std::min<int>(jobs, std::max<size_t>(plan.pending.size(), 1));
     for (int i : plan.pending)
-        for (auto& s : profile.Schedule(PlayerSeed(o.seed, i), o.days))
+        for (auto& s : profile.Schedule(PlayerSeed(o.seed, i), o.days)) {
             plan.plannedSeconds += s.seconds;
+            ++plan.plannedSittings;
+        }
     return plan;
 }
 
@@ -240,6 +286,8 @@ ExitCode FinishStudy(const StudyOptions& o, Results& db, std::string& error) {
 } // namespace
 
 ExitCode RunStudy(const StudyOptions& o, std::string& error) {
+    OutLock lock;
+    if (ExitCode rc = lock.Take(o.out, error); rc != ExitCode::Done) return rc;
     StudySetup setup;
     Results db;
     if (ExitCode rc = OpenStudy(o, setup, db, error); rc != ExitCode::Done) return rc;
@@ -252,6 +300,8 @@ ExitCode RunStudy(const StudyOptions& o, std::string& error) {
 
 ExitCode RunCompare(StudyOptions o, const std::string& a, const std::string& b, std::string& error) {
     const std::string out = o.out;
+    OutLock lock;
+    if (ExitCode rc = lock.Take(out, error); rc != ExitCode::Done) return rc;
     std::vector<std::pair<std::string, std::string>> studies;
     for (auto [label, dir] : {std::pair{"a", a}, std::pair{"b", b}}) {
         StudyOptions s = o;

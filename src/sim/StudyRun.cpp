@@ -100,6 +100,7 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
         if (!PlaySession(w, rec, dir, number, s)) return false;
         mGameSecondsDone += ps.seconds;
         mPlannedDone += ps.seconds;
+        ++mSittingsDone;
         rec.sessions.push_back(std::move(s));
     }
     if (!Store(rec)) return false;
@@ -217,9 +218,10 @@ void StudyRun::PrintProgress(bool last) const {
     double playerDays = frac * static_cast<double>(pending.size()) * mO.days;
     double left = frac > 0 ? wall * (1 - frac) / frac : -1;
     std::string line = fmt::format(
-        "sim: {}/{} players done, {:.2f} game days/s, {:.0f} game minutes/s, {} left", doneNow,
-        mPlan.shardTotal, wall > 0 ? playerDays / wall : 0,
-        wall > 0 ? static_cast<double>(mGameSecondsDone) / 60 / wall : 0, last ? "0s" : Duration(left));
+        "sim: {}/{} players, {}/{} sittings done, {:.2f} game days/s, {:.0f} game minutes/s, {} left",
+        doneNow, mPlan.shardTotal, mSittingsDone.load(), mPlan.plannedSittings,
+        wall > 0 ? playerDays / wall : 0, wall > 0 ? static_cast<double>(mGameSecondsDone) / 60 / wall : 0,
+        last ? "0s" : Duration(left));
     if (mTty)
         std::fprintf(stderr, "\r%-100s%s", line.c_str(), last ? "\n" : "");
     else

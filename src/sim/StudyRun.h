@@ -35,6 +35,7 @@ struct PlayerPlan {
     int shardTotal = 0;         // all the players of the shard, stored or not
     int jobs = 1;               // players played at once
     int64_t plannedSeconds = 0; // the game time of the pending players' sittings
+    int plannedSittings = 0;    // and their number
 };
 
 // Plays the pending players on worker threads, each player's sittings one after the other
@@ -77,6 +78,7 @@ private:
     std::chrono::steady_clock::time_point mT0;
     std::atomic<size_t> mNext{0};
     std::atomic<int> mPlayersDone{0};
+    std::atomic<int> mSittingsDone{0};
     std::atomic<int64_t> mGameSecondsDone{0};
     std::atomic<int64_t> mPlannedDone{0};
     std::mutex mMutex; // the database and the first failure

@@ -77,8 +77,10 @@ protected:
     static inline std::string baseline; // the one-machine run of the study
     static inline Shell first;
 
-    static std::string Cmd(const fs::path& out, const std::string& extra = "") {
-        return std::string(QUOKKA_BINARY) + " sim --players 4 --days 3 --paid-share 0.5 --seed 5 --profile " +
+    static std::string Cmd(const fs::path& out, const std::string& extra = "", int players = 4,
+                           int days = 3) {
+        return std::string(QUOKKA_BINARY) + " sim --players " + std::to_string(players) + " --days " +
+               std::to_string(days) + " --paid-share 0.5 --seed 5 --profile " +
                (root / "quick.json").string() + " --data " + QUOKKA_DATA_DIR + " --no-progress --out " +
                out.string() + " " + extra;
     }
@@ -252,10 +254,39 @@ TEST_F(Study, FourShardsThroughGnuParallelMergeIntoTheSameResults) {
     EXPECT_EQ(Dump(root / "merged"), baseline);
     EXPECT_TRUE(fs::exists(root / "merged" / "report.html"));
 
+    // Three of four shards, or a shard stopped before its last player, are not the study.
+    const std::string merging = std::string(QUOKKA_BINARY) + " sim merge ";
+    const std::string three =
+        (shards / "1").string() + " " + (shards / "2").string() + " " + (shards / "3").string();
+    Shell missing = Sh(merging + three + " --out " + (root / "three").string());
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    EXPECT_NE(missing.out.find("missing shard 4/4"), std::string::npos) << missing.out;
+    EXPECT_FALSE(fs::exists(root / "three" / "results.sqlite"));
+    fs::copy(shards / "4", root / "stopped4", fs::copy_options::recursive);
+    ASSERT_TRUE(
+        Sh("sqlite3 " + (root / "stopped4" / "results.sqlite").string() + " 'DELETE FROM players'").status ==
+        0);
+    Shell stopped =
+        Sh(merging + three + " " + (root / "stopped4").string() + " --out " + (root / "stopped").string());
+    EXPECT_EQ(stopped.status, 1) << stopped.out;
+    EXPECT_NE(stopped.out.find("holds 0 of its 1 players"), std::string::npos) << stopped.out;
+    // --partial merges what is there, and the study and its report say what is missing.
+    Shell partial = Sh(merging + three + " --partial --out " + (root / "partial").string());
+    ASSERT_EQ(partial.status, 0) << partial.out;
+    EXPECT_NE(partial.out.find("partial: missing shard 4/4"), std::string::npos) << partial.out;
+    auto note = Select(root / "partial" / "results.sqlite", "SELECT value FROM study WHERE key = 'partial'");
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_EQ(note[0][0], "missing shard 4/4");
+    std::ifstream page(root / "partial" / "report.html");
+    EXPECT_NE(
+        std::string((std::istreambuf_iterator<char>(page)), {}).find("\"partial\":\"missing shard 4/4\""),
+        std::string::npos);
+
     // A shard given twice is refused, and nothing half-merged is left behind.
     Shell twice = Sh(std::string(QUOKKA_BINARY) + " sim merge " + (shards / "1").string() + " " +
                      (shards / "1").string() + " --out " + (root / "twice").string());
     EXPECT_EQ(twice.status, 1) << twice.out;
+    EXPECT_NE(twice.out.find("shard 1/4 is given twice"), std::string::npos) << twice.out;
     EXPECT_FALSE(fs::exists(root / "twice" / "results.sqlite"));
 }
 
@@ -281,6 +312,12 @@ TEST_F(Study, AKilledStudyContinuesWhereItStopped) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // One process a study: a second on the same --out is refused while the first plays.
+    Shell second = Sh(Cmd(out, options));
+    EXPECT_EQ(second.status, 2) << second.out;
+    EXPECT_NE(second.out.find("is in use by another quokka sim (process " + std::to_string(pid) + ")"),
+              std::string::npos)
+        << second.out;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     auto stored = Select(out / "results.sqlite", "SELECT count(*) FROM players");
@@ -295,7 +332,7 @@ TEST_F(Study, AKilledStudyContinuesWhereItStopped) {
 
     Shell other = Sh(Cmd(out, "--jobs 2 --start-date 2027-02-01"));
     EXPECT_EQ(other.status, 1) << "another study in the same --out is refused";
-    EXPECT_NE(other.out.find("start_date was 2027-01-04, now 2027-02-01"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("--start-date was 2027-01-04, now 2027-02-01"), std::string::npos) << other.out;
 }
 
 // The report opened in headless Chromium draws every chart (report/browser-test.sh),
@@ -439,4 +476,27 @@ TEST_F(Study, CompareIntervalsAreOverPlayers) {
     ASSERT_EQ(tuned.size(), 1u);
     EXPECT_NE(tuned[0][0].find("slotCoinPops"), std::string::npos);
     EXPECT_TRUE(Select(dbl / "a" / "results.sqlite", "SELECT value FROM study WHERE key = 'tuning'").empty());
+}
+
+// A study grows by players (the first players are not played again) and by days (each
+// player is played again from its install, its first days as before): grown, it holds what
+// the whole study played at once holds. It never shrinks.
+TEST_F(Study, AStudyGrowsByPlayersAndDays) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    const fs::path out = root / "grow";
+    Shell small = Sh(Cmd(out, "--jobs 2", 2, 2));
+    ASSERT_EQ(small.status, 0) << small.out;
+    const std::string timings = "SELECT * FROM timings WHERE player < 2 ORDER BY 1, 2, 3";
+    const auto before = Select(out / "results.sqlite", timings);
+    Shell more = Sh(Cmd(out, "--jobs 2", 4, 2));
+    ASSERT_EQ(more.status, 0) << more.out;
+    EXPECT_EQ(Select(out / "results.sqlite", timings), before) << "the first players are kept as they were";
+    EXPECT_EQ(Select(out / "results.sqlite", "SELECT count(*) FROM players")[0][0], "4");
+    Shell longer = Sh(Cmd(out, "--jobs 2", 4, 3));
+    ASSERT_EQ(longer.status, 0) << longer.out;
+    EXPECT_EQ(Dump(out), baseline);
+    Shell fewer = Sh(Cmd(out, "--jobs 2", 3, 3));
+    EXPECT_EQ(fewer.status, 1) << fewer.out;
+    EXPECT_NE(fewer.out.find("--players 3 is fewer than the 4 this study holds"), std::string::npos)
+        << fewer.out;
 }

@@ -13,6 +13,9 @@
 #include <tuple>
 
 #include "engine/base/ParseNumber.h"
+#include "engine/base/Resources.h"
+#include "sim/Child.h"
+#include "sim/DesignerFigures.h"
 #include "sim/Results.h"
 #include "sim/Stats.h"
 #include "sim/Study.h"
@@ -287,9 +290,10 @@ json CashoutTargets(sqlite3* db, int days, const std::string& tuning) {
 }
 } // namespace
 
-json ReportData(const std::string& dbPath, const std::string& label, std::string& error) {
+json ReportData(const ReportStudy& input, std::string& error) {
+    const std::string& label = input.label;
     Results r;
-    if (!r.Open(dbPath, error)) return nullptr;
+    if (!r.Open(input.db, error)) return nullptr;
     sqlite3* db = r.Handle();
     auto study = r.Study();
     const int days = engine::ParseNumber<int>(study["days"]).value_or(0);
@@ -306,7 +310,20 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
     out["feverByHour"] = FeverByHour(db);
     out["slot"] = SlotOutcomes(db, study["slot_table"]);
     out["holes"] = HoleHits(db, study["hole_table"]);
-    out["targets"] = CashoutTargets(db, days, study.count("tuning") ? study["tuning"] : "");
+    const std::string tuning = study.count("tuning") ? study["tuning"] : "";
+    out["targets"] = CashoutTargets(db, days, tuning);
+    const double veteranShare = engine::ParseNumber<double>(study["veteran_share"]).value_or(0);
+    out["targetDays"] = DesignerFigures::TargetDays(db, days);
+    out["kinds"] = DesignerFigures::Kinds(db, veteranShare);
+    auto tuned = json::parse(tuning.empty() ? "{}" : tuning, nullptr, false);
+    const int cap =
+        tuned.is_object() && tuned.contains("dailyFreeStepVideos") && tuned["dailyFreeStepVideos"].is_number()
+            ? tuned["dailyFreeStepVideos"].get<int>()
+            : 50;
+    out["videosByKind"] = DesignerFigures::VideosByKind(db, days, cap);
+    const std::string data = input.data.empty() ? engine::Resources::Root() : input.data;
+    out["cashCeiling"] =
+        DesignerFigures::CashCeiling(db, ReadFile(fs::path(data) / "JsonFile" / "Quokka_GetCash.json"));
     return out;
 }
 
@@ -340,6 +357,18 @@ std::vector<int> BalanceDays(int days) {
     for (int d = 14; d <= days; d *= 2)
         out.push_back(d);
     if (days > 0 && (out.empty() || out.back() != days)) out.push_back(days);
+    return out;
+}
+
+// Per player: the day (1 = the first) it first reached a share of a cash-out target.
+PlayerValues LoadTargetDays(Results& r, const std::string& target, double share) {
+    PlayerValues out;
+    Query q(r.Handle(),
+            fmt::format("SELECT p.player, p.seed, p.paid, t.day + 1 FROM cashout_targets t JOIN players p "
+                        "USING (player) WHERE t.target = '{}' AND abs(t.share - {}) < 1e-9",
+                        target, share));
+    while (q.Step())
+        out[q.I(0)] = {q.I(1), q.I(2) != 0, q.D(3)};
     return out;
 }
 
@@ -400,6 +429,17 @@ json CompareData(const std::string& dbA, const std::string& dbB, std::string& er
                                   fmt::format("cash at the end of day {} ($)", d), true,
                                   LoadByPlayer(a, "cash_end", d - 1), LoadByPlayer(b, "cash_end", d - 1)));
     }
+    // The days to each share of a target, over the players who reached it in both studies.
+    for (const std::string target : {"cash", "coins"})
+        for (double share : TargetShares()) {
+            json row = CompareRow(fmt::format("days_to_{}_{:g}pct", target, share * 100),
+                                  fmt::format("days to {:g}% of the {} target", share * 100, target),
+                                  target == "cash", LoadTargetDays(a, target, share),
+                                  LoadTargetDays(b, target, share));
+            if (row["pairs"].get<size_t>() == 0) continue;
+            row["unit"] = target == "cash" ? "paid player reaching it in both" : "player reaching it in both";
+            rows.push_back(row);
+        }
     return rows;
 }
 
@@ -438,8 +478,8 @@ std::string ReportAssetsDir() {
     return "";
 }
 
-cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
-                          const std::string& outFile, std::string& error) {
+cli::ExitCode WriteReport(const std::vector<ReportStudy>& studies, const std::string& outFile,
+                          std::string& error) {
     std::string assets = ReportAssetsDir();
     if (assets.empty()) {
         error = "the report's chart library is missing (build the \"sim-report\" target, or set "
@@ -455,13 +495,13 @@ cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>
     }
     json data;
     data["studies"] = json::array();
-    for (auto& [label, db] : studies) {
-        json d = ReportData(db, label, error);
+    for (const ReportStudy& s : studies) {
+        json d = ReportData(s, error);
         if (d.is_null()) return cli::ExitCode::NotStored;
         data["studies"].push_back(d);
     }
     if (studies.size() == 2) {
-        data["compare"] = CompareData(studies[0].second, studies[1].second, error);
+        data["compare"] = CompareData(studies[0].db, studies[1].db, error);
         if (data["compare"].is_null()) return cli::ExitCode::NotStored;
         const fs::path csv = fs::path(outFile).parent_path() / "compare.csv";
         if (!WriteCompareCsv(data["compare"], csv.string(), error)) return cli::ExitCode::NotStored;

@@ -9,8 +9,14 @@
 
 namespace quokka::sim {
 
+// One study the report shows: its label, its results.sqlite and the data directory it played
+// (for the tables the results do not hold; empty: the packaged data).
+struct ReportStudy {
+    std::string label, db, data;
+};
+
 // The figures of one study's database, as the report's page draws them.
-nlohmann::json ReportData(const std::string& dbPath, const std::string& label, std::string& error);
+nlohmann::json ReportData(const ReportStudy& study, std::string& error);
 
 // The differences b − a of each figure, paired by player (same seeds and profiles): the
 // mean of the per-player differences with its t-interval over players, and their median
@@ -26,7 +32,7 @@ std::string ReportAssetsDir();
 
 // Writes one self-contained HTML file of the studies (label, results.sqlite), side
 // by side when there are two (and then compare.csv beside it). Returns an exit code (0 written).
-cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
-                          const std::string& outFile, std::string& error);
+cli::ExitCode WriteReport(const std::vector<ReportStudy>& studies, const std::string& outFile,
+                          std::string& error);
 
 } // namespace quokka::sim

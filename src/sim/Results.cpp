@@ -483,6 +483,7 @@ std::string OptionOf(const std::string& key) {
         {"hole_table", "--data (its hole table)"},
         {"shard", "--shard"},
         {"tuning", "--tuning"},
+        {"veteran_share", "--veteran-share"},
         {"run_features", "the program (its run options)"}};
     auto it = kOptions.find(key);
     return it == kOptions.end() ? key : it->second;

@@ -27,6 +27,7 @@ struct PlayerRecord {
     uint64_t seed = 0;
     std::string profile;
     bool paid = false;
+    bool veteran = false; // starts as a player of the earlier version
     int days = 0;
     std::vector<SessionRecord> sessions;
     double cashTarget = 0, coinTarget = 0; // the study's cash-out targets

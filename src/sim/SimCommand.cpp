@@ -33,6 +33,9 @@ void SimCommand::Declare(CLI::App& sim) {
     sim.add_option("--days", o->days, "game days each player plays")->check(CLI::Range(1, 3650));
     sim.add_option("--paid-share", o->paidShare, "share of paid-campaign installs, 0 to 1")
         ->check(CLI::Range(0.0, 1.0));
+    sim.add_option("--veteran-share", o->veteranShare,
+                   "share of installs that start as players of the earlier version (run --veteran), 0 to 1")
+        ->check(CLI::Range(0.0, 1.0));
     sim.add_option("--profile", o->profile, "casual, steady, grinder or a profile file (JSON)");
     sim.add_option("--data", o->dataDir, "the packaged data directory the game reads (QUOKKA_DATA)")
         ->check(CLI::ExistingDirectory);
@@ -68,6 +71,9 @@ void SimCommand::Declare(CLI::App& sim) {
     mMerge->add_option("inputs", mMergeInputs, "the shards' output directories")->required();
     mMerge->add_option("--out", mMergeOut, "the merged study's directory (new)");
     mMerge->add_flag("--csv", mMergeCsv, "also write every table as CSV");
+    mMerge
+        ->add_option("--data", mStudy.dataDir, "the packaged data the shards played (for the report's notes)")
+        ->check(CLI::ExistingDirectory);
     mMerge->add_flag("--partial", mMergePartial,
                      "merge shards that are missing or unfinished; the study and its report say so");
 }
@@ -114,8 +120,8 @@ ExitCode SimCommand::Merge() const {
     if (mMergeCsv && !r.ExportCsv((fs::path(mMergeOut) / "csv").string(), error))
         return Finish(ExitCode::NotStored, error);
     r.Close();
-    const ExitCode rc =
-        WriteReport({{"", db.string()}}, (fs::path(mMergeOut) / "report.html").string(), error);
+    const ExitCode rc = WriteReport({{"", db.string(), mStudy.dataDir}},
+                                    (fs::path(mMergeOut) / "report.html").string(), error);
     if (rc == ExitCode::Done)
         std::printf("merged %zu shards into %s%s\n", mMergeInputs.size(), db.string().c_str(),
                     partial.empty() ? "" : (" (partial: " + partial + ")").c_str());

@@ -141,7 +141,12 @@ RunFeatures ProbeRun(const std::string& binary) {
     f.start = help.find("--start") != std::string::npos;
     f.player = help.find("--player") != std::string::npos;
     f.series = help.find("--series") != std::string::npos;
+    f.veteran = help.find("--veteran") != std::string::npos;
     return f;
+}
+
+bool IsVeteran(uint64_t playerSeed, double veteranShare) {
+    return veteranShare > 0 && SplitMix(playerSeed ^ 0x7E7E2A11u).Unit() < veteranShare;
 }
 
 std::vector<int> ShardPlayers(int n, int shard, int shards) {
@@ -247,8 +252,13 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
     auto params = StudyParams(o, s.profile);
     // Only a study that changes constants says so: the others' parameters stay as they were.
     if (!s.tuning.empty()) params["tuning"] = s.tuning;
+    if (o.veteranShare > 0) params["veteran_share"] = fmt::format("{}", o.veteranShare);
     s.features = ProbeRun(s.binary);
     params["run_features"] = s.features.Text();
+    if (o.veteranShare > 0 && !s.features.veteran) {
+        error = s.binary + " has no `run --veteran`: it cannot play --veteran-share";
+        return ExitCode::Usage;
+    }
     if (!db.CheckStudy(params, error)) return ExitCode::Usage;
     s.playerFile = (fs::path(o.out) / "player.json").string();
     return WritePlayerFile(s.playerFile, s.profile.player, error) ? ExitCode::Done : ExitCode::NotStored;
@@ -280,7 +290,7 @@ ExitCode FinishStudy(const StudyOptions& o, Results& db, std::string& error) {
     }
     if (o.csv && !db.ExportCsv((fs::path(o.out) / "csv").string(), error)) return ExitCode::NotStored;
     db.Close();
-    return WriteReport({{"", (fs::path(o.out) / "results.sqlite").string()}},
+    return WriteReport({{"", (fs::path(o.out) / "results.sqlite").string(), DataDir(o)}},
                        (fs::path(o.out) / "report.html").string(), error);
 }
 } // namespace
@@ -302,7 +312,7 @@ ExitCode RunCompare(StudyOptions o, const std::string& a, const std::string& b, 
     const std::string out = o.out;
     OutLock lock;
     if (ExitCode rc = lock.Take(out, error); rc != ExitCode::Done) return rc;
-    std::vector<std::pair<std::string, std::string>> studies;
+    std::vector<ReportStudy> studies;
     for (auto [label, dir] : {std::pair{"a", a}, std::pair{"b", b}}) {
         StudyOptions s = o;
         std::error_code ec;
@@ -314,7 +324,7 @@ ExitCode RunCompare(StudyOptions o, const std::string& a, const std::string& b, 
         s.out = (fs::path(out) / label).string();
         if (ExitCode rc = RunStudy(s, error); rc != ExitCode::Done) return rc;
         studies.push_back({fmt::format("{} ({})", label == std::string("a") ? "A" : "B", dir),
-                           (fs::path(s.out) / "results.sqlite").string()});
+                           (fs::path(s.out) / "results.sqlite").string(), DataDir(s)});
     }
     return WriteReport(studies, (fs::path(out) / "report.html").string(), error);
 }

@@ -13,6 +13,7 @@ struct StudyOptions {
     int players = 10;
     int days = 3;
     double paidShare = 0;
+    double veteranShare = 0; // share of installs that start as players of the earlier version
     std::string profile = "steady";
     std::string dataDir; // the packaged data the game reads (QUOKKA_DATA); empty: the default
     uint64_t seed = 1;
@@ -33,6 +34,7 @@ struct StudyOptions {
 // Which of the agreed `run` options the program offers (an older build has fewer).
 struct RunFeatures {
     bool start = false, player = false, series = false;
+    bool veteran = false; // not in Text(): the studies stored before it knew of it stay the same
     std::string Text() const;
 };
 RunFeatures ProbeRun(const std::string& binary);
@@ -55,6 +57,9 @@ cli::ExitCode RunCompare(StudyOptions options, const std::string& a, const std::
 
 // The parameters that make a study what it is (stored in its database).
 std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p);
+
+// Whether a player of the study is a player of the earlier version; its seed decides.
+bool IsVeteran(uint64_t playerSeed, double veteranShare);
 
 // The players of the shard-th of `shards` slices of a study of n players.
 std::vector<int> ShardPlayers(int n, int shard, int shards);

@@ -85,6 +85,7 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
     rec.profile = mSetup.profile.name;
     rec.days = mO.days;
     rec.paid = SplitMix(rec.seed ^ 0xBA1Du).Unit() < mO.paidShare;
+    rec.veteran = IsVeteran(rec.seed, mO.veteranShare);
     TuningTargets(mSetup.tuning, rec.cashTarget, rec.coinTarget);
     const fs::path dir = mInstalls / std::to_string(index);
     std::error_code fsError;
@@ -121,6 +122,7 @@ std::vector<std::string> StudyRun::RunArgs(const PlayerRecord& rec, const fs::pa
     if (f.player) args.insert(args.end(), {"--player", mSetup.playerFile});
     if (f.series) args.insert(args.end(), {"--series", (dir / "series.csv").string()});
     if (rec.paid) args.insert(args.end(), {"--install", "campaign:" + mSetup.campaign});
+    if (rec.veteran) args.push_back("--veteran");
     if (mO.fps > 0) args.insert(args.end(), {"--fps", std::to_string(mO.fps)});
     return args;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "sim/Profile.h"
+#include "sim/Report.h"
 #include "sim/Results.h"
 #include "sim/Study.h"
 
@@ -441,7 +442,9 @@ TEST_F(Study, CompareIntervalsAreOverPlayers) {
         EXPECT_EQ(std::stod(r[3]), 0);
         EXPECT_EQ(std::stod(r[4]), 0);
         EXPECT_EQ(std::stod(r[5]), 0);
-        EXPECT_EQ(r[6], metric.rfind("cash", 0) == 0 ? "paid player" : "player");
+        // Cash is the paid installs' alone; days to a target count the players who reached it.
+        EXPECT_EQ(r[6].rfind(metric.find("cash") != std::string::npos ? "paid player" : "player", 0), 0u)
+            << r[6];
     }
     EXPECT_EQ(rows["coins_earned"][7], "5");
 
@@ -499,4 +502,57 @@ TEST_F(Study, AStudyGrowsByPlayersAndDays) {
     EXPECT_EQ(fewer.status, 1) << fewer.out;
     EXPECT_NE(fewer.out.find("--players 3 is fewer than the 4 this study holds"), std::string::npos)
         << fewer.out;
+}
+
+// The first section's figures, recomputed here from the study's tables by player.
+TEST_F(Study, TheGlanceFiguresFollowThePlayers) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    std::string error;
+    const nlohmann::json d = ReportData({"", Db().string(), QUOKKA_DATA_DIR}, error);
+    ASSERT_FALSE(d.is_null()) << error;
+    // The day by whose end half the players had reached each share of a target.
+    for (const std::string target : {"cash", "coins"}) {
+        const std::string who = target == "cash" ? " WHERE paid" : "";
+        const int players = std::stoi(Select(Db(), "SELECT count(*) FROM players" + who)[0][0]);
+        for (auto& row : d["targetDays"][target]) {
+            const double share = row["share"];
+            auto reached =
+                Select(Db(), "SELECT t.day FROM cashout_targets t JOIN players p USING (player) WHERE "
+                             "t.target = '" +
+                                 target + "' AND abs(t.share - " + std::to_string(share) + ") < 1e-6" +
+                                 (target == "cash" ? " AND p.paid" : "") + " ORDER BY 1");
+            // The median player: the ceil(n/2)-th to reach it, if so many did.
+            const size_t k = static_cast<size_t>((players + 1) / 2);
+            SCOPED_TRACE(target + " " + std::to_string(share));
+            if (players == 0 || reached.size() < k)
+                EXPECT_TRUE(row["p50"].is_null());
+            else
+                EXPECT_EQ(row["p50"], std::stoi(reached[k - 1][0]) + 1);
+            EXPECT_NEAR(row["reachedShare"].get<double>(), players ? double(reached.size()) / players : 0,
+                        1e-9);
+        }
+    }
+    // A player's day: the median over all players of each player's mean coins a day.
+    auto means = Select(Db(), "SELECT avg(coins_earned) FROM player_days GROUP BY player ORDER BY 1");
+    ASSERT_EQ(means.size(), 4u);
+    const double median = (std::stod(means[1][0]) + std::stod(means[2][0])) / 2;
+    bool found = false;
+    for (auto& k : d["kinds"])
+        if (k["group"] == "quick / all") {
+            found = true;
+            EXPECT_EQ(k["players"], 4);
+            EXPECT_NEAR(k["coins_earned"]["p50"].get<double>(), median, 1e-6);
+        }
+    EXPECT_TRUE(found) << d["kinds"].dump();
+    // Videos by kind add up to the videos watched, day by day.
+    for (int day = 0; day < 3; ++day) {
+        const double mean =
+            std::stod(Select(Db(), "SELECT avg(videos) FROM player_days WHERE day = " + std::to_string(day) +
+                                       " AND sessions > 0")[0][0]);
+        const auto& v = d["videosByKind"];
+        EXPECT_NEAR(v["freeStep"]["mean"][day].get<double>() + v["other"]["mean"][day].get<double>(), mean,
+                    1e-6)
+            << "day " << day;
+    }
+    EXPECT_EQ(d["cashCeiling"]["lastThreshold"], 148);
 }

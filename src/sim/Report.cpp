@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <tuple>
 
@@ -478,8 +479,58 @@ std::string ReportAssetsDir() {
     return "";
 }
 
+json SweepData(const std::vector<ReportStudy>& points, std::string& error) {
+    // The figures a designer reads off a sweep: what a player earns and does a day, where the
+    // balances stand at the study's end and how soon half the cash target is reached.
+    const std::vector<std::tuple<std::string, std::string, bool>> figures{
+        {"coins_earned", "coins earned a day", false},
+        {"cash_earned", "cash earned a day ($)", true},
+        {"videos", "videos a day", false},
+        {"spins", "slot spins a day", false},
+        {"fevers", "fever modes a day", false},
+        {"drops", "balls dropped a day", false},
+        {"coins_end", "coins at the study's end", false},
+        {"cash_end", "cash at the study's end ($)", true},
+        {"days_to_cash_50pct", "days to half the cash target", true}};
+    std::vector<std::unique_ptr<Results>> dbs;
+    for (auto& p : points) {
+        dbs.push_back(std::make_unique<Results>());
+        if (!dbs.back()->Open(p.db, error)) return nullptr;
+    }
+    auto load = [&](Results& r, const std::string& metric) {
+        const int days = engine::ParseNumber<int>(r.Study()["days"]).value_or(0);
+        if (metric == "days_to_cash_50pct") return LoadTargetDays(r, "cash", 0.5);
+        if (metric == "coins_end" || metric == "cash_end") return LoadByPlayer(r, metric, days - 1);
+        return LoadByPlayer(r, metric, -1);
+    };
+    json out = json::array();
+    for (auto& [metric, name, paidOnly] : figures) {
+        json row = {{"metric", metric}, {"name", name}, {"points", json::array()}};
+        const PlayerValues base = load(*dbs[0], metric);
+        for (size_t k = 0; k < dbs.size(); ++k) {
+            const PlayerValues here = load(*dbs[k], metric);
+            std::vector<double> v;
+            for (auto& [player, x] : here)
+                if (!paidOnly || x.paid) v.push_back(x.value);
+            const Stats::Interval mean = Stats::MeanInterval(v);
+            const json diff = CompareRow(metric, name, paidOnly, base, here);
+            row["points"].push_back({{"label", points[k].label},
+                                     {"mean", mean.estimate},
+                                     {"lo", mean.low},
+                                     {"hi", mean.high},
+                                     {"players", mean.n},
+                                     {"diff", diff["diff"]},
+                                     {"diffLo", diff["lo"]},
+                                     {"diffHi", diff["hi"]},
+                                     {"pairs", diff["pairs"]}});
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
 cli::ExitCode WriteReport(const std::vector<ReportStudy>& studies, const std::string& outFile,
-                          std::string& error) {
+                          std::string& error, const json& sweep) {
     std::string assets = ReportAssetsDir();
     if (assets.empty()) {
         error = "the report's chart library is missing (build the \"sim-report\" target, or set "
@@ -500,6 +551,7 @@ cli::ExitCode WriteReport(const std::vector<ReportStudy>& studies, const std::st
         if (d.is_null()) return cli::ExitCode::NotStored;
         data["studies"].push_back(d);
     }
+    if (!sweep.is_null()) data["sweep"] = sweep;
     if (studies.size() == 2) {
         data["compare"] = CompareData(studies[0].db, studies[1].db, error);
         if (data["compare"].is_null()) return cli::ExitCode::NotStored;

@@ -32,7 +32,12 @@ std::string ReportAssetsDir();
 
 // Writes one self-contained HTML file of the studies (label, results.sqlite), side
 // by side when there are two (and then compare.csv beside it). Returns an exit code (0 written).
+// `sweep` (SweepData) draws the studies as the points of a sweep.
 cli::ExitCode WriteReport(const std::vector<ReportStudy>& studies, const std::string& outFile,
-                          std::string& error);
+                          std::string& error, const nlohmann::json& sweep = nullptr);
+
+// Each headline figure of each point of a sweep: the mean over its players with a t-interval,
+// and the difference from the first point, paired by player (the points share their seeds).
+nlohmann::json SweepData(const std::vector<ReportStudy>& points, std::string& error);
 
 } // namespace quokka::sim

@@ -10,6 +10,7 @@
 #include "engine/base/ParseNumber.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
+#include "sim/Sweep.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;
@@ -74,12 +75,23 @@ void SimCommand::Declare(CLI::App& sim) {
     mMerge
         ->add_option("--data", mStudy.dataDir, "the packaged data the shards played (for the report's notes)")
         ->check(CLI::ExistingDirectory);
+    mSweep = sim.add_subcommand("sweep",
+                                "one study for each value of a game constant or a table cell, with the same "
+                                "players, in one database and one report");
+    mSweep
+        ->add_option("--vary", mVary,
+                     "NAME=V1,V2,...: a tuning key (slotCoinPops=50/30/20,100/60/40) or a table cell "
+                     "(Quokka_Slot[5].weight=8,16); several --vary play every combination")
+        ->required();
+    // The study's own options (--players, --days, --out, ...) may follow the subcommand.
+    mSweep->fallthrough();
     mMerge->add_flag("--partial", mMergePartial,
                      "merge shards that are missing or unfinished; the study and its report say so");
 }
 
 ExitCode SimCommand::Execute() {
     if (mMerge->parsed()) return Merge();
+    if (mSweep->parsed()) return RunSweep();
     std::string error;
     StudyOptions o = mStudy;
     if (!mShard.empty()) {
@@ -96,6 +108,21 @@ ExitCode SimCommand::Execute() {
     }
     const ExitCode rc = RunStudy(o, error);
     if (rc == ExitCode::Done) std::printf("%s\n", (fs::path(o.out) / "report.html").string().c_str());
+    return Finish(rc, error);
+}
+
+ExitCode SimCommand::RunSweep() const {
+    std::string error;
+    std::vector<Sweep::Vary> vary;
+    for (const std::string& text : mVary) {
+        Sweep::Vary v;
+        if (!Sweep::Parse(text, v, error)) return Finish(ExitCode::Usage, error);
+        vary.push_back(v);
+    }
+    if (!mShard.empty() || !mCompare.empty())
+        return Finish(ExitCode::Usage, "a sweep plays on one machine, without --shard or --compare");
+    const ExitCode rc = Sweep::Run(mStudy, vary, error);
+    if (rc == ExitCode::Done) std::printf("%s\n", (fs::path(mStudy.out) / "report.html").string().c_str());
     return Finish(rc, error);
 }
 

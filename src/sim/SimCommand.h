@@ -19,6 +19,7 @@ protected:
 
 private:
     cli::ExitCode Merge() const;
+    cli::ExitCode RunSweep() const;
 
     StudyOptions mStudy;
     std::vector<std::string> mCompare;
@@ -28,6 +29,8 @@ private:
     std::string mMergeOut = "sim-merged";
     bool mMergeCsv = false;
     bool mMergePartial = false;
+    CLI::App* mSweep = nullptr;
+    std::vector<std::string> mVary;
 };
 
 } // namespace quokka::sim

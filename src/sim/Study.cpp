@@ -15,6 +15,7 @@
 
 #include "engine/base/Resources.h"
 #include "sim/Child.h"
+#include "sim/OutLock.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
 #include "sim/StudyRun.h"
@@ -32,7 +33,7 @@ std::string TableText(const std::string& dataDir, const char* name) {
 }
 
 std::string DataDir(const StudyOptions& o) {
-    return o.dataDir.empty() ? engine::Resources::Root() : o.dataDir;
+    return StudyDataDir(o);
 }
 // Room an install takes while it plays, with plenty to spare: its store, the store's log
 // before a checkpoint, the ring log and the queue file.
@@ -58,47 +59,6 @@ std::string MakeScratch(const StudyOptions& o, int jobs) {
     return dir;
 }
 
-// One process a study directory: two studies in one --out would write one database and
-// one scratch directory. The lock goes with the process, however it ends.
-class OutLock {
-public:
-    ~OutLock() {
-        if (mFd >= 0) close(mFd);
-    }
-    ExitCode Take(const std::string& out, std::string& error) {
-        std::error_code ec;
-        fs::create_directories(out, ec);
-        if (ec) {
-            error = "cannot create " + out + ": " + ec.message();
-            return ExitCode::NotStored;
-        }
-        const std::string path = (fs::path(out) / "lock").string();
-        mFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (mFd < 0) {
-            error = fmt::format("cannot open {}: {}", path, std::strerror(errno));
-            return ExitCode::DataDir;
-        }
-        if (flock(mFd, LOCK_EX | LOCK_NB) != 0) {
-            char pid[32] = {};
-            const ssize_t n = pread(mFd, pid, sizeof pid - 1, 0);
-            std::string who = n > 0 ? std::string(pid, static_cast<size_t>(n)) : "";
-            while (!who.empty() && (who.back() == '\n' || who.back() == ' '))
-                who.pop_back();
-            error = fmt::format("{} is in use by another quokka sim{}", out,
-                                who.empty() ? "" : " (process " + who + ")");
-            return ExitCode::DataDir;
-        }
-        // Who holds it is a note for the message above; the lock holds without it.
-        const std::string me = std::to_string(getpid()) + "\n";
-        [[maybe_unused]] const bool noted =
-            ftruncate(mFd, 0) == 0 && pwrite(mFd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size());
-        return ExitCode::Done;
-    }
-
-private:
-    int mFd = -1;
-};
-
 // Takes the scratch directory away when the study ends, however it ends.
 struct ScratchGuard {
     std::string dir;
@@ -108,6 +68,10 @@ struct ScratchGuard {
     }
 };
 } // namespace
+
+std::string StudyDataDir(const StudyOptions& o) {
+    return o.dataDir.empty() ? engine::Resources::Root() : o.dataDir;
+}
 
 std::string ScratchDir(const std::string& base, const std::string& out) {
     std::error_code ec;

@@ -39,6 +39,9 @@ struct RunFeatures {
 };
 RunFeatures ProbeRun(const std::string& binary);
 
+// The data directory a study plays: --data, else the packaged data.
+std::string StudyDataDir(const StudyOptions& o);
+
 // The directory a study in `out` plays its installs in under `base` (the same for the same
 // study, so that a study started again clears what a killed one left there).
 std::string ScratchDir(const std::string& base, const std::string& out);

@@ -20,6 +20,7 @@
 #include "sim/Report.h"
 #include "sim/Results.h"
 #include "sim/Study.h"
+#include "sim/Sweep.h"
 
 using namespace quokka::sim;
 namespace fs = std::filesystem;
@@ -555,4 +556,67 @@ TEST_F(Study, TheGlanceFiguresFollowThePlayers) {
             << "day " << day;
     }
     EXPECT_EQ(d["cashCeiling"]["lastThreshold"], 148);
+}
+
+TEST(SweepVary, ReadsKnobsAndTableCells) {
+    Sweep::Vary v;
+    std::string error;
+    ASSERT_TRUE(Sweep::Parse("slotCoinPops=50/30/20,100/60/40", v, error)) << error;
+    EXPECT_EQ(v.name, "slotCoinPops");
+    EXPECT_TRUE(v.table.empty());
+    ASSERT_EQ(v.values.size(), 2u);
+    EXPECT_EQ(v.values[1], nlohmann::json::parse("[100, 60, 40]"));
+    ASSERT_TRUE(Sweep::Parse("Quokka_Slot[5].weight=8,16,2.5", v, error)) << error;
+    EXPECT_EQ(v.table, "Quokka_Slot");
+    EXPECT_EQ(v.row, 5);
+    EXPECT_EQ(v.field, "weight");
+    EXPECT_EQ(v.values[2], 2.5);
+    const std::pair<const char*, const char*> bad[] = {
+        {"slotCoinPops", "must read NAME=V1,V2"},        {"=1,2", "must read NAME=V1,V2"},
+        {"feverSeconds=ten", "\"ten\" is not a number"}, {"feverSeconds=1,,2", "\"\" is not a number"},
+        {"Quokka_Slot[x].weight=1", "TABLE[ID].FIELD"},  {"../etc[1].x=1", "TABLE[ID].FIELD"},
+    };
+    for (auto& [text, reason] : bad) {
+        EXPECT_FALSE(Sweep::Parse(text, v, error)) << text;
+        EXPECT_NE(error.find(reason), std::string::npos) << text << ": " << error;
+    }
+}
+
+// Three values of a knob: one study each with the same players, one database holding them
+// all, and one report whose charts Chromium draws (a picture is left to look at).
+TEST_F(Study, ASweepPlaysEachValueWithTheSamePlayers) {
+    const fs::path out = root / "sweep";
+    Shell s =
+        Sh(std::string(QUOKKA_BINARY) + " sim sweep --vary feverSeconds=10,20,40 --players 3 --days 1 " +
+           "--paid-share 0.5 --seed 5 --profile " + (root / "quick.json").string() + " --data " +
+           QUOKKA_DATA_DIR + " --no-progress --jobs 3 --out " + out.string());
+    ASSERT_EQ(s.status, 0) << s.out;
+    const fs::path db = out / "results.sqlite";
+    EXPECT_EQ(Select(db, "SELECT point, name, value FROM points ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{
+                  {"0", "feverSeconds", "10"}, {"1", "feverSeconds", "20"}, {"2", "feverSeconds", "40"}}));
+    // Common random numbers: every point has the same players with the same seeds and kinds.
+    auto players = Select(db, "SELECT point, group_concat(seed || ':' || paid) FROM "
+                              "(SELECT * FROM players ORDER BY player) GROUP BY point ORDER BY 1");
+    ASSERT_EQ(players.size(), 3u);
+    EXPECT_EQ(players[0][1], players[1][1]);
+    EXPECT_EQ(players[0][1], players[2][1]);
+    // Each point played its own value.
+    EXPECT_EQ(
+        Select(db,
+               "SELECT json_extract(value, '$.feverSeconds') FROM study WHERE key = 'tuning' ORDER BY point"),
+        (std::vector<std::vector<std::string>>{{"10"}, {"20"}, {"40"}}));
+    std::ifstream page(out / "report.html");
+    const std::string html((std::istreambuf_iterator<char>(page)), {});
+    EXPECT_NE(html.find("\"sweep\":[{"), std::string::npos);
+    ASSERT_EQ(Sh("command -v chromium").status, 0) << "chromium is missing (scripts/setup.sh installs it)";
+    const fs::path shots = fs::path(QUOKKA_BINARY).parent_path() / "test-output";
+    fs::create_directories(shots);
+    Shell b = Sh(std::string(QUOKKA_SOURCE_DIR) + "/report/browser-test.sh " +
+                 (out / "report.html").string() + " " + (shots / "sim-sweep.png").string());
+    EXPECT_EQ(b.status, 0) << b.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(b.out, m, std::regex(R"(charts drawn: (\d+) of (\d+))"))) << b.out;
+    EXPECT_EQ(m[1].str(), m[2].str());
+    EXPECT_TRUE(fs::exists(shots / "sim-sweep.png"));
 }

@@ -249,9 +249,13 @@ TEST_F(Study, FourShardsThroughGnuParallelMergeIntoTheSameResults) {
     Shell par = Sh("parallel --will-cite --halt now,fail=1 -j 2 " +
                    Cmd(shards / "{}", "--jobs 1 --shard {}/4") + " ::: 1 2 3 4");
     ASSERT_EQ(par.status, 0) << par.out;
-    Shell merge = Sh(std::string(QUOKKA_BINARY) + " sim merge " + (shards / "1").string() + " " +
-                     (shards / "2").string() + " " + (shards / "3").string() + " " + (shards / "4").string() +
-                     " --out " + (root / "merged").string());
+    // As the recipe fetches the shards from the hosts that played them.
+    ASSERT_EQ(Sh("command -v rsync").status, 0) << "rsync is missing (scripts/setup.sh installs it)";
+    const fs::path fetched = root / "fetched";
+    Shell copy = Sh("rsync -a " + shards.string() + "/ " + fetched.string() + "/");
+    ASSERT_EQ(copy.status, 0) << copy.out;
+    Shell merge = Sh(std::string(QUOKKA_BINARY) + " sim merge " + fetched.string() + "/* --out " +
+                     (root / "merged").string());
     ASSERT_EQ(merge.status, 0) << merge.out;
     EXPECT_EQ(Dump(root / "merged"), baseline);
     EXPECT_TRUE(fs::exists(root / "merged" / "report.html"));
@@ -619,4 +623,47 @@ TEST_F(Study, ASweepPlaysEachValueWithTheSamePlayers) {
     ASSERT_TRUE(std::regex_search(b.out, m, std::regex(R"(charts drawn: (\d+) of (\d+))"))) << b.out;
     EXPECT_EQ(m[1].str(), m[2].str());
     EXPECT_TRUE(fs::exists(shots / "sim-sweep.png"));
+}
+
+namespace {
+// The fenced block of the README whose text begins with `first`.
+std::string ReadmeBlock(const std::string& first) {
+    std::ifstream in(std::string(QUOKKA_SOURCE_DIR) + "/README.md");
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t at = text.find("\n" + first);
+    if (at == std::string::npos) return "";
+    const size_t end = text.find("\n```", at);
+    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+} // namespace
+
+// The README's Slurm recipe on one node (munge and Slurm started on ports of their own): its
+// array job, merged, holds what one machine wrote.
+TEST_F(Study, TheReadmesSlurmArrayMergesIntoTheOneMachineStudy) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    const fs::path dir = root / "slurm";
+    fs::create_directories(dir);
+    const std::string job = ReadmeBlock("#!/bin/bash\n# sim-shard.sh");
+    std::string submit = ReadmeBlock("# submit:");
+    ASSERT_FALSE(job.empty()) << "the README's job script";
+    ASSERT_FALSE(submit.empty()) << "the README's submission";
+    std::ofstream(dir / "sim-shard.sh") << job;
+    // The suite's study, in the recipe's variables.
+    submit = std::regex_replace(submit, std::regex("export PLAYERS=[^\n]*"),
+                                "export PLAYERS=4 DAYS=3 PROFILE=" + (root / "quick.json").string() +
+                                    " PAID_SHARE=0.5 SEED=5");
+    submit = std::regex_replace(submit, std::regex("SHARDS=[0-9]+ CPUS=[0-9]+"), "SHARDS=3 CPUS=2");
+    std::ofstream(dir / "run.sh")
+        << "set -e\ncd " << dir.string() << "\n"
+        << submit << "\nfor i in $(seq 900); do [ -z \"$(squeue -h)\" ] && break; sleep 0.2; done\n";
+    fs::create_directory_symlink(fs::path(QUOKKA_BINARY).parent_path(), dir / "build");
+    Shell s = Sh(std::string(QUOKKA_SOURCE_DIR) + "/tests/sim/slurm/one-node.sh " +
+                 (dir / "daemons").string() + " 4 bash " + (dir / "run.sh").string());
+    if (s.status == 77) GTEST_SKIP() << s.out;
+    ASSERT_EQ(s.status, 0) << s.out;
+    ASSERT_TRUE(fs::exists(dir / "study" / "results.sqlite"))
+        << Sh("cat " + (dir / "merge.log").string()).out;
+    EXPECT_EQ(Dump(dir / "study"), baseline);
+    EXPECT_EQ(Select(dir / "study" / "results.sqlite", "SELECT value FROM study WHERE key = 'shard'")[0][0],
+              "merged 1/3,2/3,3/3");
 }

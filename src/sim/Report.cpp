@@ -399,7 +399,9 @@ json CompareRow(const std::string& metric, const std::string& name, bool paidOnl
             {"bMedian", Stats::Percentile(vb, 0.5)},
             {"medianDiff", median.estimate},
             {"medianLo", median.low},
-            {"medianHi", median.high}};
+            {"medianHi", median.high},
+            // How much the pairing gains: near 0 the two games' draws went their own ways.
+            {"correlation", Stats::Correlation(va, vb)}};
 }
 } // namespace
 

@@ -16,6 +16,8 @@ public:
     static double Mean(const std::vector<double>& v);
     // The sample standard deviation (n − 1); 0 below two values.
     static double StdDev(const std::vector<double>& v);
+    // Pearson's correlation of paired values; 0 when either side does not vary.
+    static double Correlation(const std::vector<double>& a, const std::vector<double>& b);
     // The 97.5th percentile of Student's t with `df` degrees of freedom: a 95% interval's
     // half-width is this times the standard error.
     static double T975(int df);

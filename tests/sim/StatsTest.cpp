@@ -30,6 +30,14 @@ TEST(Stats, BandsGiveEachDaysPercentilesAndMeanWithGaps) {
     }
 }
 
+TEST(Stats, CorrelationOfPairedValues) {
+    EXPECT_NEAR(Stats::Correlation({1, 2, 3, 4}, {2, 4, 6, 8}), 1, 1e-12);
+    EXPECT_NEAR(Stats::Correlation({1, 2, 3, 4}, {8, 6, 4, 2}), -1, 1e-12);
+    // Σ(a−2.5)(b−2.5) = 3, Σ(a−2.5)² = Σ(b−2.5)² = 5: 0.6
+    EXPECT_NEAR(Stats::Correlation({1, 2, 3, 4}, {2, 1, 4, 3}), 0.6, 1e-12);
+    EXPECT_EQ(Stats::Correlation({1, 2, 3}, {5, 5, 5}), 0) << "a side that does not vary";
+}
+
 TEST(Stats, StudentsTQuantileMatchesTheTables) {
     struct Case {
         int df;

@@ -152,8 +152,10 @@ bool Profile::Load(const std::string& nameOrFile, const std::string& dataDir, Pr
     bool isName = nameOrFile.find('/') == std::string::npos && file.extension() != ".json";
     if (isName) file = fs::path(dataDir) / "sim" / (nameOrFile + ".json");
     std::error_code ec;
-    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
-        error = fmt::format("profile {} is not a file", file.string());
+    const auto st = fs::symlink_status(file, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+        error = fmt::format("profile {} is not a file{}", file.string(),
+                            fs::is_symlink(st) ? " (a symbolic link)" : "");
         return false;
     }
     constexpr uintmax_t kMaxBytes = 1 << 20; // a profile is a few lines

@@ -37,7 +37,9 @@ void SimCommand::Declare(CLI::App& sim) {
     sim.add_option("--veteran-share", o->veteranShare,
                    "share of installs that start as players of the earlier version (run --veteran), 0 to 1")
         ->check(CLI::Range(0.0, 1.0));
-    sim.add_option("--profile", o->profile, "casual, steady, grinder or a profile file (JSON)");
+    sim.add_option("--profile", o->profile,
+                   "casual, steady, grinder or a profile file (JSON); several, comma-separated "
+                   "(casual,steady,grinder), take the players in turn");
     sim.add_option("--data", o->dataDir, "the packaged data directory the game reads (QUOKKA_DATA)")
         ->check(CLI::ExistingDirectory);
     sim.add_option("--seed", o->seed, "the study's seed; each player's seed comes from it and its index");

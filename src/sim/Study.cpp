@@ -120,13 +120,20 @@ std::vector<int> ShardPlayers(int n, int shard, int shards) {
     return out;
 }
 
-std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p) {
-    nlohmann::json profile = {{"name", p.name},
+std::map<std::string, std::string> StudyParams(const StudyOptions& o, const std::vector<Profile>& profiles) {
+    auto text = [](const Profile& p) {
+        return nlohmann::json{{"name", p.name},
                               {"sessionsPerDay", {p.sessionsMin, p.sessionsMax}},
                               {"sessionMinutes", {p.minutesMin, p.minutesMax}},
                               {"hours", p.hours},
                               {"jitterMinutes", p.jitterMinutes},
                               {"player", p.player}};
+    };
+    // One profile is stored as every study stored it; a mix as the list of them.
+    nlohmann::json profile = profiles.size() == 1 ? text(profiles[0]) : nlohmann::json::array();
+    if (profiles.size() > 1)
+        for (const Profile& p : profiles)
+            profile.push_back(text(p));
     std::string data = DataDir(o);
     return {{"players", std::to_string(o.players)},
             {"days", std::to_string(o.days)},
@@ -189,12 +196,28 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
     s.data = DataDir(o);
     // A named profile comes from the data played, else from the packaged data (a copy of
     // the data with one table changed need not carry the profiles).
-    if (!Profile::Load(o.profile, s.data, s.profile, error)) {
-        std::string again;
-        if (s.data == engine::Resources::Root() ||
-            !Profile::Load(o.profile, engine::Resources::Root(), s.profile, again))
-            return ExitCode::Usage;
+    // Several profiles, comma-separated, take the players in turn.
+    for (size_t at = 0;;) {
+        const size_t comma = o.profile.find(',', at);
+        const std::string name =
+            o.profile.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        Profile p;
+        if (!Profile::Load(name, s.data, p, error)) {
+            std::string again;
+            if (s.data == engine::Resources::Root() ||
+                !Profile::Load(name, engine::Resources::Root(), p, again))
+                return ExitCode::Usage;
+        }
+        for (const Profile& other : s.profiles)
+            if (other.name == p.name) {
+                error = "--profile names \"" + p.name + "\" twice";
+                return ExitCode::Usage;
+            }
+        s.profiles.push_back(p);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
     }
+    s.profile = s.profiles.front();
     if (!ParseDate(o.startDate, s.epoch)) {
         error = "--start-date must read YYYY-MM-DD, not \"" + o.startDate + "\"";
         return ExitCode::Usage;
@@ -213,7 +236,7 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
     }
     if (ExitCode rc = ReadTuning(o, s, error); rc != ExitCode::Done) return rc;
     if (!db.Open((fs::path(o.out) / "results.sqlite").string(), error)) return ExitCode::NotStored;
-    auto params = StudyParams(o, s.profile);
+    auto params = StudyParams(o, s.profiles);
     // Only a study that changes constants says so: the others' parameters stay as they were.
     if (!s.tuning.empty()) params["tuning"] = s.tuning;
     if (o.veteranShare > 0) params["veteran_share"] = fmt::format("{}", o.veteranShare);
@@ -225,10 +248,17 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
     }
     if (!db.CheckStudy(params, error)) return ExitCode::Usage;
     s.playerFile = (fs::path(o.out) / "player.json").string();
-    return WritePlayerFile(s.playerFile, s.profile.player, error) ? ExitCode::Done : ExitCode::NotStored;
+    for (size_t k = 0; k < s.profiles.size(); ++k) {
+        // One profile keeps the file name every study had.
+        const std::string file =
+            k == 0 ? s.playerFile : (fs::path(o.out) / ("player-" + std::to_string(k) + ".json")).string();
+        if (!WritePlayerFile(file, s.profiles[k].player, error)) return ExitCode::NotStored;
+        s.playerFiles.push_back(file);
+    }
+    return ExitCode::Done;
 }
 
-PlayerPlan PlanPlayers(const StudyOptions& o, const Profile& profile, const Results& db) {
+PlayerPlan PlanPlayers(const StudyOptions& o, const std::vector<Profile>& profiles, const Results& db) {
     PlayerPlan plan;
     const std::vector<int> shard = ShardPlayers(o.players, o.shard, o.shards);
     auto done = db.DonePlayers(o.days);
@@ -238,7 +268,8 @@ PlayerPlan PlanPlayers(const StudyOptions& o, const Profile& profile, const Resu
     int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     plan.jobs = std::min<int>(jobs, std::max<size_t>(plan.pending.size(), 1));
     for (int i : plan.pending)
-        for (auto& s : profile.Schedule(PlayerSeed(o.seed, i), o.days)) {
+        for (auto& s :
+             profiles[static_cast<size_t>(i) % profiles.size()].Schedule(PlayerSeed(o.seed, i), o.days)) {
             plan.plannedSeconds += s.seconds;
             ++plan.plannedSittings;
         }
@@ -265,7 +296,7 @@ ExitCode RunStudy(const StudyOptions& o, std::string& error) {
     StudySetup setup;
     Results db;
     if (ExitCode rc = OpenStudy(o, setup, db, error); rc != ExitCode::Done) return rc;
-    const PlayerPlan plan = PlanPlayers(o, setup.profile, db);
+    const PlayerPlan plan = PlanPlayers(o, setup.profiles, db);
     ScratchGuard scratch{MakeScratch(o, plan.jobs)};
     StudyRun run(o, setup, plan, db, scratch.dir);
     if (ExitCode rc = run.Play(error); rc != ExitCode::Done) return rc;

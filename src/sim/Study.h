@@ -14,7 +14,8 @@ struct StudyOptions {
     int days = 3;
     double paidShare = 0;
     double veteranShare = 0; // share of installs that start as players of the earlier version
-    std::string profile = "steady";
+    std::string profile =
+        "steady";        // a name or file, or several comma-separated: the players take them in turn
     std::string dataDir; // the packaged data the game reads (QUOKKA_DATA); empty: the default
     uint64_t seed = 1;
     int jobs = 0; // 0: one per core
@@ -59,7 +60,7 @@ cli::ExitCode RunCompare(StudyOptions options, const std::string& a, const std::
                          std::string& error);
 
 // The parameters that make a study what it is (stored in its database).
-std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p);
+std::map<std::string, std::string> StudyParams(const StudyOptions& o, const std::vector<Profile>& profiles);
 
 // Whether a player of the study is a player of the earlier version; its seed decides.
 bool IsVeteran(uint64_t playerSeed, double veteranShare);

@@ -82,7 +82,9 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
     PlayerRecord rec;
     rec.player = index;
     rec.seed = PlayerSeed(mO.seed, index);
-    rec.profile = mSetup.profile.name;
+    const size_t mix = static_cast<size_t>(index) % mSetup.profiles.size();
+    const Profile& profile = mSetup.profiles[mix];
+    rec.profile = profile.name;
     rec.days = mO.days;
     rec.paid = SplitMix(rec.seed ^ 0xBA1Du).Unit() < mO.paidShare;
     rec.veteran = IsVeteran(rec.seed, mO.veteranShare);
@@ -92,7 +94,7 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
     fs::remove_all(dir, fsError); // what a killed study left of this player is played again
     fs::create_directories(dir, fsError);
     int number = 0;
-    for (const PlannedSession& ps : mSetup.profile.Schedule(rec.seed, mO.days)) {
+    for (const PlannedSession& ps : profile.Schedule(rec.seed, mO.days)) {
         if (gStop) return false;
         SessionRecord s;
         s.plan = ps;
@@ -119,7 +121,10 @@ std::vector<std::string> StudyRun::RunArgs(const PlayerRecord& rec, const fs::pa
                                   "--json"};
     const RunFeatures& f = mSetup.features;
     if (f.start) args.insert(args.end(), {"--start", s.start});
-    if (f.player) args.insert(args.end(), {"--player", mSetup.playerFile});
+    if (f.player)
+        args.insert(
+            args.end(),
+            {"--player", mSetup.playerFiles[static_cast<size_t>(rec.player) % mSetup.playerFiles.size()]});
     if (f.series) args.insert(args.end(), {"--series", (dir / "series.csv").string()});
     if (rec.paid) args.insert(args.end(), {"--install", "campaign:" + mSetup.campaign});
     if (rec.veteran) args.push_back("--veteran");

@@ -22,6 +22,10 @@ struct StudySetup {
     std::string binary;     // the program each sitting runs
     std::string campaign;   // the campaign file of paid installs
     std::string playerFile; // the scripted player every run reads
+    // With several profiles (--profile casual,steady), the player i plays profiles[i % n],
+    // its scripted player from playerFiles[i % n]; `profile` is the first.
+    std::vector<Profile> profiles;
+    std::vector<std::string> playerFiles;
     std::string tuning;     // the game constants changed (a JSON object), empty for none
     std::string tuningFile; // where the runs read them ($QUOKKA_TUNING)
     Profile profile;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -666,4 +667,33 @@ TEST_F(Study, TheReadmesSlurmArrayMergesIntoTheOneMachineStudy) {
     EXPECT_EQ(Dump(dir / "study"), baseline);
     EXPECT_EQ(Select(dir / "study" / "results.sqlite", "SELECT value FROM study WHERE key = 'shard'")[0][0],
               "merged 1/3,2/3,3/3");
+}
+
+// Several profiles take the players in turn, each player playing its own profile's schedule,
+// and the report's first section gives each profile's day.
+TEST_F(Study, APlayerMixPlaysEachProfileInTurn) {
+    std::ofstream(root / "one-sitting.json")
+        << R"({"name": "one-sitting", "sessionsPerDay": 1, "sessionMinutes": 0.5, "hours": [11]})";
+    const fs::path out = root / "mix";
+    Shell s = Sh(std::string(QUOKKA_BINARY) + " sim --players 4 --days 2 --seed 5 --profile " +
+                 (root / "quick.json").string() + "," + (root / "one-sitting.json").string() + " --data " +
+                 QUOKKA_DATA_DIR + " --no-progress --jobs 4 --out " + out.string());
+    ASSERT_EQ(s.status, 0) << s.out;
+    Profile quick, one;
+    std::string error;
+    ASSERT_TRUE(Profile::Load((root / "quick.json").string(), "", quick, error)) << error;
+    ASSERT_TRUE(Profile::Load((root / "one-sitting.json").string(), "", one, error)) << error;
+    auto players = Select(out / "results.sqlite", "SELECT player, profile, sessions FROM players ORDER BY 1");
+    ASSERT_EQ(players.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const Profile& p = i % 2 ? one : quick;
+        EXPECT_EQ(players[static_cast<size_t>(i)][1], p.name) << "player " << i;
+        EXPECT_EQ(std::stoul(players[static_cast<size_t>(i)][2]), p.Schedule(PlayerSeed(5, i), 2).size())
+            << "player " << i;
+    }
+    const nlohmann::json d = ReportData({"", (out / "results.sqlite").string(), QUOKKA_DATA_DIR}, error);
+    std::set<std::string> groups;
+    for (auto& k : d["kinds"])
+        groups.insert(k["group"].get<std::string>());
+    EXPECT_TRUE(groups.count("quick / all") && groups.count("one-sitting / all")) << d["kinds"].dump();
 }

@@ -250,6 +250,7 @@ void WriteWidget(std::string& out, SceneObject* o, const std::string& path, cons
         out += ",\"t\":";
         AppendJsonString(out, text->Shown());
         fmt::format_to(std::back_inserter(out), ",\"fs\":{}", text->fontSize);
+        if (!text->richText) out += ",\"plain\":true"; // a player's text: no markup
         if (!(text->color == Color::White())) out += ",\"tc\":\"" + HexColor(text->color) + "\"";
     }
     if (auto* image = o->GetComponent<Image>(); image && image->enabled()) {

@@ -1,12 +1,9 @@
 #include "core/Tuning.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/DataMgr.h"
+#include "engine/base/JsonReader.h"
 
 namespace quokka::core {
 
@@ -15,9 +12,6 @@ Tuning& Current() {
     static Tuning t;
     return t;
 }
-
-// A tuning file is a handful of numbers; anything larger is not one.
-constexpr off_t kMaxFileBytes = 64 * 1024;
 
 template <class T>
 bool Number(const nlohmann::json& v, const std::string& key, T lo, T hi, T& out, std::string& error) {
@@ -100,22 +94,13 @@ void Tuning::Load() {
     Current() = Tuning{};
     const char* path = std::getenv("QUOKKA_TUNING");
     if (!path || !*path) return;
-    auto fail = [&](const std::string& why) {
-        throw DataMgr::TableError("tuning", std::string(path) + ": " + why);
-    };
-    struct stat st {};
-    if (lstat(path, &st) != 0) fail("cannot be read");
-    if (!S_ISREG(st.st_mode)) fail("is not a regular file");
-    if (st.st_size > kMaxFileBytes) fail("is larger than " + std::to_string(kMaxFileBytes) + " bytes");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in && !in.eof()) fail("cannot be read");
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded()) fail("is not valid JSON");
-    Tuning t;
+    // Read as every outside JSON is: a regular file, not a link, bounded in size and nesting.
+    nlohmann::json j;
     std::string error;
-    if (!FromJson(j, t, error)) fail(error);
+    if (!engine::JsonReader::ReadFile(path, engine::JsonKind::Config, j, error))
+        throw DataMgr::TableError("tuning", error);
+    Tuning t;
+    if (!FromJson(j, t, error)) throw DataMgr::TableError("tuning", std::string(path) + ": " + error);
     Current() = t;
 }
 

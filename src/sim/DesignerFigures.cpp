@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/base/JsonReader.h"
 #include "sim/Results.h"
 #include "sim/Stats.h"
 #include "sim/Study.h"
@@ -161,7 +162,7 @@ json DesignerFigures::VideosByKind(sqlite3* db, int days, int cap) {
 
 json DesignerFigures::CashCeiling(sqlite3* db, const std::string& cashTableText) {
     json out = {{"slotCeiling", 149.58}, {"cashBoxCeiling", 99.8}};
-    const json table = json::parse(cashTableText, nullptr, false);
+    const json table = engine::JsonReader::Value<json>(cashTableText, engine::JsonKind::Table);
     if (table.is_array() && !table.empty() && table.back().is_object()) {
         const json& last = table.back();
         if (last.contains("money") && last["money"].is_number()) out["lastThreshold"] = last["money"];

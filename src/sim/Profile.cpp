@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "engine/base/DateTime.h"
+#include "engine/base/JsonReader.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;
@@ -151,27 +152,14 @@ bool Profile::Load(const std::string& nameOrFile, const std::string& dataDir, Pr
     fs::path file = nameOrFile;
     bool isName = nameOrFile.find('/') == std::string::npos && file.extension() != ".json";
     if (isName) file = fs::path(dataDir) / "sim" / (nameOrFile + ".json");
-    std::error_code ec;
-    const auto st = fs::symlink_status(file, ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) {
-        error = fmt::format("profile {} is not a file{}", file.string(),
-                            fs::is_symlink(st) ? " (a symbolic link)" : "");
-        return false;
-    }
-    constexpr uintmax_t kMaxBytes = 1 << 20; // a profile is a few lines
-    if (fs::exists(file, ec) && fs::file_size(file, ec) > kMaxBytes) {
-        error = fmt::format("profile {} is larger than {} bytes", file.string(), kMaxBytes);
-        return false;
-    }
-    std::ifstream in(file);
-    if (!in) {
-        error = isName ? fmt::format("no profile \"{}\" ({} not found)", nameOrFile, file.string())
-                       : fmt::format("cannot read profile {}", file.string());
-        return false;
-    }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        error = fmt::format("profile {} is not valid JSON", file.string());
+    // Read as every outside JSON is: a regular file, not a link, bounded in size and nesting.
+    nlohmann::json j;
+    bool missing = false;
+    if (!engine::JsonReader::ReadFile(file.string(), engine::JsonKind::Profile, j, error,
+                                      engine::Links::Refuse, &missing)) {
+        if (missing && isName)
+            error = fmt::format("no profile \"{}\" ({} not found)", nameOrFile, file.string());
+        error = "profile: " + error;
         return false;
     }
     if (!FromJson(j, out, error)) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/StopSignals.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/Resources.h"
 #include "sim/Child.h"
 #include "sim/OutLock.h"
@@ -164,22 +165,16 @@ bool WritePlayerFile(const std::string& path, const nlohmann::json& player, std:
 // the game checks: an unknown one stops the first sitting's start-up with its name.
 ExitCode ReadTuning(const StudyOptions& o, StudySetup& s, std::string& error) {
     if (o.tuning.empty()) return ExitCode::Done;
-    constexpr uintmax_t kMaxBytes = 64 * 1024;
-    std::error_code ec;
-    const auto st = fs::symlink_status(o.tuning, ec);
-    if (ec || !fs::is_regular_file(st)) {
-        error = "--tuning " + o.tuning + ": not a regular file";
+    nlohmann::json j;
+    if (!engine::JsonReader::ReadFile(o.tuning, engine::JsonKind::Config, j, error)) {
+        error = "--tuning: " + error;
         return ExitCode::Usage;
     }
-    if (fs::file_size(o.tuning, ec) > kMaxBytes) {
-        error = fmt::format("--tuning {}: larger than {} bytes", o.tuning, kMaxBytes);
-        return ExitCode::Usage;
-    }
-    auto j = nlohmann::json::parse(ReadFile(o.tuning), nullptr, false);
     if (!j.is_object()) {
         error = "--tuning " + o.tuning + ": not a JSON object of named constants";
         return ExitCode::Usage;
     }
+    std::error_code ec;
     s.tuning = j.dump();
     s.tuningFile = fs::absolute(fs::path(o.out) / "tuning.json", ec).string();
     std::ofstream out(s.tuningFile + ".tmp");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "sim/Child.h"
 #include "sim/OutLock.h"
@@ -90,7 +91,8 @@ bool PointData(const std::string& base, const fs::path& dir,
     }
     for (auto& [v, value] : cells) {
         const fs::path file = dir / "JsonFile" / (v->table + ".json");
-        json table = json::parse(ReadFile(file), nullptr, false);
+        json table;
+        if (!engine::JsonReader::ReadFile(file.string(), engine::JsonKind::Table, table, error)) return false;
         if (!table.is_array()) {
             error = fmt::format("--vary {}: {} is not a table", v->name, file.string());
             return false;
@@ -226,7 +228,10 @@ ExitCode Sweep::Run(const StudyOptions& o, const std::vector<Vary>& vary, std::s
     if (ExitCode rc = lock.Take(o.out, error); rc != ExitCode::Done) return rc;
     json baseTuning = json::object();
     if (!o.tuning.empty()) {
-        baseTuning = json::parse(ReadFile(o.tuning), nullptr, false);
+        if (!engine::JsonReader::ReadFile(o.tuning, engine::JsonKind::Config, baseTuning, error)) {
+            error = "--tuning: " + error;
+            return ExitCode::Usage;
+        }
         if (!baseTuning.is_object()) {
             error = "--tuning " + o.tuning + ": not a JSON object of named constants";
             return ExitCode::Usage;

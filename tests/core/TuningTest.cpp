@@ -82,7 +82,7 @@ TEST_F(TuningTest, ABadFileIsRefusedWithItsReason) {
         {R"({"ballRegenSeconds": 0})", "\"ballRegenSeconds\" must lie in"},
         {R"({"slotCoinPops": [1, 2]})", "\"slotCoinPops\" must be a list of three"},
         {R"([1, 2])", "not a JSON object"},
-        {R"({"ballCap": )", "not valid JSON"},
+        {R"({"ballCap": )", "does not parse"},
     };
     for (auto& c : cases) {
         const std::string why = LoadError(Write("bad.json", c.text));
@@ -92,8 +92,8 @@ TEST_F(TuningTest, ABadFileIsRefusedWithItsReason) {
     fs::create_directories(dir / "folder");
     EXPECT_NE(LoadError((dir / "folder").string()).find("not a regular file"), std::string::npos);
     fs::create_symlink(Write("real.json", "{}"), dir / "link.json");
-    EXPECT_NE(LoadError((dir / "link.json").string()).find("not a regular file"), std::string::npos);
-    EXPECT_NE(LoadError(Write("big.json", std::string(70 * 1024, ' ') + "{}")).find("larger than"),
+    EXPECT_NE(LoadError((dir / "link.json").string()).find("symbolic link"), std::string::npos);
+    EXPECT_NE(LoadError(Write("big.json", std::string(4 << 20, ' ') + "{}")).find("larger than"),
               std::string::npos);
-    EXPECT_NE(LoadError((dir / "missing.json").string()).find("cannot be read"), std::string::npos);
+    EXPECT_NE(LoadError((dir / "missing.json").string()).find("does not exist"), std::string::npos);
 }

@@ -80,12 +80,12 @@ TEST(Profile, BadProfilesAreRefusedWithAReason) {
     EXPECT_FALSE(Profile::Load("no-such-profile", QUOKKA_DATA_DIR, p, error));
     EXPECT_NE(error.find("no-such-profile"), std::string::npos);
     EXPECT_FALSE(Profile::Load(std::string(QUOKKA_DATA_DIR) + "/sim/", QUOKKA_DATA_DIR, p, error));
-    EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     const std::string link = ::testing::TempDir() + "/quokka-profile-link.json";
     std::filesystem::remove(link);
     std::filesystem::create_symlink(std::string(QUOKKA_DATA_DIR) + "/sim/steady.json", link);
     EXPECT_FALSE(Profile::Load(link, QUOKKA_DATA_DIR, p, error));
-    EXPECT_NE(error.find("a symbolic link"), std::string::npos) << error;
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
     std::filesystem::remove(link);
 }
 

@@ -2,6 +2,7 @@
 import { Board } from './board.js';
 import { Panels } from './panels.js';
 import { Audio } from './audio.js';
+import { connectWasm } from './wasm-source.js';
 
 const stage = document.getElementById('stage');
 const statusLine = document.getElementById('status');
@@ -20,11 +21,11 @@ state.boardView = board;
 async function tap(request) {
   audio.unlock();
   soundHint.classList.add('off');
-  const res = await fetch('api/tap', {
+  const res = source ? await source.tap(request) : await fetch('api/tap', {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(request),
   });
   state.taps.push({ ...request, status: res.status });
-  if (!res.ok) statusLine.textContent = `tap refused (${res.status})`;
+  if (res.status < 200 || res.status > 299) statusLine.textContent = `tap refused (${res.status})`;
   return res.status;
 }
 state.tap = tap;
@@ -54,12 +55,8 @@ function showToast(text) {
   toastTimer = setTimeout(() => toast.classList.remove('on'), 3000);
 }
 
-function connect() {
-  const stream = new EventSource('api/stream');
-  stream.addEventListener('open', () => { statusLine.textContent = 'live'; });
-  stream.addEventListener('error', () => { statusLine.textContent = 'reconnecting…'; });
-  stream.addEventListener('scene', (e) => {
-    const scene = JSON.parse(e.data);
+const handlers = {
+  scene(scene) {
     state.scene = scene;
     state.scenes++;
     board.setScene(scene);
@@ -69,16 +66,36 @@ function connect() {
     if (scene.video) document.getElementById('video-left').textContent = `${scene.video.left} s`;
     if (scene.opened) showToast(`opened ${scene.opened[scene.opened.length - 1]}`);
     audio.setMusic(scene.music);
-  });
-  stream.addEventListener('sound', (e) => audio.play(JSON.parse(e.data)));
-  stream.addEventListener('message', (e) => {
-    const frame = JSON.parse(e.data);
+  },
+  board(frame) {
     state.board = frame;
     state.boards++;
     board.push(frame);
-  });
+  },
+  sound(names) { audio.play(names); },
+  status(kind, detail) {
+    state.status = { kind, detail };
+    if (detail && typeof detail === 'object') {
+      statusLine.textContent = `loading ${Math.floor((100 * detail.loaded) / Math.max(1, detail.total))}%`;
+    } else {
+      statusLine.textContent = detail || kind;
+    }
+  },
+};
+
+function connect() {
+  const stream = new EventSource('api/stream');
+  stream.addEventListener('open', () => { statusLine.textContent = 'live'; });
+  stream.addEventListener('error', () => { statusLine.textContent = 'reconnecting…'; });
+  stream.addEventListener('scene', (e) => handlers.scene(JSON.parse(e.data)));
+  stream.addEventListener('sound', (e) => handlers.sound(JSON.parse(e.data)));
+  stream.addEventListener('message', (e) => handlers.board(JSON.parse(e.data)));
 }
-connect();
+// The game built as WebAssembly runs inside the page; else the page follows `quokka serve`.
+const wasm = document.querySelector('meta[name="quokka-source"]')?.content === 'wasm';
+const source = wasm ? connectWasm(handlers) : null;
+state.source = source;
+if (!wasm) connect();
 
 let last = performance.now();
 function animate(now) {

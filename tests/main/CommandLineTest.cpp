@@ -135,7 +135,7 @@ TEST(CommandLine, BadValuesAreRefusedInWordsWithExitOne) {
         {"serve --ad-fill NaN", "--ad-fill: \"NaN\" is not a number"},
         {"sim --fps 5", "5 is out of range: from 20 to 1000"},
         {"sim --data /nonexistent/data", "Directory does not exist: /nonexistent/data"},
-        {"sim --compare " QUOKKA_DATA_DIR " /nonexistent/b", "Directory does not exist: /nonexistent/b"},
+        {"sim --compare " QUOKKA_DATA_DIR " /nonexistent/b", "Path does not exist: /nonexistent/b"},
     };
     for (const Case& c : cases) {
         Result r = Shell(std::string(QUOKKA_BINARY " ") + c.args);

@@ -892,6 +892,7 @@ void PhysicsWorld::Step(float dt) {
     auto t0 = std::chrono::steady_clock::now();
     mWorld->stepSimulation(dt, 0);
     mSimulationSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++mSteps;
     SyncOut(dt);
     Fall();
     mStepping = false;

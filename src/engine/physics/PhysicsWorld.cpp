@@ -142,13 +142,23 @@ protected:
     }
 
     // As Bullet's own, with each body's damping over the step, (1 - d)^dt, kept instead of
-    // taking two powers per body and step.
+    // taking two powers per body and step. The predicted pose widens the body's bounds to
+    // both poses, so that a quick body is paired before it arrives (and the disc's contact can
+    // reach ahead for it). A sphere that moves less in a step (gravity's pull of the step
+    // included) than the contact distance the bounds already carry is paired in time without
+    // it: its bounds stay tight, and a crowd of slow balls has fewer pairs.
     void predictUnconstraintMotion(btScalar dt) override {
+        const btScalar reach = gContactBreakingThreshold * gContactBreakingThreshold;
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (body->isStaticOrKinematicObject()) continue;
             PhysicsWorld::Damp(body, dt);
-            body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+            if (body->getCcdSquareMotionThreshold() == 0 &&
+                body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+                (body->getLinearVelocity() + body->getGravity() * dt).length2() * dt * dt <= reach)
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+            else
+                body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
         }
     }
 
@@ -187,6 +197,22 @@ protected:
         rows.resize(kept);
         return r;
     }
+};
+
+// Bullet pads every moving proxy's bounds in its tree by a margin kept in a global, 5 cm by
+// default: half a ball's radius, so that each ball of a crowd is paired with every neighbour
+// within 5 cm and tested every step. The board's balls move a few millimetres a step; its world
+// sets a margin of its own while it runs, and other worlds of the process keep Bullet's.
+constexpr btScalar kFatMargin = 0.005f;
+class MarginScope {
+public:
+    MarginScope() : mSaved(gDbvtMargin) { gDbvtMargin = kFatMargin; }
+    ~MarginScope() { gDbvtMargin = mSaved; }
+    MarginScope(const MarginScope&) = delete;
+    MarginScope& operator=(const MarginScope&) = delete;
+
+private:
+    btScalar mSaved;
 };
 
 } // namespace
@@ -869,12 +895,15 @@ void PhysicsWorld::Fall() {
 
 void PhysicsWorld::ReturnToWorld(Rigidbody* b) {
     b->mGone = false;
+    // Its fall moved only the pose: the bounds must not reach back to where it left.
+    b->mBody->setInterpolationWorldTransform(b->mBody->getWorldTransform());
     mWorld->addRigidBody(b->mBody.get(), b->mFilterGroup, b->mFilterMask);
 }
 
 // ---- stepping and contacts ----
 void PhysicsWorld::Prepare() {
     if (mStepping) return;
+    MarginScope margin;
     Purge();
     CheckChanges(0);
     Rebuild();
@@ -885,6 +914,7 @@ void PhysicsWorld::Prepare() {
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0) || mStepping) return;
     mStepping = true;
+    MarginScope margin;
     Purge();
     CheckChanges(dt);
     Rebuild();

@@ -3,7 +3,7 @@
 the mean shares of holes, basket and catch-all (in points), the balls that stayed over 6 s
 and any that crossed the disc, summed over the seeds.
 
-    tools/board-shares/compare.py OLD_BINARY NEW_BINARY [--seeds 24] [--drops 1000]
+    tools/board-shares/compare.py OLD_BINARY NEW_BINARY [--seeds 24] [--drops 1000] [--interval 0.25]
 """
 import argparse
 import json
@@ -13,8 +13,8 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 
-def run(binary, seed, drops):
-    out = subprocess.run([binary, "--drops", str(drops), "--seed", str(seed)], check=True,
+def run(binary, seed, drops, interval):
+    out = subprocess.run([binary, "--drops", str(drops), "--seed", str(seed), "--interval", str(interval)], check=True,
                          capture_output=True, text=True).stdout
     return json.loads(out.strip().splitlines()[-1])
 
@@ -25,11 +25,12 @@ def main():
     p.add_argument("new")
     p.add_argument("--seeds", type=int, default=24)
     p.add_argument("--drops", type=int, default=1000)
+    p.add_argument("--interval", type=float, default=0.25, help="game seconds between drops")
     p.add_argument("--jobs", type=int, default=4)
     a = p.parse_args()
     seeds = range(1, a.seeds + 1)
     with ThreadPoolExecutor(a.jobs) as pool:
-        runs = {b: list(pool.map(lambda s, b=b: run(b, s, a.drops), seeds)) for b in (a.old, a.new)}
+        runs = {b: list(pool.map(lambda s, b=b: run(b, s, a.drops, a.interval), seeds)) for b in (a.old, a.new)}
     print(f"{a.seeds} seeds x {a.drops} drops      old      new   new-old")
     worst = 0.0
     for key in ("holes", "basket", "catchAll"):

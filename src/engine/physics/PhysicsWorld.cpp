@@ -201,12 +201,17 @@ protected:
 
 // Bullet pads every moving proxy's bounds in its tree by a margin kept in a global, 5 cm by
 // default: half a ball's radius, so that each ball of a crowd is paired with every neighbour
-// within 5 cm and tested every step. The board's balls move a few millimetres a step; its world
-// sets a margin of its own while it runs, and other worlds of the process keep Bullet's.
-constexpr btScalar kFatMargin = 0.005f;
+// within 5 cm and tested every step. A crowd of the board's balls, moving a few millimetres a
+// step, costs far less with a thin margin; a few balls cost a little more (their bounds leave
+// the padding more often, and each time the tree is updated), so the margin is thin only for
+// a crowd. The world sets it while it runs, and other worlds of the process keep Bullet's.
+constexpr btScalar kCrowdMargin = 0.005f;
+constexpr int kCrowd = 100; // moving bodies
 class MarginScope {
 public:
-    MarginScope() : mSaved(gDbvtMargin) { gDbvtMargin = kFatMargin; }
+    explicit MarginScope(btDiscreteDynamicsWorld& w) : mSaved(gDbvtMargin) {
+        if (w.getNonStaticRigidBodies().size() >= kCrowd) gDbvtMargin = kCrowdMargin;
+    }
     ~MarginScope() { gDbvtMargin = mSaved; }
     MarginScope(const MarginScope&) = delete;
     MarginScope& operator=(const MarginScope&) = delete;
@@ -903,7 +908,7 @@ void PhysicsWorld::ReturnToWorld(Rigidbody* b) {
 // ---- stepping and contacts ----
 void PhysicsWorld::Prepare() {
     if (mStepping) return;
-    MarginScope margin;
+    MarginScope margin(*mWorld);
     Purge();
     CheckChanges(0);
     Rebuild();
@@ -914,7 +919,7 @@ void PhysicsWorld::Prepare() {
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0) || mStepping) return;
     mStepping = true;
-    MarginScope margin;
+    MarginScope margin(*mWorld);
     Purge();
     CheckChanges(dt);
     Rebuild();

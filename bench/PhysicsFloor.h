@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <unordered_map>
 #include <vector>
 
 // The contacts a world's manifolds hold.
@@ -156,5 +158,171 @@ private:
     btBoxShape sideZ{{kPen / 2 + 0.1f, 0.5f, 0.05f}};
     btSphereShape sphere{kRadius};
     std::vector<std::unique_ptr<btRigidBody>> walls;
+    std::vector<std::unique_ptr<btRigidBody>> spheres;
+};
+
+// Plain Bullet on the board's own balls: every sphere of another world (the board's) with
+// its pose, velocities, mass and material, in a world of Bullet's default parts with the
+// board's solver settings, its turning disc as a kinematic plane turning as fast about the
+// same axis. Nothing of the engine's own collision, holes, triggers or bookkeeping. Sync()
+// copies the other world again (a ball that left is taken out, a new one added), so that
+// rounds of both stay on the same crowd; the plane has no edge and the disc is tilted.
+class RecordedFloor : BulletWorld {
+public:
+    explicit RecordedFloor(float step) : mStep(step) {
+        world.setForceUpdateAllAabbs(false);
+        world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-5f;
+        broadphase.m_deferedcollide = true;
+        btRigidBody::btRigidBodyConstructionInfo info(0, &mDiscMotion, &plane);
+        disc = std::make_unique<btRigidBody>(info);
+        disc->setCollisionFlags(disc->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        disc->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(disc.get());
+    }
+    ~RecordedFloor() {
+        for (auto& [from, b] : balls)
+            world.removeRigidBody(b.get());
+        world.removeRigidBody(disc.get());
+    }
+
+    // Takes the balls (moving spheres) and the disc (the kinematic triangle mesh) of from.
+    void Sync(btDiscreteDynamicsWorld& from) {
+        std::unordered_map<const btCollisionObject*, bool> seen;
+        const btCollisionObjectArray& objects = from.getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) {
+            const btRigidBody* src = btRigidBody::upcast(objects[i]);
+            if (!src) continue;
+            const btCollisionShape* shape = src->getCollisionShape();
+            if (src->isKinematicObject() && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+                // The disc's top face is its frame's y = 0 plane; it turns about that normal.
+                const btTransform& t = src->getWorldTransform();
+                const btVector3 up = t.getBasis().getColumn(1);
+                mDiscMotion.m_graphicsWorldTrans = t;
+                disc->setWorldTransform(t);
+                disc->setInterpolationWorldTransform(t);
+                mDiscSpin = up * up.dot(src->getAngularVelocity());
+                disc->setFriction(src->getFriction());
+                disc->setRollingFriction(src->getRollingFriction());
+                disc->setRestitution(src->getRestitution());
+                continue;
+            }
+            if (src->isStaticOrKinematicObject() || shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) continue;
+            seen[src] = true;
+            auto& b = balls[src];
+            if (!b) {
+                const float radius = static_cast<const btSphereShape*>(shape)->getRadius();
+                auto& s = spheres[radius];
+                if (!s) s = std::make_unique<btSphereShape>(radius);
+                const float mass = src->getInvMass() > 0 ? 1 / src->getInvMass() : 0;
+                btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, s.get(), src->getLocalInertia());
+                b = std::make_unique<btRigidBody>(info);
+                b->setActivationState(src->getActivationState());
+                world.addRigidBody(b.get());
+            }
+            b->setWorldTransform(src->getWorldTransform());
+            b->setInterpolationWorldTransform(src->getWorldTransform());
+            b->setLinearVelocity(src->getLinearVelocity());
+            b->setAngularVelocity(src->getAngularVelocity());
+            b->setInterpolationLinearVelocity(src->getLinearVelocity());
+            b->setInterpolationAngularVelocity(src->getAngularVelocity());
+            b->setFriction(src->getFriction());
+            b->setRollingFriction(src->getRollingFriction());
+            b->setSpinningFriction(src->getSpinningFriction());
+            b->setRestitution(src->getRestitution());
+            b->setDamping(src->getLinearDamping(), src->getAngularDamping());
+            b->setSleepingThresholds(src->getLinearSleepingThreshold(), src->getAngularSleepingThreshold());
+            b->setCcdMotionThreshold(src->getCcdMotionThreshold());
+            b->setCcdSweptSphereRadius(src->getCcdSweptSphereRadius());
+            b->setFlags(src->getFlags());
+            b->setGravity(src->getGravity());
+            b->clearForces();
+        }
+        for (auto it = balls.begin(); it != balls.end();) {
+            if (seen.count(it->first)) {
+                ++it;
+                continue;
+            }
+            world.removeRigidBody(it->second.get());
+            it = balls.erase(it);
+        }
+    }
+    void Step() {
+        // The kinematic plane moves where its motion state says, and takes that as its speed.
+        btTransform& t = mDiscMotion.m_graphicsWorldTrans;
+        const btScalar angle = mDiscSpin.length() * mStep;
+        if (angle > 0) t.setBasis(btMatrix3x3(btQuaternion(mDiscSpin.normalized(), angle)) * t.getBasis());
+        world.stepSimulation(mStep, 0);
+    }
+    int Balls() const { return static_cast<int>(balls.size()); }
+    int Pairs() { return broadphase.getOverlappingPairCache()->getNumOverlappingPairs(); }
+    int Contacts() { return ContactsIn(dispatcher); }
+
+private:
+    float mStep;
+    btStaticPlaneShape plane{{0, 1, 0}, 0};
+    btDefaultMotionState mDiscMotion;
+    btVector3 mDiscSpin{0, 0, 0};
+    std::unique_ptr<btRigidBody> disc;
+    std::unordered_map<float, std::unique_ptr<btSphereShape>> spheres;
+    std::unordered_map<const btCollisionObject*, std::unique_ptr<btRigidBody>> balls;
+};
+
+// Spheres kept moving: n balls of the ball's size and material dropped from up to 2.5 m at
+// a random spot of a 6 m square on a static plane, rolling off at up to 1 m/s, and dropped
+// again when they leave the square. Plain Bullet, no deactivation, stepped at the given rate.
+class MovingFloor : BulletWorld {
+public:
+    static constexpr float kRadius = 0.1f, kHalf = 3.0f, kHeight = 2.5f;
+    MovingFloor(int n, float step, unsigned seed = 1) : mStep(step), mRandom(seed) {
+        world.setGravity({0, -9.81f, 0});
+        ground = std::make_unique<btRigidBody>(0, nullptr, &plane);
+        ground->setFriction(0.5f);
+        world.addRigidBody(ground.get());
+        btVector3 inertia;
+        sphere.calculateLocalInertia(0.05f, inertia);
+        for (int i = 0; i < n; ++i) {
+            btRigidBody::btRigidBodyConstructionInfo info(0.05f, nullptr, &sphere, inertia);
+            info.m_friction = 0.4f;
+            info.m_rollingFriction = 0.0005f;
+            info.m_restitution = 0.2f;
+            auto b = std::make_unique<btRigidBody>(info);
+            b->setActivationState(DISABLE_DEACTIVATION);
+            Drop(*b);
+            world.addRigidBody(b.get());
+            spheres.push_back(std::move(b));
+        }
+    }
+    ~MovingFloor() {
+        for (auto& b : spheres)
+            world.removeRigidBody(b.get());
+        world.removeRigidBody(ground.get());
+    }
+    void Step() {
+        world.stepSimulation(mStep, 0);
+        for (auto& b : spheres) {
+            const btVector3& p = b->getWorldTransform().getOrigin();
+            if (std::fabs(p.x()) > kHalf || std::fabs(p.z()) > kHalf) Drop(*b);
+        }
+    }
+    int Pairs() { return broadphase.getOverlappingPairCache()->getNumOverlappingPairs(); }
+    int Contacts() { return ContactsIn(dispatcher); }
+
+private:
+    float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(mRandom); }
+    void Drop(btRigidBody& b) {
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(
+            {Uniform(-kHalf, kHalf) * 0.9f, Uniform(kRadius, kHeight), Uniform(-kHalf, kHalf) * 0.9f});
+        b.setWorldTransform(t);
+        b.setInterpolationWorldTransform(t);
+        b.setLinearVelocity({Uniform(-1, 1), 0, Uniform(-1, 1)});
+        b.setAngularVelocity({0, 0, 0});
+    }
+    float mStep;
+    std::mt19937 mRandom;
+    btStaticPlaneShape plane{{0, 1, 0}, 0};
+    btSphereShape sphere{kRadius};
+    std::unique_ptr<btRigidBody> ground;
     std::vector<std::unique_ptr<btRigidBody>> spheres;
 };

@@ -175,6 +175,93 @@ BENCHMARK(BM_BoardAgainstCrowd)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
+// Per physics step, the board's frames against a floor's steps at the board's own rate, in
+// turns: ten frames of the game (at 60 a second, so some frames step and some do not) and ten
+// floor steps, with the floor given the board's state before each round when it follows one.
+struct StepTurns {
+    double board = 0, floor = 0, physics = 0;
+    int64_t boardSteps = 0, floorSteps = 0;
+    double Frame() const { return boardSteps > 0 ? board / static_cast<double>(boardSteps) : 0; }
+    double Floor() const { return floorSteps > 0 ? floor / static_cast<double>(floorSteps) : 0; }
+    double Physics() const { return boardSteps > 0 ? physics / static_cast<double>(boardSteps) : 0; }
+};
+template <class Floor, class Before>
+StepTurns InTurnsPerStep(benchmark::State& state, int n, Floor& floor, Before before) {
+    StepTurns t;
+    PhysicsWorld& world = PhysicsWorld::Get();
+    for (auto _ : state) {
+        bench::FillBoard(n);
+        before();
+        const double inBullet = world.SimulationSeconds();
+        const int64_t steps = world.Steps();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            Engine::Frame(1.0f / 60);
+        const double b = Seconds(t0);
+        t.physics += world.SimulationSeconds() - inBullet;
+        t.boardSteps += world.Steps() - steps;
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i)
+            floor.Step();
+        t.floor += Seconds(t0);
+        t.floorSteps += 10;
+        t.board += b;
+        state.SetIterationTime(b / 10);
+    }
+    return t;
+}
+void StepCounters(benchmark::State& state, const StepTurns& t) {
+    state.counters["frame_ms_per_step"] = t.Frame() * 1e3;
+    state.counters["floor_ms_per_step"] = t.Floor() * 1e3;
+    // The goal: the whole frame per physics step at or below the floor's step.
+    state.counters["of_floor"] = t.Floor() > 0 ? t.Frame() / t.Floor() : 0;
+    state.counters["physics_of_floor"] = t.Floor() > 0 ? t.Physics() / t.Floor() : 0;
+    state.counters["balls"] = board::GameCtrl::sInstance->BallCount();
+    state.counters["pairs"] = Pairs();
+    state.counters["contacts"] = Contacts();
+}
+
+// The board against plain Bullet stepping the board's own balls (RecordedFloor), each round
+// starting from the board's poses and velocities.
+void BM_BoardAgainstRecorded(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    StartWithBalls(n);
+    RecordedFloor floor(Time::FixedDeltaTime());
+    const StepTurns t = InTurnsPerStep(state, n, floor, [&] { floor.Sync(PhysicsWorld::Get().world()); });
+    StepCounters(state, t);
+    state.counters["floor_balls"] = floor.Balls();
+    state.counters["floor_pairs"] = floor.Pairs();
+    state.counters["floor_contacts"] = floor.Contacts();
+}
+BENCHMARK(BM_BoardAgainstRecorded)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+// The board against as many spheres dropped on a plane and kept moving (MovingFloor), at the
+// board's step.
+void BM_BoardAgainstMoving(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    StartWithBalls(n);
+    MovingFloor floor(n, Time::FixedDeltaTime());
+    for (int i = 0; i < 100; ++i)
+        floor.Step();
+    const StepTurns t = InTurnsPerStep(state, n, floor, [] {});
+    StepCounters(state, t);
+    state.counters["floor_pairs"] = floor.Pairs();
+    state.counters["floor_contacts"] = floor.Contacts();
+}
+BENCHMARK(BM_BoardAgainstMoving)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
 // The board's cost per ball at 2000 balls against that at 200, in one run: short parts
 // of each in turns, the ratio taken per round and its median reported, so that a change
 // of the machine's speed between the parts does not pass for a cost. 2000 balls do not lie

@@ -264,8 +264,8 @@ std::string StoredBallSet(const std::filesystem::path& file) {
     return out;
 }
 
-// Collectors take balls during a frame; the set is encoded once, at the frame's end,
-// and the file holds it without them as soon as that frame is over.
+// Collectors take balls during a frame; the set is encoded once, before the next commit,
+// and the file holds it without them once that commit is made.
 struct CollectTwo : Component {
     std::string seenDuringFrame;
     bool done = false;
@@ -279,7 +279,7 @@ struct CollectTwo : Component {
     }
 };
 
-TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileWhenTheFrameEnds) {
+TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileAtTheNextCommit) {
     for (int i = 0; i < 3; ++i)
         gameCtrl->DoDropBall();
     Engine::Advance(1.5); // registered, and the first periodic write is done
@@ -287,6 +287,7 @@ TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileWhenTheFrameEnds) {
     std::string keptId = gameCtrl->ballList[2]->GetComponent<BallObj>()->saveData->id;
     auto* collector = SceneObject::Create("collector")->AddComponent<CollectTwo>();
     Frames(2);
+    Engine::Advance(Engine::kCommitAge);
     ASSERT_TRUE(collector->done);
     EXPECT_EQ(collector->seenDuringFrame, before) << "encoded at every change";
     SaveManager::BoxDictionary stored;
@@ -302,6 +303,7 @@ TEST_F(BoardTest, BallsTakenInAFrameAreGoneFromTheFileWhenTheFrameEnds) {
     ASSERT_EQ(gameCtrl->saveManager->savedBoxDict.Count(), 2);
     gameCtrl->RemoveBall(LastBall()->gameObject());
     Frames(1);
+    Engine::Advance(Engine::kCommitAge);
     EXPECT_EQ(StoredBallSet(dir / "prefs.sqlite"), last);
 }
 

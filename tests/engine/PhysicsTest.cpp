@@ -1,3 +1,4 @@
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,6 +260,26 @@ TEST_F(PhysicsTest, BallFallenBelowEverythingFallsOnOutsideTheWorldUntilMovedBac
     Steps(100);
     EXPECT_EQ(Physics::ObjectCount(), 2);
     EXPECT_NEAR(ball->transform().position().y, 0.1f, 2e-3f);
+}
+
+// A crowd steps with a thin broadphase margin of its own: the margin Bullet keeps for every
+// world of the process is back to what it was after each step and query, and the crowd still
+// rests on the floor, none sunk into it or into each other.
+TEST_F(PhysicsTest, ACrowdsOwnMarginStaysInsideItsStepsAndTheCrowdStillRests) {
+    const btScalar before = gDbvtMargin;
+    Box({0, -0.5f, 0}, {4, 1, 4}, false);
+    std::vector<SceneObject*> balls;
+    for (int i = 0; i < 150; ++i)
+        balls.push_back(
+            Ball({-1.8f + 0.3f * static_cast<float>(i % 13), 0.15f + 0.3f * static_cast<float>(i / 13 / 13),
+                  -1.8f + 0.3f * static_cast<float>(i / 13 % 13)}));
+    Steps(150);
+    EXPECT_EQ(gDbvtMargin, before);
+    RaycastHit hit;
+    Physics::Raycast({0, 5, 0}, {0, -1, 0}, 10, &hit);
+    EXPECT_EQ(gDbvtMargin, before) << "a query";
+    for (SceneObject* b : balls)
+        ASSERT_NEAR(b->transform().position().y, 0.1f, 5e-3f);
 }
 
 TEST_F(PhysicsTest, DeactivatedBallLeavesTheWorldAndComesBackWhereItWas) {

@@ -7,6 +7,7 @@
 #include "engine/base/DateTime.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
+#include "engine/scene/Time.h"
 
 #include <fstream>
 #include <functional>
@@ -89,13 +90,62 @@ TEST_F(Prefs, NothingSavedIsLostWhenTheProcessIsKilled) {
         PlayerPrefs::SetInt("saved", 1);
         PlayerPrefs::Save();
         PlayerPrefs::SetInt("frame", 2);
-        Engine::Frame(0.016f); // end of frame commits
+        Engine::Advance(Engine::kCommitAge, 0.016f); // the frames commit within that time
         PlayerPrefs::SetInt("unsaved", 3);
     });
     PlayerPrefs::Open(path);
     EXPECT_EQ(PlayerPrefs::GetInt("saved", 0), 1);
     EXPECT_EQ(PlayerPrefs::GetInt("frame", 0), 2);
-    EXPECT_FALSE(PlayerPrefs::HasKey("unsaved")) << "only the current frame's writes may be lost";
+    EXPECT_FALSE(PlayerPrefs::HasKey("unsaved")) << "only writes not yet committed may be lost";
+}
+
+// The store's value of key as another connection reads it now, or -1.
+static int OthersValue(const std::string& path, const char* key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT ivalue FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// The frames' writes are committed in groups: the file always holds the state at the end
+// of some frame, never more than the commit age behind the game (up to the next frame's
+// end), and a counter in it never goes back.
+TEST_F(Prefs, FrameWritesAreGroupedAndNeverOlderThanTheCommitAge) {
+    for (float dt : {1.0f / 144, 1.0f / 60, 1.0f / 30, 0.1f}) {
+        Engine::Reset();
+        std::string path = (dir / ("group-" + std::to_string(static_cast<int>(1 / dt)) + ".sqlite")).string();
+        PlayerPrefs::Open(path);
+        // The frame each value was written in, and when that frame ended.
+        std::vector<double> endOf;
+        int commits = 0, seen = -1;
+        const int frames = static_cast<int>(3 / dt);
+        for (int f = 0; f < frames; ++f) {
+            PlayerPrefs::SetInt("frame", f);
+            Engine::Frame(dt);
+            endOf.push_back(Time::UnscaledSinceStart());
+            int stored = OthersValue(path, "frame");
+            ASSERT_GE(stored, seen) << "dt " << dt << ": what is stored never goes back";
+            if (stored != seen) ++commits;
+            seen = stored;
+            const double age = stored < 0 ? endOf.back() : endOf.back() - endOf[static_cast<size_t>(stored)];
+            EXPECT_LE(age + dt, Engine::kCommitAge + 1e-6) << "dt " << dt << " frame " << f;
+        }
+        EXPECT_LE(commits, static_cast<int>(3 / (Engine::kCommitAge - 2 * dt)) + 1) << "dt " << dt;
+        if (dt < 0.05f) EXPECT_LT(commits, frames / 4) << "dt " << dt << ": frames are grouped";
+        for (int f = 0; f < 30; ++f)
+            Engine::Frame(dt);
+        EXPECT_EQ(OthersValue(path, "frame"), frames - 1) << "dt " << dt << ": the last write is committed";
+        EXPECT_FALSE(PlayerPrefs::HasPendingWrites());
+        PlayerPrefs::Close();
+    }
 }
 
 // Whether another connection can read the store's value of "n" now.
@@ -121,13 +171,13 @@ TEST_F(Prefs, AStoreHeldForTheRunKeepsOthersOutAndWhatTheFramesWrote) {
         std::string path = (dir / (held ? "held.sqlite" : "shared.sqlite")).string();
         PlayerPrefs::Open(path);
         PlayerPrefs::SetInt("n", 5);
-        Engine::Frame(0.016f);
+        Engine::Advance(Engine::kCommitAge, 0.016f);
         EXPECT_EQ(OthersRead(path), !held) << (held ? "held" : "shared");
         PlayerPrefs::Close();
         EXPECT_TRUE(OthersRead(path)) << "closed";
         RunAndKill(path, [] {
             PlayerPrefs::SetInt("frame", 2);
-            Engine::Frame(0.016f);
+            Engine::Advance(Engine::kCommitAge, 0.016f);
             PlayerPrefs::SetInt("unsaved", 3);
         });
         PlayerPrefs::Open(path);

@@ -142,13 +142,23 @@ protected:
     }
 
     // As Bullet's own, with each body's damping over the step, (1 - d)^dt, kept instead of
-    // taking two powers per body and step.
+    // taking two powers per body and step. The predicted pose widens the body's bounds to
+    // both poses, so that a quick body is paired before it arrives (and the disc's contact can
+    // reach ahead for it). A sphere that moves less in a step (gravity's pull of the step
+    // included) than the contact distance the bounds already carry is paired in time without
+    // it: its bounds stay tight, and a crowd of slow balls has fewer pairs.
     void predictUnconstraintMotion(btScalar dt) override {
+        const btScalar reach = gContactBreakingThreshold * gContactBreakingThreshold;
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody* body = m_nonStaticRigidBodies[i];
             if (body->isStaticOrKinematicObject()) continue;
             PhysicsWorld::Damp(body, dt);
-            body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+            if (body->getCcdSquareMotionThreshold() == 0 &&
+                body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+                (body->getLinearVelocity() + body->getGravity() * dt).length2() * dt * dt <= reach)
+                body->setInterpolationWorldTransform(body->getWorldTransform());
+            else
+                body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
         }
     }
 
@@ -187,6 +197,27 @@ protected:
         rows.resize(kept);
         return r;
     }
+};
+
+// Bullet pads every moving proxy's bounds in its tree by a margin kept in a global, 5 cm by
+// default: half a ball's radius, so that each ball of a crowd is paired with every neighbour
+// within 5 cm and tested every step. A crowd of the board's balls, moving a few millimetres a
+// step, costs far less with a thin margin; a few balls cost a little more (their bounds leave
+// the padding more often, and each time the tree is updated), so the margin is thin only for
+// a crowd. The world sets it while it runs, and other worlds of the process keep Bullet's.
+constexpr btScalar kCrowdMargin = 0.005f;
+constexpr int kCrowd = 100; // moving bodies
+class MarginScope {
+public:
+    explicit MarginScope(btDiscreteDynamicsWorld& w) : mSaved(gDbvtMargin) {
+        if (w.getNonStaticRigidBodies().size() >= kCrowd) gDbvtMargin = kCrowdMargin;
+    }
+    ~MarginScope() { gDbvtMargin = mSaved; }
+    MarginScope(const MarginScope&) = delete;
+    MarginScope& operator=(const MarginScope&) = delete;
+
+private:
+    btScalar mSaved;
 };
 
 } // namespace
@@ -869,12 +900,15 @@ void PhysicsWorld::Fall() {
 
 void PhysicsWorld::ReturnToWorld(Rigidbody* b) {
     b->mGone = false;
+    // Its fall moved only the pose: the bounds must not reach back to where it left.
+    b->mBody->setInterpolationWorldTransform(b->mBody->getWorldTransform());
     mWorld->addRigidBody(b->mBody.get(), b->mFilterGroup, b->mFilterMask);
 }
 
 // ---- stepping and contacts ----
 void PhysicsWorld::Prepare() {
     if (mStepping) return;
+    MarginScope margin(*mWorld);
     Purge();
     CheckChanges(0);
     Rebuild();
@@ -885,6 +919,7 @@ void PhysicsWorld::Prepare() {
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0) || mStepping) return;
     mStepping = true;
+    MarginScope margin(*mWorld);
     Purge();
     CheckChanges(dt);
     Rebuild();
@@ -892,6 +927,7 @@ void PhysicsWorld::Step(float dt) {
     auto t0 = std::chrono::steady_clock::now();
     mWorld->stepSimulation(dt, 0);
     mSimulationSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++mSteps;
     SyncOut(dt);
     Fall();
     mStepping = false;

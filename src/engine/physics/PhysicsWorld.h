@@ -1,5 +1,6 @@
 #pragma once
 // Internal to the engine: the Bullet world behind Physics, Rigidbody and Collider.
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     // Wall-clock seconds spent inside the physics engine's own steps so far, to tell
     // the game's cost per frame from the simulation's (benchmarks).
     double SimulationSeconds() const { return mSimulationSeconds; }
+    // Simulation steps taken so far (benchmarks compare costs per step).
+    int64_t Steps() const { return mSteps; }
     int ObjectCount() const;
     // The collider an object of the world stands for (the part for a compound child).
     static Collider* ColliderOf(const btCollisionObject* o, int part);
@@ -65,6 +68,7 @@ public:
 private:
     struct Impl;
     double mSimulationSeconds = 0;
+    int64_t mSteps = 0;
     void Purge();
     void CheckChanges(float dt);
     void Rebuild();

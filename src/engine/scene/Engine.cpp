@@ -485,14 +485,12 @@ void Engine::EndFrame() {
         if (SceneObject* o = ref.get(); o && s.time >= due - 1e-9) Destroy(o);
     std::erase_if(s.delayedDestroys, [&](auto& e) { return !e.first.get() || e.first->IsDestroyed(); });
     ProcessDestroys();
-    // Taken one batch at a time: a function may ask for another.
-    while (!s.beforeCommit.empty()) {
-        auto batch = std::move(s.beforeCommit);
-        s.beforeCommit.clear();
-        for (auto& fn : batch)
-            detail::Guarded("before commit", nullptr, fn);
-    }
-    PlayerPrefs::CommitFrame();
+    // A commit costs more than a quiet frame: the writes of several frames go in one, the file
+    // never more than kCommitAge behind the game. The next frame is taken to be as long as
+    // this one, so the commit comes at the last frame end before the writes would be older.
+    if (s.pendingSince < 0 && (!s.beforeCommit.empty() || PlayerPrefs::HasPendingWrites()))
+        s.pendingSince = s.unscaledTime - s.unscaledDt;
+    if (s.pendingSince >= 0 && s.unscaledTime + s.unscaledDt - s.pendingSince > kCommitAge - 1e-6) Commit();
     s.inFrame = false;
     if (s.hasPendingScene) {
         s.hasPendingScene = false;
@@ -533,6 +531,19 @@ void Engine::SetApplicationFocus(bool focused) {
         }
     }
     if (!focused) SecureClock::Persist();
+}
+
+void Engine::Commit() {
+    auto& s = S();
+    // Taken one batch at a time: a function may ask for another.
+    while (!s.beforeCommit.empty()) {
+        auto batch = std::move(s.beforeCommit);
+        s.beforeCommit.clear();
+        for (auto& fn : batch)
+            detail::Guarded("before commit", nullptr, fn);
+    }
+    PlayerPrefs::CommitFrame();
+    s.pendingSince = -1;
 }
 
 void Engine::BeforeCommit(std::function<void()> fn) {
@@ -584,6 +595,9 @@ void Engine::ReportException(const std::string& where, const std::string& what) 
 
 void Engine::Reset() {
     auto& s = S();
+    // What the last frames wrote is stored as if each frame had committed it.
+    if (!s.inFrame && s.pendingSince >= 0) Commit();
+    s.pendingSince = -1;
     s.inFrame = true;
     for (auto& o : s.objects)
         if (!o->mDead && !o->mTransform.parent()) {

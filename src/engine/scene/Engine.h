@@ -58,9 +58,12 @@ public:
     // Tells every active component that the application gained or lost focus.
     static void SetApplicationFocus(bool focused);
 
-    // Runs the function once at the end of this frame, just before the preference
-    // commit; at once outside a frame (main thread only).
+    // Runs the function once just before the next preference commit, at the end of this
+    // frame or of a later one; at once outside a frame (main thread only).
     static void BeforeCommit(std::function<void()> fn);
+    // The oldest game time (unscaled seconds) a write may wait at a frame's end before the
+    // frame loop commits it: the file always holds the state at the end of some frame.
+    static constexpr double kCommitAge = 0.25;
 
     // Called once per fixed step after FixedUpdate (the physics world).
     static void SetFixedStepHook(std::function<void(float)> hook);
@@ -98,6 +101,8 @@ private:
     static void RunDelayedCalls();
     static void RunMainThreadQueue();
     static void EndFrame();
+    // The functions waiting for the commit, then the commit.
+    static void Commit();
     static SceneObject* CloneTree(const SceneObject* src, SceneObject* parent);
 };
 

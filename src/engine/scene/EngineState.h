@@ -67,6 +67,8 @@ struct EngineState {
     int deferDepth = 0;
     std::function<void(float)> fixedHook;
     std::vector<std::function<void()>> beforeCommit;
+    // When the oldest write not yet committed may have been made (unscaled time), or -1.
+    double pendingSince = -1;
 
     double time = 0, unscaledTime = 0, fixedAccumulator = 0;
     float dt = 0, unscaledDt = 0, timeScale = 1, fixedDt = 0.02f, maxDt = 1.0f / 3.0f;

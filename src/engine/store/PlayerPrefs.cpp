@@ -585,6 +585,11 @@ void PlayerPrefs::CommitFrame() {
     if (gStore.db) Commit(false);
 }
 
+bool PlayerPrefs::HasPendingWrites() {
+    std::lock_guard lock(gMutex);
+    return gStore.db && (!gStore.dirty.empty() || gStore.clearAll);
+}
+
 std::string PlayerPrefs::Failure() {
     std::lock_guard lock(gMutex);
     return gFailure;

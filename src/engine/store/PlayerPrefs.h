@@ -7,9 +7,9 @@
 namespace quokka::engine {
 
 // The persistent key-value store of 32-bit ints, 32-bit floats and strings, kept
-// in an SQLite file. Reads come from memory; writes reach the file at the end of
-// each frame (a crash loses at most that frame's writes), and Save() makes them
-// durable at once. A key read with another type than it holds gives the default.
+// in an SQLite file. Reads come from memory; writes reach the file at a frame's end
+// (the engine groups them, a crash loses at most a quarter second of them), and Save()
+// makes them durable at once. A key read with another type than it holds gives the default.
 class PlayerPrefs {
 public:
     // Reads take a view: the game reads its keys by literal names many times a frame.
@@ -37,8 +37,10 @@ public:
     static const std::string& OpenError();
     static void Close();
     static const std::string& Path();
-    // Called by the engine at the end of each frame.
+    // Called by the engine at the end of a frame: writes every pending change, unflushed.
     static void CommitFrame();
+    // Whether a change waits for the next commit (it may turn out to equal what is stored).
+    static bool HasPendingWrites();
 
     // Why progress cannot be stored (writes kept failing, or the last save failed), or
     // empty. A failed write is retried at the next commit; the text stays after Close.

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev nettle-dev libcurl4-openssl-dev libsqlite3-dev libbullet-dev
-  libfmt-dev libcli11-dev libcpp-httplib-dev libncurses-dev tmux openssl python3)
+  libfmt-dev libcli11-dev libcpp-httplib-dev libboost-dev libncurses-dev tmux openssl python3)
 # The sanitizer tree is built with clang, which also builds the fuzz targets.
 [ "${QUOKKA_SKIP_ASAN:-0}" != 1 ] && packages+=(clang-14 libclang-rt-14-dev)
 

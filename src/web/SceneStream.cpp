@@ -336,12 +336,14 @@ void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
     // The widget view is the dearest part and changes with taps and panels, not with
     // motion: it is read after a tap and twice a second. The widget trees carry the
     // moving labels and reels, fifteen times a second; the board goes every frame.
-    if (tapped || mFrames % 30 == 0 || !mView)
+    // A page that joined gets the scene as it is now, even if the others have it already.
+    const bool joined = server.WantsScene();
+    if (joined || tapped || mFrames % 30 == 0 || !mView)
         mView = std::make_unique<view::WidgetView>(view::WidgetView::Capture());
     bool changed = false;
-    if (tapped || mFrames % 4 == 0) {
+    if (joined || tapped || mFrames % 4 == 0) {
         std::string scene = SceneJson(*mView);
-        changed = scene != mLastScene;
+        changed = joined || scene != mLastScene;
         if (changed) mLastScene = std::move(scene);
     }
     ++mFrames;

@@ -46,7 +46,7 @@ export async function startServe({ dataDir, args = [] } = {}) {
     const timer = setTimeout(() => reject(new Error(`serve did not start: ${err}`)), 20000);
     proc.stdout.on('data', (d) => {
       out += d;
-      const m = out.match(/is at (http:\/\/\S+\/)/);
+      const m = out.match(/is at (http:\/\/\S+) \(/);
       if (m) {
         clearTimeout(timer);
         resolve(m[1]);

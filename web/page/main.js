@@ -1,7 +1,8 @@
-// The page of `quokka serve`: follows the game's state stream, draws it, and sends taps.
+// The page of the game: follows the game's state, draws it, and sends taps.
 import { Board } from './board.js';
 import { Panels } from './panels.js';
 import { Audio } from './audio.js';
+import { connectServer } from './connection.js';
 
 const stage = document.getElementById('stage');
 const statusLine = document.getElementById('status');
@@ -17,15 +18,14 @@ const state = {
 window.quokka = state;
 state.boardView = board;
 
+let source = null;
 async function tap(request) {
   audio.unlock();
   soundHint.classList.add('off');
-  const res = await fetch('api/tap', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(request),
-  });
-  state.taps.push({ ...request, status: res.status });
-  if (!res.ok) statusLine.textContent = `tap refused (${res.status})`;
-  return res.status;
+  const answer = await source.tap(request);
+  state.taps.push({ ...request, status: answer.status });
+  if (answer.status !== 200) statusLine.textContent = `tap refused (${answer.status})`;
+  return answer.status;
 }
 state.tap = tap;
 
@@ -54,12 +54,8 @@ function showToast(text) {
   toastTimer = setTimeout(() => toast.classList.remove('on'), 3000);
 }
 
-function connect() {
-  const stream = new EventSource('api/stream');
-  stream.addEventListener('open', () => { statusLine.textContent = 'live'; });
-  stream.addEventListener('error', () => { statusLine.textContent = 'reconnecting…'; });
-  stream.addEventListener('scene', (e) => {
-    const scene = JSON.parse(e.data);
+const handlers = {
+  scene(scene) {
     state.scene = scene;
     state.scenes++;
     board.setScene(scene);
@@ -69,16 +65,28 @@ function connect() {
     if (scene.video) document.getElementById('video-left').textContent = `${scene.video.left} s`;
     if (scene.opened) showToast(`opened ${scene.opened[scene.opened.length - 1]}`);
     audio.setMusic(scene.music);
-  });
-  stream.addEventListener('sound', (e) => audio.play(JSON.parse(e.data)));
-  stream.addEventListener('message', (e) => {
-    const frame = JSON.parse(e.data);
+  },
+  board(frame) {
     state.board = frame;
     state.boards++;
     board.push(frame);
-  });
+  },
+  sound(names) { audio.play(names); },
+  status(kind, detail) {
+    const words = { connecting: 'connecting…', live: 'live', lost: 'reconnecting…' };
+    const progress = detail && typeof detail === 'object' && detail.total
+      ? ` ${Math.round((100 * detail.loaded) / detail.total)}%` : '';
+    statusLine.textContent = (words[kind] ?? kind) + progress;
+  },
+};
+
+// The game built for the browser carries its own source; else the game runs in `quokka serve`.
+if (document.querySelector('meta[name="quokka-source"]')?.content === 'wasm') {
+  const { connectWasm } = await import('./wasm-source.js');
+  source = connectWasm(handlers);
+} else {
+  source = connectServer(handlers);
 }
-connect();
 
 let last = performance.now();
 function animate(now) {

@@ -316,6 +316,7 @@ private:
         mServer.watchers.fetch_add(1);
         mServer.sceneWanted = true;
         mWs.text(true);
+        mWs.auto_fragment(false); // a message is one frame, the scene's too
         Offer(mServer.lastScene, nullptr, mServer.lastBoard);
         Read();
     }

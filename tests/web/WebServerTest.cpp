@@ -115,6 +115,19 @@ TEST(WebServer, StreamsSceneSoundsAndTheNewestBoardToEverySocket) {
     auto first = c.Read();
     ASSERT_TRUE(first);
     EXPECT_NE(first->find("\"scene\":1"), std::string::npos) << *first;
+
+    // After a quiet spell with no page, the next one waits for the scene as it is then.
+    for (PageClient* page : {&a, &b, &c})
+        page->Close();
+    ASSERT_TRUE(WaitFor([&] { return !server.HasWatchers(); }));
+    server.Publish([] { return std::string("{\"board\":4}"); }, nullptr, {});
+    PageClient d(server.Port(), server.Token());
+    ASSERT_TRUE(WaitFor([&] { return server.WantsScene(); }));
+    const std::string now = "{\"scene\":2}";
+    server.Publish([] { return std::string("{\"board\":5}"); }, &now, {});
+    auto fresh = d.Read();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(*fresh, "{\"e\":\"scene\",\"d\":{\"scene\":2}}");
 }
 
 TEST(WebServer, TapsReachTheMainThreadAndBadOnesDoNot) {

@@ -340,18 +340,23 @@ void SceneStream::Pump(WebServer& server, double gameTime, bool tapped) {
     const bool joined = server.WantsScene();
     if (joined || tapped || mFrames % 30 == 0 || !mView)
         mView = std::make_unique<view::WidgetView>(view::WidgetView::Capture());
-    bool changed = false;
+    bool changed = false, constantsChanged = false;
     if (joined || tapped || mFrames % 4 == 0) {
-        std::string scene = SceneJson(*mView);
+        // The board's shapes and the names go once to each page, not with every scene.
+        std::string scene = SceneJson(*mView, Constants::Apart);
         changed = joined || scene != mLastScene;
         if (changed) mLastScene = std::move(scene);
+        constantsChanged = mConstants != mLastConstants;
+        if (constantsChanged) mLastConstants = mConstants;
     }
     ++mFrames;
     auto board = std::make_shared<const view::StageView::Bodies>(CaptureBoard(gameTime));
-    server.Publish([board] { return BoardJson(*board); }, changed ? &mLastScene : nullptr, sounds);
+    server.Publish([board] { return BoardJson(*board); }, changed ? &mLastScene : nullptr, sounds,
+                   constantsChanged ? &mLastConstants : nullptr);
 }
 
-std::string SceneStream::SceneJson(const view::WidgetView& view) {
+std::string SceneStream::SceneJson(const view::WidgetView& view, Constants constants) {
+    std::string apart;
     ViewIndex index;
     for (auto& panel : view.panels) {
         index.panels[panel.id] = &panel;
@@ -399,7 +404,7 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         WriteVec(out, *stage.catchAll, 3);
         out += ']';
     }
-    if (stage.geometry) WriteGeometry(out, *stage.geometry);
+    if (stage.geometry) WriteGeometry(constants == Constants::Apart ? apart : out, *stage.geometry);
     if (auto* cam = Camera::Main()) {
         out += ",\"camera\":{\"p\":[";
         WriteVec(out, cam->transform().position(), 3);
@@ -425,8 +430,9 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
         fmt::format_to(std::back_inserter(out), ",\"loop\":{},\"mute\":{},\"plays\":{}}}",
                        stage.music->loop ? 1 : 0, stage.music->mute ? 1 : 0, stage.music->plays);
     }
-    out += NamesJson();
+    (constants == Constants::Apart ? apart : out) += NamesJson();
     out += '}';
+    if (constants == Constants::Apart) mConstants = "{" + apart.substr(1) + "}";
     return out;
 }
 

@@ -177,8 +177,8 @@ struct Shared {
     std::mutex mutex;
     bool stopping = false;
     std::function<std::string()> boardWriter;
-    uint64_t boardSeq = 0, sceneSeq = 0;
-    std::string scene;
+    uint64_t boardSeq = 0, sceneSeq = 0, constantsSeq = 0;
+    std::string scene, constants;
     std::vector<std::string> sounds; // played since the last hand-over
     std::deque<std::unique_ptr<TapRequest>> taps;
 };
@@ -223,8 +223,9 @@ struct WebServer::Impl {
     // The server's thread: the connections, the sockets, what they were last sent.
     std::unordered_map<uint64_t, std::weak_ptr<HttpConnection>> connections;
     std::unordered_map<uint64_t, std::shared_ptr<PageSocket>> sockets;
-    uint64_t lastBoardSeq = 0, lastSceneSeq = 0;
+    uint64_t lastBoardSeq = 0, lastSceneSeq = 0, lastConstantsSeq = 0;
     Message lastScene, lastBoard; // for a page that joins while others watch
+    Message lastConstants;        // for every page that joins
 
     std::thread thread;
     std::optional<tcp::acceptor> acceptor;
@@ -260,12 +261,13 @@ public:
     }
 
     // New state for the page; what it has not taken yet is replaced by the newer (sounds add up).
-    void Offer(const Message& scene, const Message& sound, const Message& board) {
+    void Offer(const Message& constants, const Message& scene, const Message& sound, const Message& board) {
         if (mClosed || !mOpen) return;
         if (mWriting && Clock::now() - mWriteStarted > mServer.options.stallTimeout) {
             Drop(); // it stopped reading
             return;
         }
+        if (constants) mConstants = constants;
         if (scene) mScene = scene;
         if (sound) {
             if (mSounds.size() >= 32) mSounds.pop_front();
@@ -317,7 +319,7 @@ private:
         mServer.sceneWanted = true;
         mWs.text(true);
         mWs.auto_fragment(false); // a message is one frame, the scene's too
-        Offer(mServer.lastScene, nullptr, mServer.lastBoard);
+        Offer(mServer.lastConstants, mServer.lastScene, nullptr, mServer.lastBoard);
         Read();
     }
 
@@ -370,6 +372,8 @@ private:
         if (!mAnswers.empty()) {
             next = std::move(mAnswers.front());
             mAnswers.pop_front();
+        } else if (mConstants) {
+            next = std::exchange(mConstants, nullptr); // before the scene that leaves them out
         } else if (mScene) {
             next = std::exchange(mScene, nullptr);
         } else if (!mSounds.empty()) {
@@ -401,7 +405,7 @@ private:
     beast::flat_buffer mIn;
     bool mOpen = false, mClosed = false, mWriting = false;
     Clock::time_point mWriteStarted;
-    Message mScene, mBoard;
+    Message mConstants, mScene, mBoard;
     std::deque<Message> mSounds, mAnswers;
     size_t mWaiting = 0; // taps with the main thread
 };
@@ -613,11 +617,16 @@ void WebServer::Impl::OnAccepted(tcp::socket socket) {
 void WebServer::Impl::Broadcast() {
     broadcastPosted = false;
     std::function<std::string()> writer;
-    std::string scene;
-    bool newScene = false;
+    std::string scene, constants;
+    bool newScene = false, newConstants = false;
     std::vector<std::string> sounds;
     {
         std::lock_guard lock(shared.mutex);
+        if (shared.constantsSeq != lastConstantsSeq) {
+            constants = shared.constants;
+            lastConstantsSeq = shared.constantsSeq;
+            newConstants = true;
+        }
         if (shared.boardSeq != lastBoardSeq) {
             writer = shared.boardWriter;
             lastBoardSeq = shared.boardSeq;
@@ -629,8 +638,10 @@ void WebServer::Impl::Broadcast() {
         }
         sounds.swap(shared.sounds);
     }
+    Message constantsMsg, sceneMsg, soundMsg, boardMsg;
+    // Kept with no page watching: a page that joins needs them whatever it waits for.
+    if (newConstants) lastConstants = constantsMsg = Wrap("const", constants);
     if (sockets.empty()) return;
-    Message sceneMsg, soundMsg, boardMsg;
     if (newScene && !scene.empty()) lastScene = sceneMsg = Wrap("scene", scene);
     if (writer) lastBoard = boardMsg = Wrap("board", writer()); // written here, once for all pages
     if (!sounds.empty()) {
@@ -648,7 +659,7 @@ void WebServer::Impl::Broadcast() {
     for (auto& [id, s] : sockets)
         all.push_back(s);
     for (auto& s : all)
-        s->Offer(sceneMsg, soundMsg, boardMsg);
+        s->Offer(constantsMsg, sceneMsg, soundMsg, boardMsg);
 }
 
 bool WebServer::Impl::Enqueue(std::unique_ptr<TapRequest> tap) {
@@ -809,7 +820,7 @@ uint64_t WebServer::BytesStreamed() const {
 }
 
 void WebServer::Publish(std::function<std::string()> board, const std::string* scene,
-                        const std::vector<std::string>& sounds) {
+                        const std::vector<std::string>& sounds, const std::string* constants) {
     Impl& s = *mImpl;
     {
         std::lock_guard lock(s.shared.mutex);
@@ -819,6 +830,10 @@ void WebServer::Publish(std::function<std::string()> board, const std::string* s
         if (scene) {
             s.shared.scene = *scene;
             ++s.shared.sceneSeq;
+        }
+        if (constants) {
+            s.shared.constants = *constants;
+            ++s.shared.constantsSeq;
         }
         for (auto& name : sounds)
             if (s.shared.sounds.size() < kSoundsKept) s.shared.sounds.push_back(name);

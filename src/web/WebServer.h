@@ -90,10 +90,11 @@ public:
     // Whether a page has joined since the last call: it needs the scene even if unchanged.
     bool WantsScene();
     // State for the pages (main thread): the board every frame, the scene when it changed,
-    // the sounds played this frame. The board comes as a function that writes it, run on the
-    // server's thread once for every page.
+    // the sounds played this frame, and what the page adds to every scene (the constants:
+    // sent to each page once, and when they change). The board comes as a function that
+    // writes it, run on the server's thread once for every page.
     void Publish(std::function<std::string()> board, const std::string* scene,
-                 const std::vector<std::string>& sounds);
+                 const std::vector<std::string>& sounds, const std::string* constants = nullptr);
     // Taps that arrived since the last call (main thread), each to be answered.
     std::vector<std::unique_ptr<TapRequest>> TakeTaps();
 

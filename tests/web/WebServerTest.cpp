@@ -85,7 +85,7 @@ TEST(WebServer, StreamsSceneSoundsAndTheNewestBoardToEverySocket) {
     EXPECT_TRUE(server.WantsScene()); // a page joined
     EXPECT_FALSE(server.WantsScene());
     std::atomic<int> writes{0};
-    const std::string scene = "{\"scene\":1}";
+    const std::string scene = "{\"scene\":1}", constants = "{\"names\":1}";
     for (int i = 1; i <= 3; ++i) {
         server.Publish(
             [&, i] {
@@ -93,7 +93,8 @@ TEST(WebServer, StreamsSceneSoundsAndTheNewestBoardToEverySocket) {
                 return "{\"board\":" + std::to_string(i) + "}";
             },
             i == 1 ? &scene : nullptr,
-            i == 2 ? std::vector<std::string>{"click"} : std::vector<std::string>{});
+            i == 2 ? std::vector<std::string>{"click"} : std::vector<std::string>{},
+            i == 1 ? &constants : nullptr);
         std::this_thread::sleep_for(50ms);
     }
     for (PageClient* page : {&a, &b}) {
@@ -104,29 +105,33 @@ TEST(WebServer, StreamsSceneSoundsAndTheNewestBoardToEverySocket) {
             else
                 break;
         EXPECT_NE(got.find("{\"e\":\"scene\",\"d\":{\"scene\":1}}"), std::string::npos) << got;
+        EXPECT_LT(got.find("{\"e\":\"const\",\"d\":{\"names\":1}}"), got.find("\"scene\":1")) << got;
         EXPECT_NE(got.find("{\"e\":\"sound\",\"d\":[\"click\"]}"), std::string::npos) << got;
         EXPECT_NE(got.find("{\"e\":\"board\",\"d\":{\"board\":3}}"), std::string::npos) << got;
     }
     EXPECT_EQ(writes.load(), 3); // each board is written once for every page, off the publisher's thread
     EXPECT_GT(server.BytesStreamed(), 100u);
 
-    // A page that joins while others watch is sent what they have at once.
+    // A page that joins while others watch is sent what they have at once, the constants first.
     PageClient c(server.Port(), server.Token());
-    auto first = c.Read();
-    ASSERT_TRUE(first);
-    EXPECT_NE(first->find("\"scene\":1"), std::string::npos) << *first;
+    auto first = c.Read(), second = c.Read();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, "{\"e\":\"const\",\"d\":{\"names\":1}}");
+    EXPECT_NE(second->find("\"scene\":1"), std::string::npos) << *second;
 
     // After a quiet spell with no page, the next one waits for the scene as it is then.
     for (PageClient* page : {&a, &b, &c})
         page->Close();
     ASSERT_TRUE(WaitFor([&] { return !server.HasWatchers(); }));
     server.Publish([] { return std::string("{\"board\":4}"); }, nullptr, {});
+    server.WantsScene(); // c's
     PageClient d(server.Port(), server.Token());
     ASSERT_TRUE(WaitFor([&] { return server.WantsScene(); }));
     const std::string now = "{\"scene\":2}";
     server.Publish([] { return std::string("{\"board\":5}"); }, &now, {});
-    auto fresh = d.Read();
-    ASSERT_TRUE(fresh);
+    auto kept = d.Read(), fresh = d.Read();
+    ASSERT_TRUE(kept && fresh);
+    EXPECT_EQ(*kept, "{\"e\":\"const\",\"d\":{\"names\":1}}"); // they do not go stale
     EXPECT_EQ(*fresh, "{\"e\":\"scene\",\"d\":{\"scene\":2}}");
 }
 

@@ -85,6 +85,8 @@ export async function openPage(browser, url, viewport = { width: 405, height: 72
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
   await page.waitForFunction(() => window.quokka && window.quokka.scene && window.quokka.boards > 2);
+  // The scene and the boards can come faster than the page draws: two of its frames with them.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   page.errors = errors;
   return page;
 }

@@ -20,7 +20,7 @@ function socketUrl() {
 export function connectServer(handlers) {
   const status = (kind, detail) => handlers.status?.(kind, detail);
   const waiting = new Map(); // tap number -> resolve
-  let socket = null, next = 1, closed = false, retry = 250;
+  let socket = null, next = 1, closed = false, retry = 250, constants = {};
 
   // Taps sent on a socket that closed: the game may or may not have made them, so they are
   // not sent again; the page is told the connection was lost.
@@ -45,7 +45,9 @@ export function connectServer(handlers) {
         return;
       }
       switch (m.e) {
-        case 'scene': handlers.scene?.(m.d); break;
+        case 'const': constants = m.d; break;
+        // The board's shapes and the names come once; every scene carries them for the page.
+        case 'scene': handlers.scene?.(Object.assign(m.d, constants)); break;
         case 'board': handlers.board?.(m.d); break;
         case 'sound': handlers.sound?.(m.d); break;
         case 'tap': {

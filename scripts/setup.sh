@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev nettle-dev libcurl4-openssl-dev libsqlite3-dev libbullet-dev
   libfmt-dev libcli11-dev libcpp-httplib-dev libboost-dev libncurses-dev tmux openssl python3)
+# The WebAssembly build (scripts/build-web.sh): Debian's emscripten, and what unpacks Debian's
+# source packages of Bullet and SQLite and makes SQLite's one-file source.
+[ "${QUOKKA_SKIP_WEB:-0}" != 1 ] && packages+=(emscripten dpkg-dev tcl xz-utils)
 # The sanitizer tree is built with clang, which also builds the fuzz targets.
 [ "${QUOKKA_SKIP_ASAN:-0}" != 1 ] && packages+=(clang-14 libclang-rt-14-dev)
 
@@ -22,12 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# quokka sim and quokka serve: GNU parallel (the shard test), Debian's chromium (the report's
+# quokka sim and quokka serve: GNU parallel, rsync, Slurm and munge (the shard recipes' tests:
+# Slurm runs on this machine alone, started by the test), Debian's chromium (the report's
 # and the page's browser tests), Node with npm and the npm packages pinned by the lock files
 # (the report's chart library; three.js and playwright-core for the page), installed only
 # when missing or when a lock file changed.
 extra_missing=()
-for pc in parallel:parallel chromium:chromium nodejs:node npm:npm; do
+for pc in parallel:parallel rsync:rsync slurm-wlm:slurmctld munge:munged chromium:chromium nodejs:node npm:npm; do
   command -v "${pc#*:}" >/dev/null || extra_missing+=("${pc%%:*}")
 done
 if [ ${#extra_missing[@]} -gt 0 ]; then

@@ -1,4 +1,5 @@
 #include "core/LogicCtrl.h"
+#include "core/Tuning.h"
 
 #include <algorithm>
 #include <utility>
@@ -57,6 +58,7 @@ void LogicCtrl::Reset() {
 }
 
 void LogicCtrl::InitData() {
+    Tuning::Load();
     InitJsonData();
     gameLevel = Get("game_level", 1);
     userLevel = Get("user_level", 1);
@@ -98,7 +100,7 @@ void LogicCtrl::InitLHJWeight() {
 }
 
 void LogicCtrl::RefreshDay() {
-    Set("watch_ad_add_step", 50);
+    Set("watch_ad_add_step", Tuning::Get().dailyFreeStepVideos);
     ui::TaskPanel::ResetTaskReward();
 }
 
@@ -134,7 +136,7 @@ void LogicCtrl::AddMyCashBall(int add) {
 }
 
 int LogicCtrl::GetFreeAdStepAmount() const {
-    return Get("watch_ad_add_step", 50);
+    return Get("watch_ad_add_step", Tuning::Get().dailyFreeStepVideos);
 }
 void LogicCtrl::UseFreeAdStepAmount() {
     Set("watch_ad_add_step", std::max(engine::SaturatingAdd(GetFreeAdStepAmount(), -1), 0));
@@ -167,24 +169,17 @@ int LogicCtrl::GetLHJRewardID() const {
 }
 
 void LogicCtrl::GetLHJReward(int lhjRewardID) {
+    const Tuning& t = Tuning::Get();
     switch (lhjRewardID) {
     case 2:
-        AddLHJPopCashAmount(30);
-        break;
     case 3:
-        AddLHJPopCashAmount(20);
-        break;
     case 4:
-        AddLHJPopCashAmount(10);
+        AddLHJPopCashAmount(t.slotCashPops[static_cast<size_t>(lhjRewardID - 2)]);
         break;
     case 5:
-        AddLHJPopCoinAmount(50);
-        break;
     case 6:
-        AddLHJPopCoinAmount(30);
-        break;
     case 7:
-        AddLHJPopCoinAmount(20);
+        AddLHJPopCoinAmount(t.slotCoinPops[static_cast<size_t>(lhjRewardID - 5)]);
         break;
     case 8:
         if (!isFreeMode) AddDogAmount(3);
@@ -251,7 +246,7 @@ void LogicCtrl::AddDogAmount(int n) {
 }
 
 void LogicCtrl::StartFeverMode() {
-    freeModeTime = freeModeMaxTime;
+    freeModeTime = Tuning::Get().feverSeconds;
     freeBallCount = 0;
     isFreeMode = true;
 }

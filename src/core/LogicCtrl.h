@@ -16,7 +16,6 @@ namespace quokka::core {
 // weighted draws of both slot machines. Nearly every counter is stored at once.
 class LogicCtrl {
 public:
-    static constexpr float freeModeMaxTime = 20;
     static constexpr int freeModelNeedDog = 10;
     static constexpr const char* LHJ_CAN_PLAY_COUNT = "lhj_can_play_count";
     static constexpr const char* LHJ_POP_CASH_AMOUNT = "lhj_pop_cash_amount";

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
+#include "engine/base/DataFile.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
@@ -60,6 +62,11 @@ PostScheduler::~PostScheduler() {
 
 void PostScheduler::Worker() {
     ReadFile();
+    {
+        std::lock_guard lock(mJobMutex);
+        mReadDone.store(true, std::memory_order_release);
+    }
+    mJobDone.notify_all();
     for (;;) {
         std::unique_lock lock(mJobMutex);
         mJobReady.wait(lock, [this] { return mStop || mJob != Job::None; });
@@ -71,27 +78,61 @@ void PostScheduler::Worker() {
         lock.lock();
         mJob = Job::None;
         mWriteError = std::move(error);
+        mUnwritten = mWriteError.empty() ? std::string() : std::move(lines);
         mSaving.store(false, std::memory_order_release);
+        lock.unlock();
+        mJobDone.notify_all();
     }
     if (mFd >= 0) ::close(mFd);
     mFd = -1;
 }
 
 void PostScheduler::ReadFile() {
-    std::error_code ec;
     std::vector<std::string> lines;
-    if (std::filesystem::exists(mFilePath, ec)) {
-        std::ifstream in(mFilePath, std::ios::binary);
-        if (!in) {
-            // Nothing is written or posted in this run, so the file stays as it is.
-            std::string why =
-                "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + std::strerror(errno);
-            engine::Engine::PostToMainThread([why] { foundation::Log::W(why); });
-            return;
-        }
+    std::string why;
+    int fd = engine::DataFile::Open(mFilePath, O_RDONLY, &why);
+    if (fd < 0 && errno == EINVAL) {
+        // A link, FIFO or directory in the queue's place is kept under another name, never read
+        // or written through (a FIFO would block for ever); the queue starts anew.
+        std::string aside, moveWhy;
+        std::string line =
+            engine::DataFile::SetAside(mFilePath, &aside, &moveWhy)
+                ? "PostScheduler.ReadFile: " + why + "; kept as " + aside + ", the queue starts anew"
+                : "PostScheduler.ReadFile: " + why + "; " + moveWhy;
+        engine::DataFile::Tell(line);
+        engine::Engine::PostToMainThread([line] { foundation::Log::W(line); });
+    } else if (fd < 0 && errno != ENOENT) {
+        // Nothing is written or posted in this run, so the file stays as it is.
+        std::string line = "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + why;
+        engine::Engine::PostToMainThread([line] { foundation::Log::W(line); });
+        return;
+    } else if (fd >= 0) {
         std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        char buf[1 << 16];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                std::string text =
+                    "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + std::strerror(errno);
+                ::close(fd);
+                engine::Engine::PostToMainThread([text] { foundation::Log::W(text); });
+                return;
+            }
+            if (n == 0) break;
+            for (std::string_view chunk(buf, static_cast<size_t>(n)); !chunk.empty();) {
+                size_t nl = chunk.find('\n');
+                line.append(chunk.substr(0, nl));
+                if (nl == std::string_view::npos) break;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                lines.push_back(std::move(line));
+                line.clear();
+                chunk.remove_prefix(nl + 1);
+            }
+        }
+        ::close(fd);
+        if (!line.empty()) {
+            if (line.back() == '\r') line.pop_back();
             lines.push_back(std::move(line));
         }
     }
@@ -143,53 +184,19 @@ void PostScheduler::SchedulePostData(std::string data) {
 }
 
 void PostScheduler::DoSchedule() {
-    if (!mRead.load(std::memory_order_acquire)) return;
+    if (!mRead.load(std::memory_order_acquire) || mClosed) return;
     if (!mSaving.load(std::memory_order_acquire)) SettleWrite();
 
     // One hand-over to the writing thread a frame, whether or not the last one has finished yet.
-    bool handedOver = false;
     if (mReadLines) {
-        mReadLineCount += static_cast<int32_t>(mReadLines->size());
-        std::string kept;
-        int32_t highest = 0;
-        for (const std::string& line : *mReadLines) {
-            int32_t number = 0;
-            auto data = HandleDataLine(line, number);
-            if (!data) continue;
-            mPostQueue.push_back(*data);
-            mPostNumbers.push_back(number);
-            kept += std::to_string(number) + ">" + *data + "\n";
-            highest = std::max(highest, number);
-        }
-        mReadLines.reset();
-        // A crash may have kept the file's lines but not the stored counter; never reuse a number.
-        if (highest > mScheduleCount) {
-            mScheduleCount = highest;
-            PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
-        }
-        WriteLines(std::move(kept), Job::Rewrite);
-        handedOver = true;
-    }
-
-    if (!handedOver && !mSaving.load(std::memory_order_acquire) && !mWriteQueue.empty()) {
-        std::string block;
-        size_t n = std::min(kBodiesPerFrame, mWriteQueue.size());
-        for (size_t i = 0; i < n && mScheduleCount < INT32_MAX; ++i) {
-            std::string body = std::move(mWriteQueue.front());
-            mWriteQueue.pop_front();
-            ++mScheduleCount;
-            block += std::to_string(mScheduleCount) + ">" + body + "\n";
-            mPostQueue.push_back(std::move(body));
-            mPostNumbers.push_back(mScheduleCount);
-        }
-        if (mScheduleCount == INT32_MAX && !mWriteQueue.empty() && !mCounterFull) {
-            mCounterFull = true;
-            foundation::Log::E(
-                "PostScheduler: the scheduled counter is at its limit; new records stay unsent");
-        }
-        if (!block.empty()) {
-            mCountToStore = mScheduleCount;
-            WriteLines(std::move(block), Job::Append);
+        Reload();
+    } else if (!mSaving.load(std::memory_order_acquire)) {
+        if (HasUnwritten()) {
+            // Still numbered and posted from memory; they join the lines that wait for the file.
+            AddToRetry(NumberLines(kBodiesPerFrame));
+            if (std::chrono::steady_clock::now() >= mRetryAt) WriteLines(std::exchange(mRetry, Block{}));
+        } else {
+            NumberBlock(kBodiesPerFrame);
         }
     }
 
@@ -215,32 +222,99 @@ void PostScheduler::DoSchedule() {
     }
 }
 
+void PostScheduler::Reload() {
+    mReadLineCount += static_cast<int32_t>(mReadLines->size());
+    std::string kept;
+    int32_t highest = 0;
+    for (const std::string& line : *mReadLines) {
+        int32_t number = 0;
+        auto data = HandleDataLine(line, number);
+        if (!data) continue;
+        mPostQueue.push_back(*data);
+        mPostNumbers.push_back(number);
+        kept += std::to_string(number) + ">" + *data + "\n";
+        highest = std::max(highest, number);
+    }
+    mReadLines.reset();
+    // A crash may have kept the file's lines but not the stored counter; never reuse a number.
+    if (highest > mScheduleCount) {
+        mScheduleCount = highest;
+        PlayerPrefs::SetInt(Key::PrefScheduledCount, mScheduleCount);
+    }
+    WriteLines({Job::Rewrite, std::move(kept), -1});
+}
+
+void PostScheduler::NumberBlock(size_t most) {
+    std::string block = NumberLines(most);
+    if (!block.empty()) WriteLines({Job::Append, std::move(block), mScheduleCount});
+}
+
+void PostScheduler::AddToRetry(std::string lines) {
+    if (lines.empty()) return;
+    mRetry.lines += lines;
+    mRetry.count = mScheduleCount;
+}
+
+std::string PostScheduler::NumberLines(size_t most) {
+    std::string block;
+    size_t n = std::min(most, mWriteQueue.size());
+    for (size_t i = 0; i < n && mScheduleCount < INT32_MAX; ++i) {
+        std::string body = std::move(mWriteQueue.front());
+        mWriteQueue.pop_front();
+        ++mScheduleCount;
+        block += std::to_string(mScheduleCount) + ">" + body + "\n";
+        mPostQueue.push_back(std::move(body));
+        mPostNumbers.push_back(mScheduleCount);
+    }
+    if (mScheduleCount == INT32_MAX && !mWriteQueue.empty() && !mCounterFull) {
+        mCounterFull = true;
+        foundation::Log::E("PostScheduler: the scheduled counter is at its limit; new records stay unsent");
+    }
+    return block;
+}
+
 void PostScheduler::SettleWrite() {
-    std::string error;
+    if (mInHandJob == Job::None) return;
+    std::string error, unwritten;
     {
         std::lock_guard lock(mJobMutex);
         error = std::move(mWriteError);
         mWriteError.clear();
+        unwritten = std::move(mUnwritten);
+        mUnwritten.clear();
     }
-    if (!error.empty()) foundation::Log::W(error);
-    // Stored even when the write failed: the numbers are spent, and a confirmed number
-    // must never be above the stored counter.
-    if (mCountToStore >= 0) {
-        PlayerPrefs::SetInt(Key::PrefScheduledCount, mCountToStore);
-        mCountToStore = -1;
+    Block done{std::exchange(mInHandJob, Job::None), std::move(unwritten), std::exchange(mInHandCount, -1)};
+    if (!error.empty()) {
+        // The counter stays below lines that are not in the file: a kill now loses only
+        // numbers never written, and the lines are tried again.
+        if (!mWriteFailing) foundation::Log::W(error + "; the records stay in memory and are written again");
+        mWriteFailing = true;
+        mRetry = std::move(done);
+        mRetryAt = std::chrono::steady_clock::now() + mRetryPause;
+        return;
     }
+    if (mWriteFailing) foundation::Log::I("PostScheduler.SaveFile: " + mFilePath + " is written again");
+    mWriteFailing = false;
+    if (done.count >= 0) PlayerPrefs::SetInt(Key::PrefScheduledCount, done.count);
 }
 
-void PostScheduler::WriteLines(std::string lines, Job job) {
+void PostScheduler::WriteLines(Block block) {
     std::lock_guard lock(mJobMutex);
     if (!mWorker.joinable() || mStop) return;
-    mSavingLines = std::move(lines);
-    mJob = job;
+    mInHandJob = block.job;
+    mInHandCount = block.count;
+    mSavingLines = std::move(block.lines);
+    mJob = block.job;
     mSaving.store(true, std::memory_order_release);
     mJobReady.notify_one();
 }
 
-std::string PostScheduler::SaveFile(Job job, const std::string& lines) {
+void PostScheduler::WaitForWrite() {
+    std::unique_lock lock(mJobMutex);
+    mJobDone.wait(lock, [this] { return !mSaving.load(std::memory_order_acquire); });
+}
+
+std::string PostScheduler::SaveFile(Job job, std::string& lines) {
     if (job == Job::Rewrite) {
         if (mFd >= 0) ::close(mFd);
         mFd = -1;
@@ -248,31 +322,31 @@ std::string PostScheduler::SaveFile(Job job, const std::string& lines) {
         // Written beside the old queue and renamed over it: a crash leaves the old or the new file.
         if (!engine::WriteFileAtomic(mFilePath, lines, &error))
             return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + error;
-        mFd = ::open(mFilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (mFd < 0)
-            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno);
+        mFd = engine::DataFile::Open(mFilePath, O_WRONLY | O_APPEND, &error);
+        if (mFd < 0) return "PostScheduler.WriteLines: " + error;
         return {};
     }
     if (mFd < 0) {
-        mFd = ::open(mFilePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (mFd < 0)
-            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno);
+        std::string error;
+        mFd = engine::DataFile::Open(mFilePath, O_WRONLY | O_APPEND | O_CREAT, &error);
+        if (mFd < 0) return "PostScheduler.WriteLines: " + error;
     }
-    const char* p = lines.data();
-    size_t left = lines.size();
-    while (left > 0) {
-        ssize_t n = ::write(mFd, p, left);
+    size_t done = 0;
+    while (done < lines.size()) {
+        ssize_t n = mWriter ? mWriter(mFd, lines.data() + done, lines.size() - done)
+                            : ::write(mFd, lines.data() + done, lines.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
             std::string why =
                 "PostScheduler.SaveFile: cannot write " + mFilePath + ": " + std::strerror(errno);
-            // Reopened at the next write, which appends after whatever reached the file.
+            // What reached the file stays; the rest is appended after it at the next try.
+            lines.erase(0, done);
             ::close(mFd);
             mFd = -1;
             return why;
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return {};
 }
@@ -299,14 +373,41 @@ void PostScheduler::CheckSpecialProtocols() {
 }
 
 void PostScheduler::CloseFileStream() {
+    if (mClosed) return;
+    mClosed = true;
+    {
+        // A large file may still be being read: the bodies of this run go after its lines.
+        std::unique_lock lock(mJobMutex);
+        mJobDone.wait(lock, [this] { return mReadDone.load(std::memory_order_acquire); });
+    }
+    if (mRead.load(std::memory_order_acquire)) {
+        WaitForWrite();
+        SettleWrite();
+        if (mReadLines) {
+            Reload();
+            WaitForWrite();
+            SettleWrite();
+        }
+        // One more try of lines that failed; what still cannot be written is not counted.
+        if (HasUnwritten()) {
+            AddToRetry(NumberLines(mWriteQueue.size()));
+            WriteLines(std::exchange(mRetry, Block{}));
+        } else {
+            NumberBlock(mWriteQueue.size());
+        }
+        WaitForWrite();
+        SettleWrite();
+        if (HasUnwritten())
+            foundation::Log::E("PostScheduler.CloseFileStream: records up to " +
+                               std::to_string(mScheduleCount) + " could not be written to " + mFilePath +
+                               " and are not kept");
+    }
     {
         std::lock_guard lock(mJobMutex);
         mStop = true;
         mJobReady.notify_one();
     }
-    // The worker finishes the write in hand (and the first read) before it stops.
     if (mWorker.joinable()) mWorker.join();
-    if (mRead.load(std::memory_order_acquire)) SettleWrite();
 }
 
 } // namespace quokka::gamesdk

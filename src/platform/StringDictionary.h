@@ -66,7 +66,7 @@ public:
             slot = it->second;
         }
         if (!(mEntries[slot].value == value)) mEntries[slot].value = value;
-        ++mVersion;
+        Bump();
         return true;
     }
 
@@ -75,7 +75,7 @@ public:
         auto it = mIndex.find(key);
         if (it != mIndex.end()) {
             mEntries[it->second].value = std::move(value);
-            ++mVersion;
+            Bump();
             return;
         }
         Insert(key, std::move(value));
@@ -90,7 +90,7 @@ public:
         mFreeList = it->second;
         ++mFreeCount;
         mIndex.erase(it);
-        ++mVersion;
+        Bump();
         return true;
     }
 
@@ -101,7 +101,7 @@ public:
         mFreeList = -1;
         mCount = 0;
         mFreeCount = 0;
-        ++mVersion;
+        Bump();
     }
 
     // What the runtime rebuilds from a stored form: buckets of the stored size, the
@@ -202,8 +202,11 @@ private:
         e.next = -1;
         e.used = true;
         mIndex.emplace(key, index);
-        ++mVersion;
+        Bump();
     }
+
+    // The runtime's counter is an unchecked int: past its largest value it goes on from the smallest.
+    void Bump() { mVersion = static_cast<int32_t>(static_cast<uint32_t>(mVersion) + 1u); }
 
     std::vector<Entry> mEntries;
     std::unordered_map<std::string, int> mIndex;

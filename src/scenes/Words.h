@@ -73,6 +73,9 @@ enum Key : int {
     kVideo = 1210,
     kVideoPlaying = 1211,
     kOpened = 1212,
+    kOpenYourself = 1213,
+    kWriteTo = 1214,
+    kNoContact = 1215,
     // What a picture carries.
     kPicCoins = 1301,
     kPicCash = 1302,
@@ -85,6 +88,7 @@ enum Key : int {
     kPicSlotIcon = 1309,
     kPicFever = 1310,
     kPicWindfall = 1311,
+    kPicNothing = 1312,
     // The terminal's board legend and key lines.
     kLegendCoin = 1401,
     kLegendCash = 1402,
@@ -112,6 +116,18 @@ enum Key : int {
     kHelpFirst = kHelpKeys,
     kHelpLast = kHelpColours,
     kHelp = 1516, // the help screen's title
+    // The sounds, as the terminal's sound line names them.
+    kSoundClick = 1601,
+    kSoundClose = 1602,
+    kSoundAppear = 1603,
+    kSoundReward = 1604,
+    kSoundHole = 1605,
+    kSoundWindfallHole = 1606,
+    kSoundBasket = 1607,
+    kSoundReels = 1608,
+    kSoundLuckySpin = 1609,
+    kSoundCoins = 1610,
+    kSoundPop = 1611,
 };
 
 // The program's words in English, by key; the word table holds each in every language.

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "remote/DateTimeManager.h"
 
@@ -13,36 +15,66 @@ size_t Append(char* data, size_t size, size_t n, void* out) {
     return size * n;
 }
 
-std::optional<std::string> Get(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return std::nullopt;
-    CURL* h = curl_easy_init();
-    if (!h) return std::nullopt;
+struct Ask {
+    std::string url;
+    int64_t (*parse)(const std::string&);
+    CURL* handle = nullptr;
     std::string body;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(remote::DateTimeManager::sTimeoutSeconds) * 1000L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(h);
-    if (rc != CURLE_OK || status >= 400) return std::nullopt;
-    return body;
-}
+};
 } // namespace
 
 std::optional<engine::DateTime> FetchNetworkTime() {
     using remote::DateTimeManager;
-    int64_t unix = 0;
+    std::vector<Ask> asks;
     if (!DateTimeManager::WorldTimeApiHost().empty())
-        if (auto text = Get(DateTimeManager::WorldTimeApiHost() + "/api/timezone/Etc/GMT"))
-            unix = DateTimeManager::ParseWorldTimeApi(*text);
-    if (unix <= 0 && !DateTimeManager::WorldClockApiHost().empty())
-        if (auto text = Get(DateTimeManager::WorldClockApiHost() + "/api/json/utc/now"))
-            unix = DateTimeManager::ParseWorldClockApi(*text);
+        asks.push_back({DateTimeManager::WorldTimeApiHost() + "/api/timezone/Etc/GMT",
+                        &DateTimeManager::ParseWorldTimeApi});
+    if (!DateTimeManager::WorldClockApiHost().empty())
+        asks.push_back({DateTimeManager::WorldClockApiHost() + "/api/json/utc/now",
+                        &DateTimeManager::ParseWorldClockApi});
+    std::erase_if(
+        asks, [](const Ask& a) { return a.url.rfind("http://", 0) != 0 && a.url.rfind("https://", 0) != 0; });
+    if (asks.empty()) return std::nullopt;
+
+    // Both services at once, so one that swallows the request holds start-up for one
+    // time-out at most; the first good answer is taken.
+    CURLM* multi = curl_multi_init();
+    if (!multi) return std::nullopt;
+    const long timeoutMs = static_cast<long>(DateTimeManager::sTimeoutSeconds) * 1000L;
+    for (Ask& a : asks) {
+        a.handle = curl_easy_init();
+        if (!a.handle) continue;
+        curl_easy_setopt(a.handle, CURLOPT_URL, a.url.c_str());
+        curl_easy_setopt(a.handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(a.handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+        curl_easy_setopt(a.handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(a.handle, CURLOPT_WRITEFUNCTION, Append);
+        curl_easy_setopt(a.handle, CURLOPT_WRITEDATA, &a.body);
+        curl_easy_setopt(a.handle, CURLOPT_PRIVATE, &a);
+        curl_multi_add_handle(multi, a.handle);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int64_t unix = 0;
+    int running = 1;
+    while (unix <= 0 && running > 0 && std::chrono::steady_clock::now() < deadline) {
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE || unix > 0) continue;
+            Ask* a = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &a);
+            long status = 0;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+            if (a && msg->data.result == CURLE_OK && status < 400) unix = a->parse(a->body);
+        }
+        if (unix <= 0 && running > 0) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
+    for (Ask& a : asks) {
+        if (!a.handle) continue;
+        curl_multi_remove_handle(multi, a.handle);
+        curl_easy_cleanup(a.handle);
+    }
+    curl_multi_cleanup(multi);
     if (unix <= 0) return std::nullopt;
     return engine::DateTime::FromUnixSeconds(static_cast<double>(unix));
 }

@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/base/DateTime.h"
+#include "engine/base/JsonReader.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;
@@ -53,11 +55,59 @@ bool Range(const nlohmann::json& j, const char* key, double& lo, double& hi, std
     error = fmt::format("profile: \"{}\" must be a number or [low, high]", key);
     return false;
 }
+
+// Letters to change, add or drop to turn a into b, ignoring case.
+size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// A key the profile does not know would be ignored and its default played: refused instead.
+bool KnownKeys(const nlohmann::json& j, std::string& error) {
+    static const char* const kKeys[] = {"name",  "description",   "sessionsPerDay", "sessionMinutes",
+                                        "hours", "jitterMinutes", "player"};
+    for (auto& [key, v] : j.items()) {
+        const char* best = nullptr;
+        size_t bestDistance = 3; // further than two edits is not a typo
+        for (const char* k : kKeys) {
+            const size_t d = Distance(key, k);
+            if (d < bestDistance) best = k, bestDistance = d;
+        }
+        if (bestDistance == 0 && key == best) continue;
+        error = fmt::format("profile: unknown key \"{}\"", key);
+        if (best) error += fmt::format(" (did you mean \"{}\"?)", best);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool Profile::FromJson(const nlohmann::json& j, Profile& p, std::string& error) {
     if (!j.is_object()) {
         error = "profile: not a JSON object";
+        return false;
+    }
+    if (!KnownKeys(j, error)) return false;
+    if (j.contains("name") && !j["name"].is_string()) {
+        error = "profile: \"name\" must be a string";
+        return false;
+    }
+    if (j.contains("jitterMinutes") &&
+        (!j["jitterMinutes"].is_number() || j["jitterMinutes"].get<double>() < 0)) {
+        error = "profile: \"jitterMinutes\" must be a number of minutes, 0 or more";
         return false;
     }
     p = Profile{};
@@ -102,15 +152,14 @@ bool Profile::Load(const std::string& nameOrFile, const std::string& dataDir, Pr
     fs::path file = nameOrFile;
     bool isName = nameOrFile.find('/') == std::string::npos && file.extension() != ".json";
     if (isName) file = fs::path(dataDir) / "sim" / (nameOrFile + ".json");
-    std::ifstream in(file);
-    if (!in) {
-        error = isName ? fmt::format("no profile \"{}\" ({} not found)", nameOrFile, file.string())
-                       : fmt::format("cannot read profile {}", file.string());
-        return false;
-    }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        error = fmt::format("profile {} is not valid JSON", file.string());
+    // Read as every outside JSON is: a regular file, not a link, bounded in size and nesting.
+    nlohmann::json j;
+    bool missing = false;
+    if (!engine::JsonReader::ReadFile(file.string(), engine::JsonKind::Profile, j, error,
+                                      engine::Links::Refuse, &missing)) {
+        if (missing && isName)
+            error = fmt::format("no profile \"{}\" ({} not found)", nameOrFile, file.string());
+        error = "profile: " + error;
         return false;
     }
     if (!FromJson(j, out, error)) {

@@ -9,10 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "engine/base/ParseNumber.h"
+#include "engine/base/Resources.h"
+#include "sim/Child.h"
+#include "sim/DesignerFigures.h"
 #include "sim/Results.h"
+#include "sim/Stats.h"
 #include "sim/Study.h"
 
 #ifndef QUOKKA_REPORT_BUILD_DIR
@@ -37,34 +43,6 @@ struct Query {
     }
     sqlite3_stmt* s = nullptr;
 };
-
-double Percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    double pos = q * static_cast<double>(v.size() - 1);
-    size_t lo = static_cast<size_t>(std::floor(pos));
-    size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
-}
-
-json Bands(const std::vector<std::vector<double>>& byDay) {
-    json p10 = json::array(), p50 = json::array(), p90 = json::array(), mean = json::array();
-    for (auto& v : byDay) {
-        if (v.empty()) { // nothing known that day: a gap in the line
-            for (json* a : {&p10, &p50, &p90, &mean})
-                a->push_back(nullptr);
-            continue;
-        }
-        p10.push_back(Percentile(v, 0.1));
-        p50.push_back(Percentile(v, 0.5));
-        p90.push_back(Percentile(v, 0.9));
-        double s = 0;
-        for (double x : v)
-            s += x;
-        mean.push_back(v.empty() ? 0 : s / static_cast<double>(v.size()));
-    }
-    return {{"p10", p10}, {"p50", p50}, {"p90", p90}, {"mean", mean}};
-}
 
 int Cell(const json& row, const std::string& key) {
     if (!row.contains(key)) return 0;
@@ -199,7 +177,7 @@ json DayDistributions(sqlite3* db, int days) {
     }
     json pd = json::object();
     for (auto& [k, v] : perDay)
-        pd[k] = Bands(v);
+        pd[k] = Stats::Bands(v);
     out["perDay"] = pd;
     json hist = json::object();
     for (auto& [n, c] : videoHistogram)
@@ -207,9 +185,9 @@ json DayDistributions(sqlite3* db, int days) {
     out["videoHistogram"] = hist;
     json groups = json::object();
     for (int g = 0; g < 2; ++g)
-        groups[g ? "paid" : "organic"] = {{"coins_earned", Bands(groupCoins[g])},
-                                          {"cash_earned", Bands(groupCash[g])},
-                                          {"videos", Bands(groupVideos[g])}};
+        groups[g ? "paid" : "organic"] = {{"coins_earned", Stats::Bands(groupCoins[g])},
+                                          {"cash_earned", Stats::Bands(groupCash[g])},
+                                          {"videos", Stats::Bands(groupVideos[g])}};
     out["groups"] = groups;
     return out;
 }
@@ -283,7 +261,9 @@ json HoleHits(sqlite3* db, const std::string& tableText) {
 }
 
 // The day each share of a cash-out target is reached: players who reached it by each day's end.
-json CashoutTargets(sqlite3* db, int days) {
+json CashoutTargets(sqlite3* db, int days, const std::string& tuning) {
+    double cashTarget = 0, coinTarget = 0;
+    TuningTargets(tuning, cashTarget, coinTarget);
     json targets = json::object();
     Query n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
     n.Step();
@@ -305,15 +285,16 @@ json CashoutTargets(sqlite3* db, int days) {
         }
         targets[target] = series;
     }
-    targets["cashTarget"] = kCashTarget;
-    targets["coinTarget"] = kCoinTarget;
+    targets["cashTarget"] = cashTarget;
+    targets["coinTarget"] = coinTarget;
     return targets;
 }
 } // namespace
 
-json ReportData(const std::string& dbPath, const std::string& label, std::string& error) {
+json ReportData(const ReportStudy& input, std::string& error) {
+    const std::string& label = input.label;
     Results r;
-    if (!r.Open(dbPath, error)) return nullptr;
+    if (!r.Open(input.db, error)) return nullptr;
     sqlite3* db = r.Handle();
     auto study = r.Study();
     const int days = engine::ParseNumber<int>(study["days"]).value_or(0);
@@ -330,63 +311,161 @@ json ReportData(const std::string& dbPath, const std::string& label, std::string
     out["feverByHour"] = FeverByHour(db);
     out["slot"] = SlotOutcomes(db, study["slot_table"]);
     out["holes"] = HoleHits(db, study["hole_table"]);
-    out["targets"] = CashoutTargets(db, days);
+    const std::string tuning = study.count("tuning") ? study["tuning"] : "";
+    out["targets"] = CashoutTargets(db, days, tuning);
+    const double veteranShare = engine::ParseNumber<double>(study["veteran_share"]).value_or(0);
+    out["targetDays"] = DesignerFigures::TargetDays(db, days);
+    out["kinds"] = DesignerFigures::Kinds(db, veteranShare);
+    auto tuned = json::parse(tuning.empty() ? "{}" : tuning, nullptr, false);
+    const int cap =
+        tuned.is_object() && tuned.contains("dailyFreeStepVideos") && tuned["dailyFreeStepVideos"].is_number()
+            ? tuned["dailyFreeStepVideos"].get<int>()
+            : 50;
+    out["videosByKind"] = DesignerFigures::VideosByKind(db, days, cap);
+    const std::string data = input.data.empty() ? engine::Resources::Root() : input.data;
+    out["cashCeiling"] =
+        DesignerFigures::CashCeiling(db, ReadFile(fs::path(data) / "JsonFile" / "Quokka_GetCash.json"));
     return out;
 }
+
+namespace {
+// One side's per-player values of a figure: the player's seed, whether it is paid, and
+// the value (a per-day mean, or a balance at one day's end).
+struct PlayerValue {
+    int64_t seed = 0;
+    bool paid = false;
+    double value = 0;
+};
+using PlayerValues = std::map<int64_t, PlayerValue>;
+
+// Per player: the mean over its days of `col`, or with `day` >= 0 the value at that day's end.
+PlayerValues LoadByPlayer(Results& r, const std::string& col, int day) {
+    PlayerValues out;
+    const std::string where = day >= 0 ? fmt::format(" AND d.day = {}", day) : "";
+    Query q(r.Handle(), fmt::format("SELECT p.player, p.seed, p.paid, avg(d.{0}) FROM player_days d "
+                                    "JOIN players p USING (player) WHERE d.{0} IS NOT NULL{1} GROUP BY 1",
+                                    col, where));
+    while (q.Step())
+        out[q.I(0)] = {q.I(1), q.I(2) != 0, q.D(3)};
+    return out;
+}
+
+// The days whose end-of-day balances are compared one by one: 1, 3, 7, 14, 28, … and the last.
+std::vector<int> BalanceDays(int days) {
+    std::vector<int> out;
+    for (int d : {1, 3, 7})
+        if (d <= days) out.push_back(d);
+    for (int d = 14; d <= days; d *= 2)
+        out.push_back(d);
+    if (days > 0 && (out.empty() || out.back() != days)) out.push_back(days);
+    return out;
+}
+
+// Per player: the day (1 = the first) it first reached a share of a cash-out target.
+PlayerValues LoadTargetDays(Results& r, const std::string& target, double share) {
+    PlayerValues out;
+    Query q(r.Handle(),
+            fmt::format("SELECT p.player, p.seed, p.paid, t.day + 1 FROM cashout_targets t JOIN players p "
+                        "USING (player) WHERE t.target = '{}' AND abs(t.share - {}) < 1e-9",
+                        target, share));
+    while (q.Step())
+        out[q.I(0)] = {q.I(1), q.I(2) != 0, q.D(3)};
+    return out;
+}
+
+json CompareRow(const std::string& metric, const std::string& name, bool paidOnly, const PlayerValues& a,
+                const PlayerValues& b) {
+    std::vector<double> va, vb, diffs;
+    for (auto& [player, x] : a) {
+        auto it = b.find(player);
+        // Paired by player: the same seed on both sides.
+        if (it == b.end() || it->second.seed != x.seed || (paidOnly && !x.paid)) continue;
+        va.push_back(x.value);
+        vb.push_back(it->second.value);
+        diffs.push_back(it->second.value - x.value);
+    }
+    const Stats::Interval mean = Stats::MeanInterval(diffs);
+    const Stats::Interval median = Stats::MedianInterval(diffs);
+    return {{"metric", metric},
+            {"name", name},
+            {"unit", paidOnly ? "paid player" : "player"},
+            {"pairs", diffs.size()},
+            {"a", Stats::Mean(va)},
+            {"b", Stats::Mean(vb)},
+            {"diff", mean.estimate},
+            {"lo", mean.low},
+            {"hi", mean.high},
+            {"aMedian", Stats::Percentile(va, 0.5)},
+            {"bMedian", Stats::Percentile(vb, 0.5)},
+            {"medianDiff", median.estimate},
+            {"medianLo", median.low},
+            {"medianHi", median.high},
+            // How much the pairing gains: near 0 the two games' draws went their own ways.
+            {"correlation", Stats::Correlation(va, vb)}};
+}
+} // namespace
 
 json CompareData(const std::string& dbA, const std::string& dbB, std::string& error) {
     Results a, b;
     if (!a.Open(dbA, error) || !b.Open(dbB, error)) return nullptr;
-    const std::vector<std::pair<std::string, std::string>> metrics{
-        {"coins_earned", "coins earned a day"},
-        {"cash_earned", "cash earned a day"},
-        {"videos", "videos a day"},
-        {"spins", "slot spins a day"},
-        {"fevers", "fever modes a day"},
-        {"drops", "balls dropped a day"},
-        {"no_ball_seconds", "seconds without a ball a day"},
-        {"coins_end", "coins at the end of the day"},
-        {"cash_end", "cash at the end of the day"}};
-    auto load = [](Results& r, const std::string& col) {
-        std::map<std::pair<int64_t, int64_t>, double> m;
-        Query q(r.Handle(),
-                fmt::format("SELECT player, day, {} FROM player_days WHERE {} IS NOT NULL", col, col));
-        while (q.Step())
-            m[{q.I(0), q.I(1)}] = q.D(2);
-        return m;
-    };
+    // Each figure is a player's own over the days it played; a player's days hang together
+    // (a balance carries every day before it), so the player is the unit of every interval.
+    const std::vector<std::tuple<std::string, std::string, bool>> perDay{
+        {"coins_earned", "coins earned a day", false},
+        {"cash_earned", "cash earned a day ($)", true},
+        {"videos", "videos a day", false},
+        {"spins", "slot spins a day", false},
+        {"fevers", "fever modes a day", false},
+        {"drops", "balls dropped a day", false},
+        {"no_ball_seconds", "seconds without a ball a day", false},
+        {"coins_end", "coins at the end of the day, over the study", false},
+        {"cash_end", "cash at the end of the day, over the study ($)", true}};
     json rows = json::array();
-    for (auto& [col, name] : metrics) {
-        auto ma = load(a, col), mb = load(b, col);
-        std::vector<double> diffs;
-        double sa = 0, sb = 0;
-        for (auto& [k, va] : ma) {
-            auto it = mb.find(k);
-            if (it == mb.end()) continue;
-            diffs.push_back(it->second - va);
-            sa += va;
-            sb += it->second;
-        }
-        const double n = static_cast<double>(diffs.size());
-        double mean = 0, var = 0;
-        for (double d : diffs)
-            mean += d;
-        mean = n > 0 ? mean / n : 0;
-        for (double d : diffs)
-            var += (d - mean) * (d - mean);
-        var = n > 1 ? var / (n - 1) : 0;
-        // Paired by player-day: both sides played the same seeds.
-        double half = n > 1 ? 1.96 * std::sqrt(var / n) : 0;
-        rows.push_back({{"metric", col},
-                        {"name", name},
-                        {"pairs", diffs.size()},
-                        {"a", n > 0 ? sa / n : 0},
-                        {"b", n > 0 ? sb / n : 0},
-                        {"diff", mean},
-                        {"lo", mean - half},
-                        {"hi", mean + half}});
+    for (auto& [col, name, paidOnly] : perDay)
+        rows.push_back(CompareRow(col, name, paidOnly, LoadByPlayer(a, col, -1), LoadByPlayer(b, col, -1)));
+    const int days = engine::ParseNumber<int>(a.Study()["days"]).value_or(0);
+    for (int d : BalanceDays(days)) {
+        rows.push_back(CompareRow(fmt::format("coins_end_day{}", d),
+                                  fmt::format("coins at the end of day {}", d), false,
+                                  LoadByPlayer(a, "coins_end", d - 1), LoadByPlayer(b, "coins_end", d - 1)));
+        rows.push_back(CompareRow(fmt::format("cash_end_day{}", d),
+                                  fmt::format("cash at the end of day {} ($)", d), true,
+                                  LoadByPlayer(a, "cash_end", d - 1), LoadByPlayer(b, "cash_end", d - 1)));
     }
+    // The days to each share of a target, over the players who reached it in both studies.
+    for (const std::string target : {"cash", "coins"})
+        for (double share : TargetShares()) {
+            json row = CompareRow(fmt::format("days_to_{}_{:g}pct", target, share * 100),
+                                  fmt::format("days to {:g}% of the {} target", share * 100, target),
+                                  target == "cash", LoadTargetDays(a, target, share),
+                                  LoadTargetDays(b, target, share));
+            if (row["pairs"].get<size_t>() == 0) continue;
+            row["unit"] = target == "cash" ? "paid player reaching it in both" : "player reaching it in both";
+            rows.push_back(row);
+        }
     return rows;
+}
+
+bool WriteCompareCsv(const json& rows, const std::string& path, std::string& error) {
+    std::ofstream out(path + ".tmp");
+    out << "metric,a,b,difference,low,high,unit,pairs\n";
+    auto num = [](const json& v) { return fmt::format("{}", v.get<double>()); };
+    for (auto& r : rows) {
+        const std::string unit = r["unit"], metric = r["metric"];
+        const std::string pairs = std::to_string(r["pairs"].get<size_t>());
+        out << metric << "," << num(r["a"]) << "," << num(r["b"]) << "," << num(r["diff"]) << ","
+            << num(r["lo"]) << "," << num(r["hi"]) << "," << unit << "," << pairs << "\n";
+        out << metric << ".median," << num(r["aMedian"]) << "," << num(r["bMedian"]) << ","
+            << num(r["medianDiff"]) << "," << num(r["medianLo"]) << "," << num(r["medianHi"]) << "," << unit
+            << "," << pairs << "\n";
+    }
+    out.close();
+    std::error_code ec;
+    if (!out || (fs::rename(path + ".tmp", path, ec), ec)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 
 std::string ReportAssetsDir() {
@@ -402,8 +481,58 @@ std::string ReportAssetsDir() {
     return "";
 }
 
-cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>& studies,
-                          const std::string& outFile, std::string& error) {
+json SweepData(const std::vector<ReportStudy>& points, std::string& error) {
+    // The figures a designer reads off a sweep: what a player earns and does a day, where the
+    // balances stand at the study's end and how soon half the cash target is reached.
+    const std::vector<std::tuple<std::string, std::string, bool>> figures{
+        {"coins_earned", "coins earned a day", false},
+        {"cash_earned", "cash earned a day ($)", true},
+        {"videos", "videos a day", false},
+        {"spins", "slot spins a day", false},
+        {"fevers", "fever modes a day", false},
+        {"drops", "balls dropped a day", false},
+        {"coins_end", "coins at the study's end", false},
+        {"cash_end", "cash at the study's end ($)", true},
+        {"days_to_cash_50pct", "days to half the cash target", true}};
+    std::vector<std::unique_ptr<Results>> dbs;
+    for (auto& p : points) {
+        dbs.push_back(std::make_unique<Results>());
+        if (!dbs.back()->Open(p.db, error)) return nullptr;
+    }
+    auto load = [&](Results& r, const std::string& metric) {
+        const int days = engine::ParseNumber<int>(r.Study()["days"]).value_or(0);
+        if (metric == "days_to_cash_50pct") return LoadTargetDays(r, "cash", 0.5);
+        if (metric == "coins_end" || metric == "cash_end") return LoadByPlayer(r, metric, days - 1);
+        return LoadByPlayer(r, metric, -1);
+    };
+    json out = json::array();
+    for (auto& [metric, name, paidOnly] : figures) {
+        json row = {{"metric", metric}, {"name", name}, {"points", json::array()}};
+        const PlayerValues base = load(*dbs[0], metric);
+        for (size_t k = 0; k < dbs.size(); ++k) {
+            const PlayerValues here = load(*dbs[k], metric);
+            std::vector<double> v;
+            for (auto& [player, x] : here)
+                if (!paidOnly || x.paid) v.push_back(x.value);
+            const Stats::Interval mean = Stats::MeanInterval(v);
+            const json diff = CompareRow(metric, name, paidOnly, base, here);
+            row["points"].push_back({{"label", points[k].label},
+                                     {"mean", mean.estimate},
+                                     {"lo", mean.low},
+                                     {"hi", mean.high},
+                                     {"players", mean.n},
+                                     {"diff", diff["diff"]},
+                                     {"diffLo", diff["lo"]},
+                                     {"diffHi", diff["hi"]},
+                                     {"pairs", diff["pairs"]}});
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+cli::ExitCode WriteReport(const std::vector<ReportStudy>& studies, const std::string& outFile,
+                          std::string& error, const json& sweep) {
     std::string assets = ReportAssetsDir();
     if (assets.empty()) {
         error = "the report's chart library is missing (build the \"sim-report\" target, or set "
@@ -419,14 +548,17 @@ cli::ExitCode WriteReport(const std::vector<std::pair<std::string, std::string>>
     }
     json data;
     data["studies"] = json::array();
-    for (auto& [label, db] : studies) {
-        json d = ReportData(db, label, error);
+    for (const ReportStudy& s : studies) {
+        json d = ReportData(s, error);
         if (d.is_null()) return cli::ExitCode::NotStored;
         data["studies"].push_back(d);
     }
+    if (!sweep.is_null()) data["sweep"] = sweep;
     if (studies.size() == 2) {
-        data["compare"] = CompareData(studies[0].second, studies[1].second, error);
+        data["compare"] = CompareData(studies[0].db, studies[1].db, error);
         if (data["compare"].is_null()) return cli::ExitCode::NotStored;
+        const fs::path csv = fs::path(outFile).parent_path() / "compare.csv";
+        if (!WriteCompareCsv(data["compare"], csv.string(), error)) return cli::ExitCode::NotStored;
     }
     // The library's own text may hold "</script"; inside a script element it must not end it.
     std::string safeLib;

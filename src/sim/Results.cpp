@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+
+#include "engine/base/ParseNumber.h"
+#include "sim/Study.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;
@@ -311,8 +315,11 @@ bool InsertTiming(Stmt& q, int player, const SessionRecord& s) {
 // Cash-out targets: the first minute (or, without a series, the end of the sitting) at
 // which a balance reached each share of its target. `reached` holds the shares a sitting
 // before reached.
-bool InsertCashoutTargets(Stmt& q, int player, const SessionRecord& s, const PlayerState& end,
+bool InsertCashoutTargets(Stmt& q, const PlayerRecord& p, const SessionRecord& s, const PlayerState& end,
                           std::set<std::pair<std::string, double>>& reached) {
+    const int player = p.player;
+    const double cashTarget = p.cashTarget > 0 ? p.cashTarget : kCashTarget;
+    const double coinTarget = p.coinTarget > 0 ? p.coinTarget : kCoinTarget;
     auto mark = [&](const char* target, double total, double amount, int64_t offset) {
         for (double share : TargetShares()) {
             if (amount + 1e-9 < share * total || !reached.insert({target, share}).second) continue;
@@ -329,12 +336,12 @@ bool InsertCashoutTargets(Stmt& q, int player, const SessionRecord& s, const Pla
         return true;
     };
     for (const MinuteRow& m : s.run.series) {
-        if (!mark("cash", kCashTarget, m.cash, s.plan.offset + m.minute * 60) ||
-            !mark("coins", kCoinTarget, m.coins, s.plan.offset + m.minute * 60))
+        if (!mark("cash", cashTarget, m.cash, s.plan.offset + m.minute * 60) ||
+            !mark("coins", coinTarget, m.coins, s.plan.offset + m.minute * 60))
             return false;
     }
-    return mark("cash", kCashTarget, end.cash, s.plan.offset + s.plan.seconds) &&
-           mark("coins", kCoinTarget, end.coins, s.plan.offset + s.plan.seconds);
+    return mark("cash", cashTarget, end.cash, s.plan.offset + s.plan.seconds) &&
+           mark("coins", coinTarget, end.coins, s.plan.offset + s.plan.seconds);
 }
 
 // A day without a sitting keeps the state of the day before.
@@ -389,7 +396,7 @@ bool WritePlayerRows(PlayerInserts& q, const PlayerRecord& p) {
             !InsertSlotOutcomes(q.slotOutcomes, p.player, s) || !InsertHoleHits(q.holeHits, p.player, s) ||
             !InsertVideos(q.videos, p.player, s) || !InsertMinutes(q.minutes, p.player, s) ||
             !InsertTiming(q.timings, p.player, s) ||
-            !InsertCashoutTargets(q.cashoutTargets, p.player, s, b.end, reached))
+            !InsertCashoutTargets(q.cashoutTargets, p, s, b.end, reached))
             return false;
         if (s.plan.day >= 0 && s.plan.day < static_cast<int>(days.size()))
             days[static_cast<size_t>(s.plan.day)].Add(s, b, spins);
@@ -400,6 +407,16 @@ bool WritePlayerRows(PlayerInserts& q, const PlayerRecord& p) {
     return InsertPlayerDays(q.playerDays, p.player, days) && InsertPlayer(q.players, p, total, played, last);
 }
 } // namespace
+
+void TuningTargets(const std::string& tuning, double& cash, double& coins) {
+    cash = kCashTarget;
+    coins = kCoinTarget;
+    if (tuning.empty()) return;
+    auto j = nlohmann::json::parse(tuning, nullptr, false);
+    if (!j.is_object()) return;
+    if (j.contains("cashTarget") && j["cashTarget"].is_number()) cash = j["cashTarget"].get<double>();
+    if (j.contains("coinTarget") && j["coinTarget"].is_number()) coins = j["coinTarget"].get<double>();
+}
 
 const std::vector<std::string>& Results::Tables() {
     static const std::vector<std::string> t{"study",           "players",   "player_days", "sessions",
@@ -451,23 +468,61 @@ std::map<std::string, std::string> Results::Study() const {
     return out;
 }
 
+namespace {
+// The option a study parameter comes from, for the message that refuses a change.
+std::string OptionOf(const std::string& key) {
+    static const std::map<std::string, std::string> kOptions{
+        {"players", "--players"},
+        {"days", "--days"},
+        {"seed", "--seed"},
+        {"paid_share", "--paid-share"},
+        {"profile", "--profile"},
+        {"start_date", "--start-date"},
+        {"fps", "--fps"},
+        {"slot_table", "--data (its slot table)"},
+        {"hole_table", "--data (its hole table)"},
+        {"shard", "--shard"},
+        {"tuning", "--tuning"},
+        {"veteran_share", "--veteran-share"},
+        {"run_features", "the program (its run options)"}};
+    auto it = kOptions.find(key);
+    return it == kOptions.end() ? key : it->second;
+}
+} // namespace
+
 bool Results::CheckStudy(const std::map<std::string, std::string>& params, std::string& error) {
     auto stored = Study();
-    auto mayDiffer = [](const std::string& k) { return k == "shard" || k == "jobs"; };
+    // A study grows by players (the first keep their seeds) and by days (a player's first days
+    // play as they did); it never shrinks.
+    auto grows = [](const std::string& k) { return k == "players" || k == "days"; };
     if (!stored.empty()) {
         for (auto& [k, v] : params) {
-            if (mayDiffer(k)) continue;
             auto it = stored.find(k);
             std::string was = it == stored.end() ? "(none)" : it->second;
-            if (was != v) {
-                error = fmt::format("the results here belong to another study: {} was {}, now {}", k, was, v);
+            if (was == v) continue;
+            if (grows(k) && it != stored.end()) {
+                const int64_t now = engine::ParseNumber<int64_t>(v).value_or(0),
+                              before = engine::ParseNumber<int64_t>(was).value_or(0);
+                if (now > before) continue;
+                error = fmt::format("{} {} is fewer than the {} this study holds; a study only grows",
+                                    OptionOf(k), now, before);
                 return false;
             }
+            error = fmt::format("the results here belong to another study: {} was {}, now {}", OptionOf(k),
+                                was, v);
+            return false;
         }
+        // A parameter only some studies have (a tuning file) is part of the study too.
+        for (auto& [k, v] : stored)
+            if (!params.count(k)) {
+                error = fmt::format("the results here belong to another study: {} was {}, now (none)",
+                                    OptionOf(k), v);
+                return false;
+            }
     }
     Stmt s(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES (?, ?)");
     for (auto& [k, v] : params)
-        if (stored.empty() || mayDiffer(k))
+        if (stored.empty() || grows(k))
             if (!s.Text(k).Text(v).Run()) {
                 error = sqlite3_errmsg(mDb);
                 return false;
@@ -475,9 +530,10 @@ bool Results::CheckStudy(const std::map<std::string, std::string>& params, std::
     return true;
 }
 
-std::set<int> Results::DonePlayers() const {
+std::set<int> Results::DonePlayers(int days) const {
     std::set<int> out;
-    Stmt s(mDb, "SELECT player FROM players");
+    Stmt s(mDb, "SELECT player FROM players WHERE days >= ?");
+    sqlite3_bind_int(s.Raw(), 1, days);
     while (s && sqlite3_step(s.Raw()) == SQLITE_ROW)
         out.insert(sqlite3_column_int(s.Raw(), 0));
     return out;
@@ -485,8 +541,14 @@ std::set<int> Results::DonePlayers() const {
 
 bool Results::WritePlayer(const PlayerRecord& p, std::string& error) {
     if (!Exec("BEGIN IMMEDIATE", error)) return false;
+    std::string why;
+    for (const std::string& t : Tables()) {
+        if (t == "study" || !why.empty()) continue;
+        Stmt del(mDb, fmt::format("DELETE FROM {} WHERE player = ?", t).c_str());
+        if (!del || !del.Int(p.player).Run()) why = sqlite3_errmsg(mDb);
+    }
     PlayerInserts q(mDb);
-    std::string why = q.Error();
+    if (why.empty()) why = q.Error();
     // The rows stop at the first that fails: the database's message is still its own.
     if (why.empty() && !WritePlayerRows(q, p)) why = sqlite3_errmsg(mDb);
     if (!why.empty()) {
@@ -551,7 +613,76 @@ std::string Results::Dump() const {
     return out;
 }
 
-bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) {
+namespace {
+// Checks that the inputs are every shard of one split, each once and complete; what is wrong
+// goes into `gaps` (missing or partial shards) or, for what no merge can take, into error.
+bool CheckShards(const std::vector<std::string>& inputs, std::string& gaps, std::string& error) {
+    std::map<int, std::string> given; // shard number → its directory
+    int split = 0;
+    for (const std::string& dir : inputs) {
+        const std::string dbPath = (fs::path(dir) / "results.sqlite").string();
+        Results in;
+        if (!fs::is_regular_file(dbPath)) {
+            error = dbPath + " does not exist";
+            return false;
+        }
+        if (!in.Open(dbPath, error)) return false;
+        auto study = in.Study();
+        const std::string shard = study.count("shard") ? study["shard"] : "1/1";
+        const size_t slash = shard.find('/');
+        const auto k = engine::ParseNumber<int>(std::string_view(shard).substr(0, slash));
+        const auto n = slash == std::string::npos
+                           ? std::nullopt
+                           : engine::ParseNumber<int>(std::string_view(shard).substr(slash + 1));
+        if (!k || !n || *k < 1 || *k > *n) {
+            error = fmt::format("{} is not a shard (shard \"{}\"); merge the shards themselves", dir, shard);
+            return false;
+        }
+        if (split && *n != split) {
+            error = fmt::format("{} is shard {} of another split than {} (of {})", dir, shard,
+                                given.begin()->second, split);
+            return false;
+        }
+        split = *n;
+        if (!given.emplace(*k, dir).second) {
+            error = fmt::format("shard {}/{} is given twice: {} and {}", *k, *n, given[*k], dir);
+            return false;
+        }
+        const int players = engine::ParseNumber<int>(study["players"]).value_or(0);
+        const int days = engine::ParseNumber<int>(study["days"]).value_or(0);
+        const auto done = in.DonePlayers(days);
+        const std::vector<int> mine = ShardPlayers(players, *k, *n);
+        size_t have = 0;
+        for (int p : mine)
+            have += done.count(p);
+        for (int p : in.DonePlayers(0))
+            if (std::find(mine.begin(), mine.end(), p) == mine.end()) {
+                error = fmt::format("{} holds player {}, who is not of shard {}/{}", dir, p, *k, *n);
+                return false;
+            }
+        if (have < mine.size())
+            gaps += fmt::format("{}shard {}/{} ({}) holds {} of its {} players", gaps.empty() ? "" : "; ", *k,
+                                *n, dir, have, mine.size());
+    }
+    std::string missing;
+    for (int k = 1; k <= split; ++k)
+        if (!given.count(k)) missing += fmt::format("{}{}/{}", missing.empty() ? "" : ", ", k, split);
+    if (!missing.empty())
+        gaps = "missing shard" + std::string(split - given.size() > 1 ? "s " : " ") + missing +
+               (gaps.empty() ? "" : "; " + gaps);
+    return true;
+}
+} // namespace
+
+bool Results::Merge(const std::vector<std::string>& inputs, Gaps allowed, std::string& note,
+                    std::string& error) {
+    std::string gaps;
+    if (!CheckShards(inputs, gaps, error)) return false;
+    if (!gaps.empty() && allowed != Gaps::Allow) {
+        error = "the shards are not the whole study: " + gaps + " (--partial merges what is there)";
+        return false;
+    }
+    note = gaps;
     std::map<std::string, std::string> first;
     std::string shards;
     for (size_t k = 0; k < inputs.size(); ++k) {
@@ -595,8 +726,13 @@ bool Results::Merge(const std::vector<std::string>& inputs, std::string& error) 
         Exec("DETACH DATABASE shard", ignored);
         if (!ok) return false;
     }
-    std::map<std::string, std::string> merged{{"shard", "merged " + shards}};
-    return CheckStudy(merged, error);
+    Stmt mark(mDb, "INSERT OR REPLACE INTO study(key, value) VALUES (?, ?)");
+    if (!mark.Text("shard").Text("merged " + shards).Run() ||
+        (!note.empty() && !mark.Text("partial").Text(note).Run())) {
+        error = sqlite3_errmsg(mDb);
+        return false;
+    }
+    return true;
 }
 
 } // namespace quokka::sim

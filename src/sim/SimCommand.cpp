@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cli/CommandLine.h"
 #include "engine/base/ParseNumber.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
+#include "sim/Sweep.h"
 
 namespace quokka::sim {
 namespace fs = std::filesystem;
@@ -29,23 +31,32 @@ SimCommand::SimCommand()
 
 void SimCommand::Declare(CLI::App& sim) {
     StudyOptions* o = &mStudy;
-    sim.add_option("--players", o->players, "players in the study")->check(CLI::Range(1, 10'000'000));
-    sim.add_option("--days", o->days, "game days each player plays")->check(CLI::Range(1, 3650));
+    sim.add_option("--players", o->players, "players in the study")->check(cli::WholeBetween(1, 10'000'000));
+    sim.add_option("--days", o->days, "game days each player plays")->check(cli::WholeBetween(1, 3650));
     sim.add_option("--paid-share", o->paidShare, "share of paid-campaign installs, 0 to 1")
-        ->check(CLI::Range(0.0, 1.0));
-    sim.add_option("--profile", o->profile, "casual, steady, grinder or a profile file (JSON)");
+        ->check(cli::Between(0, 1));
+    sim.add_option("--veteran-share", o->veteranShare,
+                   "share of installs that start as players of the earlier version (run --veteran), 0 to 1")
+        ->check(cli::Between(0, 1));
+    sim.add_option("--profile", o->profile,
+                   "casual, steady, grinder or a profile file (JSON); several, comma-separated "
+                   "(casual,steady,grinder), take the players in turn");
     sim.add_option("--data", o->dataDir, "the packaged data directory the game reads (QUOKKA_DATA)")
         ->check(CLI::ExistingDirectory);
     sim.add_option("--seed", o->seed, "the study's seed; each player's seed comes from it and its index");
     sim.add_option("--jobs", o->jobs, "players played at once (default: one per core)")
-        ->check(CLI::Range(0, 4096));
+        ->check(cli::WholeBetween(0, 4096));
     sim.add_option("--out", o->out,
                    "output directory: results.sqlite, report.html; the same --out continues");
+    sim.add_option("--tuning", o->tuning,
+                   "a JSON file of game constants to play with (see the README's table of knobs)");
     sim.add_flag("--csv", o->csv, "also write every table as OUT/csv/<table>.csv");
     sim.add_option("--shard", mShard, "K/N: play only the K-th of N slices of the players");
-    sim.add_option("--compare", mCompare, "two packaged data directories A B: the same study on each")
+    sim.add_option("--compare", mCompare,
+                   "A B: the same study on each; each a packaged data directory, or a tuning file "
+                   "(JSON) played on --data")
         ->expected(2)
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingPath);
     sim.add_option("--start-date", o->startDate, "the device date of the first day (YYYY-MM-DD)");
     sim.add_option("--fps", o->fps, "frames per second of each run, 20 to 1000 (default: the run's own)")
         ->check([](const std::string& v) {
@@ -64,10 +75,26 @@ void SimCommand::Declare(CLI::App& sim) {
     mMerge->add_option("inputs", mMergeInputs, "the shards' output directories")->required();
     mMerge->add_option("--out", mMergeOut, "the merged study's directory (new)");
     mMerge->add_flag("--csv", mMergeCsv, "also write every table as CSV");
+    mMerge
+        ->add_option("--data", mStudy.dataDir, "the packaged data the shards played (for the report's notes)")
+        ->check(CLI::ExistingDirectory);
+    mSweep = sim.add_subcommand("sweep",
+                                "one study for each value of a game constant or a table cell, with the same "
+                                "players, in one database and one report");
+    mSweep
+        ->add_option("--vary", mVary,
+                     "NAME=V1,V2,...: a tuning key (slotCoinPops=50/30/20,100/60/40) or a table cell "
+                     "(Quokka_Slot[5].weight=8,16); several --vary play every combination")
+        ->required();
+    // The study's own options (--players, --days, --out, ...) may follow the subcommand.
+    mSweep->fallthrough();
+    mMerge->add_flag("--partial", mMergePartial,
+                     "merge shards that are missing or unfinished; the study and its report say so");
 }
 
 ExitCode SimCommand::Execute() {
     if (mMerge->parsed()) return Merge();
+    if (mSweep->parsed()) return RunSweep();
     std::string error;
     StudyOptions o = mStudy;
     if (!mShard.empty()) {
@@ -87,6 +114,21 @@ ExitCode SimCommand::Execute() {
     return Finish(rc, error);
 }
 
+ExitCode SimCommand::RunSweep() const {
+    std::string error;
+    std::vector<Sweep::Vary> vary;
+    for (const std::string& text : mVary) {
+        Sweep::Vary v;
+        if (!Sweep::Parse(text, v, error)) return Finish(ExitCode::Usage, error);
+        vary.push_back(v);
+    }
+    if (!mShard.empty() || !mCompare.empty())
+        return Finish(ExitCode::Usage, "a sweep plays on one machine, without --shard or --compare");
+    const ExitCode rc = Sweep::Run(mStudy, vary, error);
+    if (rc == ExitCode::Done) std::printf("%s\n", (fs::path(mStudy.out) / "report.html").string().c_str());
+    return Finish(rc, error);
+}
+
 ExitCode SimCommand::Merge() const {
     std::string error;
     if (mMergeInputs.empty())
@@ -98,7 +140,9 @@ ExitCode SimCommand::Merge() const {
     fs::create_directories(mMergeOut, ec);
     Results r;
     if (!r.Open(db.string(), error)) return Finish(ExitCode::NotStored, error);
-    if (!r.Merge(mMergeInputs, error)) {
+    std::string partial;
+    if (!r.Merge(mMergeInputs, mMergePartial ? Results::Gaps::Allow : Results::Gaps::Refuse, partial,
+                 error)) {
         r.Close();
         fs::remove(db, ec);
         return Finish(ExitCode::Usage, error);
@@ -106,10 +150,11 @@ ExitCode SimCommand::Merge() const {
     if (mMergeCsv && !r.ExportCsv((fs::path(mMergeOut) / "csv").string(), error))
         return Finish(ExitCode::NotStored, error);
     r.Close();
-    const ExitCode rc =
-        WriteReport({{"", db.string()}}, (fs::path(mMergeOut) / "report.html").string(), error);
+    const ExitCode rc = WriteReport({{"", db.string(), mStudy.dataDir}},
+                                    (fs::path(mMergeOut) / "report.html").string(), error);
     if (rc == ExitCode::Done)
-        std::printf("merged %zu shards into %s\n", mMergeInputs.size(), db.string().c_str());
+        std::printf("merged %zu shards into %s%s\n", mMergeInputs.size(), db.string().c_str(),
+                    partial.empty() ? "" : (" (partial: " + partial + ")").c_str());
     return Finish(rc, error);
 }
 

@@ -19,6 +19,7 @@ protected:
 
 private:
     cli::ExitCode Merge() const;
+    cli::ExitCode RunSweep() const;
 
     StudyOptions mStudy;
     std::vector<std::string> mCompare;
@@ -27,6 +28,9 @@ private:
     std::vector<std::string> mMergeInputs;
     std::string mMergeOut = "sim-merged";
     bool mMergeCsv = false;
+    bool mMergePartial = false;
+    CLI::App* mSweep = nullptr;
+    std::vector<std::string> mVary;
 };
 
 } // namespace quokka::sim

@@ -1,17 +1,23 @@
 #include "sim/Study.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "cli/StopSignals.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/Resources.h"
 #include "sim/Child.h"
+#include "sim/OutLock.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
 #include "sim/StudyRun.h"
@@ -29,7 +35,7 @@ std::string TableText(const std::string& dataDir, const char* name) {
 }
 
 std::string DataDir(const StudyOptions& o) {
-    return o.dataDir.empty() ? engine::Resources::Root() : o.dataDir;
+    return StudyDataDir(o);
 }
 // Room an install takes while it plays, with plenty to spare: its store, the store's log
 // before a checkpoint, the ring log and the queue file.
@@ -65,6 +71,10 @@ struct ScratchGuard {
 };
 } // namespace
 
+std::string StudyDataDir(const StudyOptions& o) {
+    return o.dataDir.empty() ? engine::Resources::Root() : o.dataDir;
+}
+
 std::string ScratchDir(const std::string& base, const std::string& out) {
     std::error_code ec;
     fs::path abs = fs::weakly_canonical(fs::absolute(out, ec), ec);
@@ -97,7 +107,12 @@ RunFeatures ProbeRun(const std::string& binary) {
     f.start = help.find("--start") != std::string::npos;
     f.player = help.find("--player") != std::string::npos;
     f.series = help.find("--series") != std::string::npos;
+    f.veteran = help.find("--veteran") != std::string::npos;
     return f;
+}
+
+bool IsVeteran(uint64_t playerSeed, double veteranShare) {
+    return veteranShare > 0 && SplitMix(playerSeed ^ 0x7E7E2A11u).Unit() < veteranShare;
 }
 
 std::vector<int> ShardPlayers(int n, int shard, int shards) {
@@ -107,13 +122,20 @@ std::vector<int> ShardPlayers(int n, int shard, int shards) {
     return out;
 }
 
-std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p) {
-    nlohmann::json profile = {{"name", p.name},
+std::map<std::string, std::string> StudyParams(const StudyOptions& o, const std::vector<Profile>& profiles) {
+    auto text = [](const Profile& p) {
+        return nlohmann::json{{"name", p.name},
                               {"sessionsPerDay", {p.sessionsMin, p.sessionsMax}},
                               {"sessionMinutes", {p.minutesMin, p.minutesMax}},
                               {"hours", p.hours},
                               {"jitterMinutes", p.jitterMinutes},
                               {"player", p.player}};
+    };
+    // One profile is stored as every study stored it; a mix as the list of them.
+    nlohmann::json profile = profiles.size() == 1 ? text(profiles[0]) : nlohmann::json::array();
+    if (profiles.size() > 1)
+        for (const Profile& p : profiles)
+            profile.push_back(text(p));
     std::string data = DataDir(o);
     return {{"players", std::to_string(o.players)},
             {"days", std::to_string(o.days)},
@@ -138,18 +160,60 @@ bool WritePlayerFile(const std::string& path, const nlohmann::json& player, std:
     return true;
 }
 
+// A tuning file is read once, checked for its form and copied into the study, so that every
+// run reads the same constants however the file changes meanwhile. Which keys the game knows
+// the game checks: an unknown one stops the first sitting's start-up with its name.
+ExitCode ReadTuning(const StudyOptions& o, StudySetup& s, std::string& error) {
+    if (o.tuning.empty()) return ExitCode::Done;
+    nlohmann::json j;
+    if (!engine::JsonReader::ReadFile(o.tuning, engine::JsonKind::Config, j, error)) {
+        error = "--tuning: " + error;
+        return ExitCode::Usage;
+    }
+    if (!j.is_object()) {
+        error = "--tuning " + o.tuning + ": not a JSON object of named constants";
+        return ExitCode::Usage;
+    }
+    std::error_code ec;
+    s.tuning = j.dump();
+    s.tuningFile = fs::absolute(fs::path(o.out) / "tuning.json", ec).string();
+    std::ofstream out(s.tuningFile + ".tmp");
+    out << j.dump(2) << "\n";
+    if (!out.flush() || (out.close(), fs::rename(s.tuningFile + ".tmp", s.tuningFile, ec), ec)) {
+        error = "cannot write " + s.tuningFile;
+        return ExitCode::NotStored;
+    }
+    return ExitCode::Done;
+}
+
 // Checks the options and opens the study's database, continuing the study stored there;
 // Done, or the exit code with the reason in error.
 ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::string& error) {
     s.data = DataDir(o);
     // A named profile comes from the data played, else from the packaged data (a copy of
     // the data with one table changed need not carry the profiles).
-    if (!Profile::Load(o.profile, s.data, s.profile, error)) {
-        std::string again;
-        if (s.data == engine::Resources::Root() ||
-            !Profile::Load(o.profile, engine::Resources::Root(), s.profile, again))
-            return ExitCode::Usage;
+    // Several profiles, comma-separated, take the players in turn.
+    for (size_t at = 0;;) {
+        const size_t comma = o.profile.find(',', at);
+        const std::string name =
+            o.profile.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        Profile p;
+        if (!Profile::Load(name, s.data, p, error)) {
+            std::string again;
+            if (s.data == engine::Resources::Root() ||
+                !Profile::Load(name, engine::Resources::Root(), p, again))
+                return ExitCode::Usage;
+        }
+        for (const Profile& other : s.profiles)
+            if (other.name == p.name) {
+                error = "--profile names \"" + p.name + "\" twice";
+                return ExitCode::Usage;
+            }
+        s.profiles.push_back(p);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
     }
+    s.profile = s.profiles.front();
     if (!ParseDate(o.startDate, s.epoch)) {
         error = "--start-date must read YYYY-MM-DD, not \"" + o.startDate + "\"";
         return ExitCode::Usage;
@@ -166,27 +230,45 @@ ExitCode OpenStudy(const StudyOptions& o, StudySetup& s, Results& db, std::strin
         error = "no campaign file for paid installs: " + s.campaign;
         return ExitCode::StartUp;
     }
+    if (ExitCode rc = ReadTuning(o, s, error); rc != ExitCode::Done) return rc;
     if (!db.Open((fs::path(o.out) / "results.sqlite").string(), error)) return ExitCode::NotStored;
-    auto params = StudyParams(o, s.profile);
+    auto params = StudyParams(o, s.profiles);
+    // Only a study that changes constants says so: the others' parameters stay as they were.
+    if (!s.tuning.empty()) params["tuning"] = s.tuning;
+    if (o.veteranShare > 0) params["veteran_share"] = fmt::format("{}", o.veteranShare);
     s.features = ProbeRun(s.binary);
     params["run_features"] = s.features.Text();
+    if (o.veteranShare > 0 && !s.features.veteran) {
+        error = s.binary + " has no `run --veteran`: it cannot play --veteran-share";
+        return ExitCode::Usage;
+    }
     if (!db.CheckStudy(params, error)) return ExitCode::Usage;
     s.playerFile = (fs::path(o.out) / "player.json").string();
-    return WritePlayerFile(s.playerFile, s.profile.player, error) ? ExitCode::Done : ExitCode::NotStored;
+    for (size_t k = 0; k < s.profiles.size(); ++k) {
+        // One profile keeps the file name every study had.
+        const std::string file =
+            k == 0 ? s.playerFile : (fs::path(o.out) / ("player-" + std::to_string(k) + ".json")).string();
+        if (!WritePlayerFile(file, s.profiles[k].player, error)) return ExitCode::NotStored;
+        s.playerFiles.push_back(file);
+    }
+    return ExitCode::Done;
 }
 
-PlayerPlan PlanPlayers(const StudyOptions& o, const Profile& profile, const Results& db) {
+PlayerPlan PlanPlayers(const StudyOptions& o, const std::vector<Profile>& profiles, const Results& db) {
     PlayerPlan plan;
     const std::vector<int> shard = ShardPlayers(o.players, o.shard, o.shards);
-    auto done = db.DonePlayers();
+    auto done = db.DonePlayers(o.days);
     for (int i : shard)
         if (!done.count(i)) plan.pending.push_back(i);
     plan.shardTotal = static_cast<int>(shard.size());
     int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     plan.jobs = std::min<int>(jobs, std::max<size_t>(plan.pending.size(), 1));
     for (int i : plan.pending)
-        for (auto& s : profile.Schedule(PlayerSeed(o.seed, i), o.days))
+        for (auto& s :
+             profiles[static_cast<size_t>(i) % profiles.size()].Schedule(PlayerSeed(o.seed, i), o.days)) {
             plan.plannedSeconds += s.seconds;
+            ++plan.plannedSittings;
+        }
     return plan;
 }
 
@@ -195,20 +277,22 @@ ExitCode FinishStudy(const StudyOptions& o, Results& db, std::string& error) {
     if (StudyRun::Stopped()) {
         error = fmt::format("stopped; {} players are stored, the same command continues",
                             db.DonePlayers().size());
-        return ExitCode::Usage;
+        return cli::StopSignals::Caught() ? cli::StopSignals::Code() : ExitCode::Usage;
     }
     if (o.csv && !db.ExportCsv((fs::path(o.out) / "csv").string(), error)) return ExitCode::NotStored;
     db.Close();
-    return WriteReport({{"", (fs::path(o.out) / "results.sqlite").string()}},
+    return WriteReport({{"", (fs::path(o.out) / "results.sqlite").string(), DataDir(o)}},
                        (fs::path(o.out) / "report.html").string(), error);
 }
 } // namespace
 
 ExitCode RunStudy(const StudyOptions& o, std::string& error) {
+    OutLock lock;
+    if (ExitCode rc = lock.Take(o.out, error); rc != ExitCode::Done) return rc;
     StudySetup setup;
     Results db;
     if (ExitCode rc = OpenStudy(o, setup, db, error); rc != ExitCode::Done) return rc;
-    const PlayerPlan plan = PlanPlayers(o, setup.profile, db);
+    const PlayerPlan plan = PlanPlayers(o, setup.profiles, db);
     ScratchGuard scratch{MakeScratch(o, plan.jobs)};
     StudyRun run(o, setup, plan, db, scratch.dir);
     if (ExitCode rc = run.Play(error); rc != ExitCode::Done) return rc;
@@ -217,14 +301,21 @@ ExitCode RunStudy(const StudyOptions& o, std::string& error) {
 
 ExitCode RunCompare(StudyOptions o, const std::string& a, const std::string& b, std::string& error) {
     const std::string out = o.out;
-    std::vector<std::pair<std::string, std::string>> studies;
+    OutLock lock;
+    if (ExitCode rc = lock.Take(out, error); rc != ExitCode::Done) return rc;
+    std::vector<ReportStudy> studies;
     for (auto [label, dir] : {std::pair{"a", a}, std::pair{"b", b}}) {
         StudyOptions s = o;
-        s.dataDir = dir;
+        std::error_code ec;
+        // A file is a tuning played on the study's data; a directory is data of its own.
+        if (fs::is_directory(dir, ec))
+            s.dataDir = dir;
+        else
+            s.tuning = dir;
         s.out = (fs::path(out) / label).string();
         if (ExitCode rc = RunStudy(s, error); rc != ExitCode::Done) return rc;
         studies.push_back({fmt::format("{} ({})", label == std::string("a") ? "A" : "B", dir),
-                           (fs::path(s.out) / "results.sqlite").string()});
+                           (fs::path(s.out) / "results.sqlite").string(), DataDir(s)});
     }
     return WriteReport(studies, (fs::path(out) / "report.html").string(), error);
 }

@@ -13,7 +13,9 @@ struct StudyOptions {
     int players = 10;
     int days = 3;
     double paidShare = 0;
-    std::string profile = "steady";
+    double veteranShare = 0; // share of installs that start as players of the earlier version
+    std::string profile =
+        "steady";        // a name or file, or several comma-separated: the players take them in turn
     std::string dataDir; // the packaged data the game reads (QUOKKA_DATA); empty: the default
     uint64_t seed = 1;
     int jobs = 0; // 0: one per core
@@ -27,14 +29,19 @@ struct StudyOptions {
     std::string scratch;
     bool progress = true;
     std::string binary; // the quokka program; empty: this one
+    std::string tuning; // a JSON file of game constants the runs play with; empty: the game's own
 };
 
 // Which of the agreed `run` options the program offers (an older build has fewer).
 struct RunFeatures {
     bool start = false, player = false, series = false;
+    bool veteran = false; // not in Text(): the studies stored before it knew of it stay the same
     std::string Text() const;
 };
 RunFeatures ProbeRun(const std::string& binary);
+
+// The data directory a study plays: --data, else the packaged data.
+std::string StudyDataDir(const StudyOptions& o);
 
 // The directory a study in `out` plays its installs in under `base` (the same for the same
 // study, so that a study started again clears what a killed one left there).
@@ -47,13 +54,16 @@ std::string SelfPath();
 // csv, csv/. Returns the program's exit code; error holds the reason when it is not 0.
 cli::ExitCode RunStudy(const StudyOptions& options, std::string& error);
 
-// Plays the study twice, on data directories a and b, into out/a and out/b, and writes
-// one report of both with their differences.
+// Plays the study twice, on a and b (each a data directory, or a tuning file played on the
+// options' data), into out/a and out/b, and writes one report of both with their differences.
 cli::ExitCode RunCompare(StudyOptions options, const std::string& a, const std::string& b,
                          std::string& error);
 
 // The parameters that make a study what it is (stored in its database).
-std::map<std::string, std::string> StudyParams(const StudyOptions& o, const Profile& p);
+std::map<std::string, std::string> StudyParams(const StudyOptions& o, const std::vector<Profile>& profiles);
+
+// Whether a player of the study is a player of the earlier version; its seed decides.
+bool IsVeteran(uint64_t playerSeed, double veteranShare);
 
 // The players of the shard-th of `shards` slices of a study of n players.
 std::vector<int> ShardPlayers(int n, int shard, int shards);

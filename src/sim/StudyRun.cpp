@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "sim/Child.h"
 
 namespace quokka::sim {
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 std::atomic<bool> gStop{false};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
     gStop = true;
+    cli::StopSignals::Note(signal);
 }
 
 std::string Duration(double s) {
@@ -82,15 +84,19 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
     PlayerRecord rec;
     rec.player = index;
     rec.seed = PlayerSeed(mO.seed, index);
-    rec.profile = mSetup.profile.name;
+    const size_t mix = static_cast<size_t>(index) % mSetup.profiles.size();
+    const Profile& profile = mSetup.profiles[mix];
+    rec.profile = profile.name;
     rec.days = mO.days;
     rec.paid = SplitMix(rec.seed ^ 0xBA1Du).Unit() < mO.paidShare;
+    rec.veteran = IsVeteran(rec.seed, mO.veteranShare);
+    TuningTargets(mSetup.tuning, rec.cashTarget, rec.coinTarget);
     const fs::path dir = mInstalls / std::to_string(index);
     std::error_code fsError;
     fs::remove_all(dir, fsError); // what a killed study left of this player is played again
     fs::create_directories(dir, fsError);
     int number = 0;
-    for (const PlannedSession& ps : mSetup.profile.Schedule(rec.seed, mO.days)) {
+    for (const PlannedSession& ps : profile.Schedule(rec.seed, mO.days)) {
         if (gStop) return false;
         SessionRecord s;
         s.plan = ps;
@@ -99,6 +105,7 @@ bool StudyRun::PlayPlayer(size_t w, int index) {
         if (!PlaySession(w, rec, dir, number, s)) return false;
         mGameSecondsDone += ps.seconds;
         mPlannedDone += ps.seconds;
+        ++mSittingsDone;
         rec.sessions.push_back(std::move(s));
     }
     if (!Store(rec)) return false;
@@ -116,9 +123,13 @@ std::vector<std::string> StudyRun::RunArgs(const PlayerRecord& rec, const fs::pa
                                   "--json"};
     const RunFeatures& f = mSetup.features;
     if (f.start) args.insert(args.end(), {"--start", s.start});
-    if (f.player) args.insert(args.end(), {"--player", mSetup.playerFile});
+    if (f.player)
+        args.insert(
+            args.end(),
+            {"--player", mSetup.playerFiles[static_cast<size_t>(rec.player) % mSetup.playerFiles.size()]});
     if (f.series) args.insert(args.end(), {"--series", (dir / "series.csv").string()});
     if (rec.paid) args.insert(args.end(), {"--install", "campaign:" + mSetup.campaign});
+    if (rec.veteran) args.push_back("--veteran");
     if (mO.fps > 0) args.insert(args.end(), {"--fps", std::to_string(mO.fps)});
     return args;
 }
@@ -131,8 +142,9 @@ bool StudyRun::PlaySession(size_t w, const PlayerRecord& rec, const fs::path& di
     std::error_code fsError;
     fs::remove(dir / "series.csv", fsError);
     // No one reads an install while it plays: its store is held for the whole sitting.
-    Child c = Spawn(args, {{"QUOKKA_DATA", mSetup.data}, {"QUOKKA_STORE_EXCLUSIVE", "1"}},
-                    (dir / "summary.json").string(), (dir / "stderr.txt").string(), &mRunning[w]);
+    std::map<std::string, std::string> env{{"QUOKKA_DATA", mSetup.data}, {"QUOKKA_STORE_EXCLUSIVE", "1"}};
+    if (!mSetup.tuningFile.empty()) env["QUOKKA_TUNING"] = mSetup.tuningFile;
+    Child c = Spawn(args, env, (dir / "summary.json").string(), (dir / "stderr.txt").string(), &mRunning[w]);
     if (gStop) return false;
     if (c.status != 0) {
         std::string why = LastLine(ReadFile(dir / "stderr.txt"));
@@ -215,9 +227,10 @@ void StudyRun::PrintProgress(bool last) const {
     double playerDays = frac * static_cast<double>(pending.size()) * mO.days;
     double left = frac > 0 ? wall * (1 - frac) / frac : -1;
     std::string line = fmt::format(
-        "sim: {}/{} players done, {:.2f} game days/s, {:.0f} game minutes/s, {} left", doneNow,
-        mPlan.shardTotal, wall > 0 ? playerDays / wall : 0,
-        wall > 0 ? static_cast<double>(mGameSecondsDone) / 60 / wall : 0, last ? "0s" : Duration(left));
+        "sim: {}/{} players, {}/{} sittings done, {:.2f} game days/s, {:.0f} game minutes/s, {} left",
+        doneNow, mPlan.shardTotal, mSittingsDone.load(), mPlan.plannedSittings,
+        wall > 0 ? playerDays / wall : 0, wall > 0 ? static_cast<double>(mGameSecondsDone) / 60 / wall : 0,
+        last ? "0s" : Duration(left));
     if (mTty)
         std::fprintf(stderr, "\r%-100s%s", line.c_str(), last ? "\n" : "");
     else

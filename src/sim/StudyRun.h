@@ -22,6 +22,12 @@ struct StudySetup {
     std::string binary;     // the program each sitting runs
     std::string campaign;   // the campaign file of paid installs
     std::string playerFile; // the scripted player every run reads
+    // With several profiles (--profile casual,steady), the player i plays profiles[i % n],
+    // its scripted player from playerFiles[i % n]; `profile` is the first.
+    std::vector<Profile> profiles;
+    std::vector<std::string> playerFiles;
+    std::string tuning;     // the game constants changed (a JSON object), empty for none
+    std::string tuningFile; // where the runs read them ($QUOKKA_TUNING)
     Profile profile;
     int64_t epoch = 0; // the device time of the first day's midnight
     RunFeatures features;
@@ -33,6 +39,7 @@ struct PlayerPlan {
     int shardTotal = 0;         // all the players of the shard, stored or not
     int jobs = 1;               // players played at once
     int64_t plannedSeconds = 0; // the game time of the pending players' sittings
+    int plannedSittings = 0;    // and their number
 };
 
 // Plays the pending players on worker threads, each player's sittings one after the other
@@ -75,6 +82,7 @@ private:
     std::chrono::steady_clock::time_point mT0;
     std::atomic<size_t> mNext{0};
     std::atomic<int> mPlayersDone{0};
+    std::atomic<int> mSittingsDone{0};
     std::atomic<int64_t> mGameSecondsDone{0};
     std::atomic<int64_t> mPlannedDone{0};
     std::mutex mMutex; // the database and the first failure

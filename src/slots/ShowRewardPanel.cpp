@@ -1,6 +1,7 @@
 #include "slots/ShowRewardPanel.h"
 
 #include "core/LogicCtrl.h"
+#include "core/Tuning.h"
 #include "slots/MainSlotMachine.h"
 
 namespace quokka::slots {
@@ -9,7 +10,12 @@ using namespace engine;
 
 namespace {
 // Amounts of slot rewards 1 to 9, as the progress pays them.
-constexpr int kAmounts[] = {0, 30, 20, 10, 50, 30, 20, 0, 0};
+int AmountOf(int lhjRewardID) {
+    const core::Tuning& t = core::Tuning::Get();
+    if (lhjRewardID >= 2 && lhjRewardID <= 4) return t.slotCashPops[static_cast<size_t>(lhjRewardID - 2)];
+    if (lhjRewardID >= 5 && lhjRewardID <= 7) return t.slotCoinPops[static_cast<size_t>(lhjRewardID - 5)];
+    return 0;
+}
 
 void Show(const Ref<SceneObject>& o, bool shown) {
     if (o) o->SetActive(shown);
@@ -22,7 +28,7 @@ void ShowRewardPanel::Start() {
 
 std::string ShowRewardPanel::GetLHJReward(int lhjRewardID) {
     if (lhjRewardID < 1 || lhjRewardID > 9) return {};
-    int amount = kAmounts[lhjRewardID - 1];
+    int amount = AmountOf(lhjRewardID);
     return amount == 0 ? std::string() : "\u00d7" + std::to_string(amount);
 }
 

@@ -11,6 +11,7 @@
 #include "core/GameMain.h"
 #include "core/LogicCtrl.h"
 #include "core/PropCtrl.h"
+#include "core/Tuning.h"
 #include "engine/base/Clock.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Time.h"
@@ -235,7 +236,7 @@ void MainMenu::RefreshFreeModeTime() {
     if (!logic) return;
     float left = std::max(0.0f, logic->freeModeTime);
     if (freeModeTimeText) freeModeTimeText->text = GetLeftTimeStr(static_cast<int>(left));
-    if (freeModeTimeProgress) freeModeTimeProgress->fillAmount = left / LogicCtrl::freeModeMaxTime;
+    if (freeModeTimeProgress) freeModeTimeProgress->fillAmount = left / core::Tuning::Get().feverSeconds;
 }
 
 Task MainMenu::IFreeTimeModeTimer() {
@@ -288,28 +289,29 @@ void MainMenu::OnDropBall() {
 void MainMenu::TryAddFreeStep() {
     LogicCtrl* logic = Logic();
     if (!logic) return;
-    if (logic->curStepCount < kBallCap && !firstTryAdd) {
+    const int ballCap = core::Tuning::Get().ballCap, regen = core::Tuning::Get().ballRegenSeconds;
+    if (logic->curStepCount < ballCap && !firstTryAdd) {
         firstTryAdd = true;
         std::string stamp = PlayerPrefs::GetString(kRefreshTimeKey, "");
         if (!stamp.empty()) {
             int add = 0;
             if (auto then = DateTime::ParseTicks(stamp)) {
                 int64_t elapsed = WholeSeconds(SecureClock::Now() - *then);
-                add = elapsed >= 1 ? static_cast<int>(std::min<int64_t>(elapsed / 60, kBallCap)) : 0;
+                add = elapsed >= 1 ? static_cast<int>(std::min<int64_t>(elapsed / regen, ballCap)) : 0;
             } else {
                 foundation::Log::W("MainMenu", "unreadable", kRefreshTimeKey, stamp, "- no catch-up");
             }
-            add = std::max(0, std::min(add, kBallCap - logic->curStepCount));
+            add = std::max(0, std::min(add, ballCap - logic->curStepCount));
             PlayerPrefs::SetString(kRefreshTimeKey, "");
             logic->AddStepCount(add);
             sRegeneratedBalls += add;
             UpdateStepText();
         }
     }
-    if (logic->curStepCount < kBallCap) {
+    if (logic->curStepCount < ballCap) {
         if (!freeCoinTimer.IsRunning()) {
             DateTime now = SecureClock::Now();
-            nextFreeCoinTime = now.AddSeconds(60);
+            nextFreeCoinTime = now.AddSeconds(regen);
             PlayerPrefs::SetString(kRefreshTimeKey, std::to_string(now.Ticks()));
             freeCoinTimer = StartTask(StarFreeCoin());
         }
@@ -328,24 +330,25 @@ Task MainMenu::StarFreeCoin() {
     for (;;) {
         LogicCtrl* logic = Logic();
         if (!logic) co_return;
+        const int ballCap = core::Tuning::Get().ballCap, regen = core::Tuning::Get().ballRegenSeconds;
         DateTime now = SecureClock::Now();
         int64_t remaining = WholeSeconds(nextFreeCoinTime - now);
         int64_t shown = std::max<int64_t>(0, remaining);
         if (shown == 0) {
             // Balls missed while the task was not running (the app in the background) come at once.
-            int64_t add = remaining == 0 ? 1 : (-remaining) / 60 + 1;
-            add = std::max<int64_t>(0, std::min<int64_t>(add, kBallCap - logic->curStepCount));
+            int64_t add = remaining == 0 ? 1 : (-remaining) / regen + 1;
+            add = std::max<int64_t>(0, std::min<int64_t>(add, ballCap - logic->curStepCount));
             logic->AddStepCount(static_cast<int>(add));
             sRegeneratedBalls += add;
             GameMain::Upload103("push_coins_get", "1", "", "");
             UpdateStepText();
             PlayerPrefs::SetString(kRefreshTimeKey, std::to_string(now.Ticks()));
-            nextFreeCoinTime = now.AddSeconds(61);
+            nextFreeCoinTime = now.AddSeconds(regen + 1);
         }
         if (nextStepTimeText)
             nextStepTimeText->text =
                 Replace(LanguageCtrl::GetWordByKey(101), "$time", std::to_string(shown) + "s");
-        if (logic->curStepCount >= kBallCap) {
+        if (logic->curStepCount >= ballCap) {
             ClearTimer();
             co_return;
         }

@@ -24,7 +24,6 @@ public:
     // The automatic task panel opens at most once per launch.
     static bool isAutoShow;
 
-    static constexpr int kBallCap = 50;
     static constexpr const char* kRefreshTimeKey = "free_step_refresh_time";
     static constexpr const char* kFirstRatingKey = "first_show_rating";
 

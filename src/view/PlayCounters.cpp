@@ -72,6 +72,13 @@ void PlayCounters::BeforeStart() {
     g.loginDays = PlayerPrefs::GetInt("login_days", 0);
     g.videoGrantsLeft = PlayerPrefs::GetInt("watch_ad_add_step", 50);
     mNow = g;
+    // The statistics counted as the store holds them at launch: the records start-up queues in
+    // its first frame, before the client can be read, are this run's too.
+    mStatsStarted = true;
+    mDeliveredStart = PlayerPrefs::GetInt("game_sdk_posted_count", 0);
+    mQueuedStart = std::max<int64_t>(PlayerPrefs::GetInt("game_sdk_scheduled_count", 0), mDeliveredStart);
+    mQueuedNow = mQueuedStart;
+    mDeliveredNow = mDeliveredStart;
 }
 
 void PlayCounters::Frame(double seconds) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Tuning.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
 #include "wallet/LocalWindfall.h"
@@ -40,7 +41,8 @@ void CashOutPanel::FillCash() {
         curCashText->text = reais ? "R$" + NumberFormat::Fixed2(cash * MoneyPanel::kReaisPerDollar)
                                   : "$" + NumberFormat::Fixed2(cash);
     }
-    if (cashProgress) cashProgress->fillAmount = std::clamp(cash / MoneyPanel::kCashTarget, 0.0f, 1.0f);
+    if (cashProgress)
+        cashProgress->fillAmount = std::clamp(cash / core::Tuning::Get().cashTarget, 0.0f, 1.0f);
 }
 
 void CashOutPanel::FillCoin() {
@@ -49,8 +51,8 @@ void CashOutPanel::FillCoin() {
     if (coinDescText) coinDescText->text = ui::LanguageCtrl::GetWordByKey(507);
     if (curCoinText) curCoinText->text = NumberFormat::Grouped(coin);
     if (coinProgress)
-        coinProgress->fillAmount =
-            std::clamp(static_cast<float>(coin) / static_cast<float>(MoneyPanel::kCoinTarget), 0.0f, 1.0f);
+        coinProgress->fillAmount = std::clamp(
+            static_cast<float>(coin) / static_cast<float>(core::Tuning::Get().coinTarget), 0.0f, 1.0f);
 }
 
 void CashOutPanel::OnClosePanel() {

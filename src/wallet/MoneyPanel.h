@@ -15,8 +15,6 @@ namespace quokka::wallet {
 // amount went to. Labels are pooled per kind and reused.
 class MoneyPanel : public engine::Component {
 public:
-    static constexpr float kCashTarget = 150;
-    static constexpr int kCoinTarget = 100000000;
     static constexpr float kReaisPerDollar = 5;
     // A label starts this many screen pixels above the collector.
     static constexpr float kFlyStartAbove = 50;

@@ -1,6 +1,9 @@
 #include "wallet/RedeemPanel.h"
 
+#include <fmt/format.h>
+
 #include "core/GameMain.h"
+#include "core/Tuning.h"
 #include "engine/scene/SceneObject.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanguageCtrl.h"
@@ -35,11 +38,13 @@ void RedeemPanel::UpdateUI() {
     float cash = WindfallHelper::GetLocalMoney(wallet ? wallet->GetCash() : 0.0f);
     if (coinProgressText)
         coinProgressText->text =
-            NumberFormat::Grouped(coin) + "/" + NumberFormat::Grouped(MoneyPanel::kCoinTarget);
+            NumberFormat::Grouped(coin) + "/" + NumberFormat::Grouped(core::Tuning::Get().coinTarget);
     if (cashProgressText) {
         bool reais = ui::LanguageCtrl::GetCurLanguage() == ui::Portuguese;
-        cashProgressText->text = reais ? NumberFormat::Fixed2(cash * MoneyPanel::kReaisPerDollar) + "/750"
-                                       : NumberFormat::Fixed2(cash) + "/150";
+        const float target = core::Tuning::Get().cashTarget;
+        cashProgressText->text = reais ? NumberFormat::Fixed2(cash * MoneyPanel::kReaisPerDollar) +
+                                             fmt::format("/{:g}", target * MoneyPanel::kReaisPerDollar)
+                                       : NumberFormat::Fixed2(cash) + fmt::format("/{:g}", target);
     }
 }
 

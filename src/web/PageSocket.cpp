@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/base/JsonReader.h"
 #include "web/SceneStream.h"
 
 namespace quokka::web {
@@ -134,7 +135,7 @@ void PageSocket::Read() {
 }
 
 void PageSocket::OnTap(const std::string& text) {
-    auto body = nlohmann::json::parse(text, nullptr, false);
+    auto body = engine::JsonReader::Value<nlohmann::json>(text, engine::JsonKind::Answer);
     int64_t n = 0;
     if (body.is_object() && body.contains("n") && body["n"].is_number_integer()) n = body["n"].get<int64_t>();
     if (text.size() > mServer.options.maxTapBytes) return Answer(n, TapStatus::TooLarge, false);

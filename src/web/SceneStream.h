@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "view/SceneMessages.h"
 #include "view/StageView.h"
 
 namespace quokka::view {
@@ -14,8 +15,7 @@ namespace quokka::web {
 
 class WebServer;
 
-// What the page draws, read from the running game on the main thread: the board's
-// bodies every frame, the widgets and the rest of the scene when they change.
+// The view's scene messages sent to the server's pages (main thread, after the game's frame).
 class SceneStream {
 public:
     SceneStream();
@@ -29,24 +29,17 @@ public:
     view::StageView::Bodies CaptureBoard(double gameTime);
     // The board as one JSON object; any thread.
     static std::string BoardJson(const view::StageView::Bodies& board);
-    // The canvases' widget trees with what the widget view says of each widget (ids,
-    // captions in the current language, which take taps), hole ratios, fever, video,
-    // music, the board's shapes and the paths of the main menu's widgets the page places,
-    // as one JSON object. Apart: without the shapes and the paths, which change with the
-    // scene loaded and not with play; they are then ConstantsJson().
-    enum class Constants { Included, Apart };
+    // The canvases' widget trees, the board's shapes and the names as one JSON object;
+    // Apart: without the shapes and the names, which are then ConstantsJson().
+    using Constants = view::SceneMessages::Constants;
     std::string SceneJson(const view::WidgetView& view, Constants constants = Constants::Included);
     // What the last SceneJson(Apart) left out, as one object ("board", "names").
-    const std::string& ConstantsJson() const { return mConstants; }
+    const std::string& ConstantsJson() const { return mMessages.ConstantsJson(); }
     // The sounds the game played since the last call, oldest first.
     std::vector<std::string> NewSounds();
 
 private:
-    view::StageView mStage;
-    std::unique_ptr<view::WidgetView> mView;
-    std::string mLastScene;
-    std::string mConstants, mLastConstants;
-    uint64_t mFrames = 0;
+    view::SceneMessages mMessages;
 };
 
 // A JSON string literal of the text.

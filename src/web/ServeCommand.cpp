@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
 #include "engine/base/Resources.h"
@@ -21,36 +21,6 @@ namespace quokka::web {
 using namespace quokka::engine;
 
 namespace {
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) {
-    gStop = 1;
-}
-
-// SIGINT and SIGTERM stop the game for as long as it stores its progress: a second one
-// while it stores is taken like the first, not the default's kill that would lose it.
-class StopSignals {
-public:
-    StopSignals() {
-        gStop = 0;
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART; // the store's writes go on through a signal
-        sigaction(SIGINT, &action, &mOldInt);
-        sigaction(SIGTERM, &action, &mOldTerm);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &mOldInt, nullptr);
-        sigaction(SIGTERM, &mOldTerm, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction mOldInt {
-    }, mOldTerm{};
-};
-
 TapStatus AnswerOf(view::WidgetView::TapResult r) {
     using R = view::WidgetView::TapResult;
     switch (r) {
@@ -73,7 +43,7 @@ void PlayUntilStopped(session::Session& session, WebServer& server) {
     using clock = std::chrono::steady_clock;
     const auto frame = std::chrono::microseconds(1'000'000 / std::max(1, session.Options().fps));
     auto next = clock::now();
-    while (!gStop && !Application::QuitRequested()) {
+    while (!cli::StopSignals::Caught() && !Application::QuitRequested()) {
         session.Frame();
         if (!session.Failure().empty()) break;
         bool tapped = false;
@@ -112,7 +82,9 @@ cli::ExitCode ServeCommand::Execute() {
         std::fprintf(stderr, "quokka: %s\n", error.c_str());
         return cli::ExitCode::Usage;
     }
-    StopSignals signals; // from the store's opening to its closing
+    // SIGINT and SIGTERM stop the game for as long as it stores its progress: a second one
+    // while it stores is taken like the first, not the default's kill that would lose it.
+    cli::StopSignals signals; // from the store's opening to its closing
     std::unique_ptr<session::Session> opened;
     if (auto code = mSession.OpenInRealTime(opened); code != cli::ExitCode::Done) return code;
     session::Session& session = *opened;
@@ -140,11 +112,12 @@ cli::ExitCode ServeCommand::Execute() {
         std::fprintf(stderr, "quokka: no desktop browser to open; open %s yourself\n", url.c_str());
 
     if (!mVerbose) Debug::SetSink([](Debug::Level, std::string_view) {});
-    if (!gStop) PlayUntilStopped(session, server);
+    if (!cli::StopSignals::Caught()) PlayUntilStopped(session, server);
     server.Stop();
     const auto code = session.CloseAndReport();
     Debug::SetSink({});
-    return code;
+    // Stopped by a signal after storing: the signal's own code, as for run and play.
+    return code == cli::ExitCode::Done && cli::StopSignals::Caught() ? cli::StopSignals::Code() : code;
 }
 
 } // namespace quokka::web

@@ -455,6 +455,21 @@ TEST_F(BoardTest, HolesPayCoinsCashOrTheGauge) {
     EXPECT_EQ(sounds, std::vector<std::string>{"numberHole"});
 }
 
+TEST_F(BoardTest, ACashBallIsWorthTheRowOfItsTypeLessOne) {
+    SetCashTable({{0.5f, 0.01f}, {5.0f, 0.02f}, {20.0f, 0.05f}, {50.0f, 0.1f}});
+    struct Case {
+        int ballType;
+        float value;
+    };
+    // Types past the table take its last row.
+    for (Case c : {Case{1, 0.01f}, Case{2, 0.02f}, Case{3, 0.05f}, Case{4, 0.1f}, Case{6, 0.1f}})
+        EXPECT_FLOAT_EQ(RewardCollect::CashValueOf(c.ballType), c.value) << "type " << c.ballType;
+    // And what a hole pays is that row's value times its ratio.
+    const float before = Wallet().GetCash();
+    MakeHole(2)->CollectReward(3);
+    EXPECT_NEAR(Wallet().GetCash() - before, 0.1f, 1e-4);
+}
+
 TEST_F(BoardTest, CashLabelsShowOnlyVisibleChanges) {
     PlayerPrefs::SetString(wallet::LocalWindfall::LocalCash, "1.004");
     EXPECT_TRUE(RewardCollect::IsHasCashEffect(0.01f));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/CRewardPool.h"
 #include "core/DataMgr.h"
 #include "core/LogicCtrl.h"
@@ -186,12 +188,18 @@ TEST_F(PropCtrlTest, ListFormatSkipsEmptyPieces) {
 
 TEST_F(PropCtrlTest, AdCountsReportThe45thAndTheFirstDays15th) {
     Launch();
-    for (int i = 0; i < 15; ++i)
+    // Each record goes with exactly its ad: not one before, not one after.
+    std::map<int, std::vector<std::string>> sentBy;
+    for (int ad = 1; ad <= 46; ++ad) {
         PropCtrl::AddPlayAdCounts();
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"knife_ad_15"}));
-    for (int i = 15; i < 46; ++i)
-        PropCtrl::AddPlayAdCounts();
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"knife_ad_15", "knife_ad_45"}));
+        sentBy[ad] = Sent();
+    }
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(sentBy[14], Names{});
+    EXPECT_EQ(sentBy[15], Names{"knife_ad_15"});
+    EXPECT_EQ(sentBy[44], Names{"knife_ad_15"});
+    EXPECT_EQ(sentBy[45], (Names{"knife_ad_15", "knife_ad_45"}));
+    EXPECT_EQ(sentBy[46], (Names{"knife_ad_15", "knife_ad_45"}));
     ReopenPrefs();
     EXPECT_EQ(PlayerPrefs::GetInt("ad_play_counts", 0), 46);
 }

@@ -84,6 +84,7 @@ TEST_F(PrefsFailure, StoreThatCannotBeReadWholeIsKeptAsideAndNeverWritten) {
         const char* name;
         std::function<void(const std::string&)> damage;
         bool someValuesBack;
+        const char* named = nullptr; // in the line that reports it
     };
     const std::vector<Case> cases = {
         {"page",
@@ -104,6 +105,10 @@ TEST_F(PrefsFailure, StoreThatCannotBeReadWholeIsKeptAsideAndNeverWritten) {
          false},
         {"garbage",
          [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(9000, 'Q'); }, false},
+        // Of a later version, or tampered with: read as text, it would be written over.
+        {"unknown type",
+         [](const std::string& p) { Sql(p, "UPDATE prefs SET type = 7 WHERE key = 'key_5'"); }, true,
+         "\"key_5\" has an unknown type 7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +129,7 @@ TEST_F(PrefsFailure, StoreThatCannotBeReadWholeIsKeptAsideAndNeverWritten) {
         ASSERT_FALSE(heard.empty());
         EXPECT_NE(heard[0].find("cannot be read whole"), std::string::npos) << heard[0];
         EXPECT_NE(heard[0].find(aside[0].filename().string()), std::string::npos);
+        if (c.named) EXPECT_NE(heard[0].find(c.named), std::string::npos) << heard[0];
         if (c.someValuesBack)
             EXPECT_GT(PlayerPrefs::GetString("key_0").size() + PlayerPrefs::GetString("key_399").size(), 0u);
         PlayerPrefs::SetInt("after", 7);

@@ -157,6 +157,16 @@ TEST(DateTimeTest, CalendarTicksAndTexts) {
     EXPECT_EQ((t.AddHours(22) - t).TotalHours(), 22);
 }
 
+TEST(DateTimeTest, DayOfTheYearCountsFromOneOnTheFirstOfJanuary) {
+    struct Case {
+        int year, month, day, dayOfYear;
+    };
+    for (Case c : {Case{2027, 1, 1, 1}, Case{2027, 1, 31, 31}, Case{2027, 3, 1, 60}, Case{2028, 3, 1, 61},
+                   Case{2027, 12, 31, 365}, Case{2028, 12, 31, 366}, Case{2100, 3, 1, 60}})
+        EXPECT_EQ(DateTime::FromParts(c.year, c.month, c.day, 23, 59, 59).DayOfYear(), c.dayOfYear)
+            << c.year << "-" << c.month << "-" << c.day;
+}
+
 TEST_F(Prefs, SecureClockNeverGoesBackAndPersists) {
     DateTime device = DateTime::FromParts(2026, 6, 1, 12, 0, 0);
     Clock::SetLocalSource([&] { return device; });

@@ -15,7 +15,11 @@ protected:
         EngineTest::SetUp();
         Clock::SetLocalSource([this] { return device; });
         Clock::SetBootSource([this] { return boot; }, [this] { return bootId; });
-        SecureClock::SetNetworkSource([this] { return network; });
+        SecureClock::SetNetworkSource([this] {
+            // The answer comes after the wait, and gives the time of its arrival.
+            Pass(networkWait);
+            return network;
+        });
     }
     void TearDown() override {
         Clock::SetBootSource({}, {});
@@ -41,6 +45,7 @@ protected:
     std::string bootId = "boot-0";
     int boots = 0;
     std::optional<DateTime> network;
+    TimeSpan networkWait;
 };
 
 TEST_F(SecureClockTest, WithinOneBootOnlyTheBootClockMovesItWhicheverWayTheDeviceClockIsSet) {
@@ -81,11 +86,16 @@ TEST_F(SecureClockTest, AfterARebootNetworkTimeThenDeviceClockNeverBelowTheLastT
         std::optional<DateTime> networkLocal;
         DateTime deviceAtBoot;
         DateTime expected;
+        TimeSpan wait = {}; // until the services' answer (or their time-out)
     };
     const Case cases[] = {
         {"a time service answers: its time, not the device's", ahead.AddHours(-28), ahead,
          ahead.AddHours(-28)},
+        {"an answer after 5 seconds: its time, the wait not counted again", ahead.AddHours(-28), ahead,
+         ahead.AddHours(-28), TimeSpan::FromSeconds(5)},
         {"no service: the device clock", std::nullopt, ahead, ahead},
+        {"no answer in 5 seconds: the device clock after them", std::nullopt, ahead,
+         ahead + TimeSpan::FromSeconds(5), TimeSpan::FromSeconds(5)},
         {"device clock set back: the last time given", std::nullopt, lastGiven.AddDays(-2), lastGiven},
         {"network behind the last time given: the last time", lastGiven.AddHours(-1), ahead, lastGiven},
     };
@@ -98,7 +108,9 @@ TEST_F(SecureClockTest, AfterARebootNetworkTimeThenDeviceClockNeverBelowTheLastT
         Reboot();
         device = c.deviceAtBoot;
         network = c.networkLocal ? std::optional(c.networkLocal->ToUniversalTime()) : std::nullopt;
+        networkWait = c.wait;
         EXPECT_EQ(SecureClock::Now(), c.expected);
+        networkWait = {};
         // From there on the boot-time clock alone moves it.
         device = device.AddDays(5);
         Pass(TimeSpan::FromMinutes(3));

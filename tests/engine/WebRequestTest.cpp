@@ -113,6 +113,24 @@ TEST_F(WebRequestTest, ServerErrorIsAnHttpErrorWithItsBody) {
     EXPECT_EQ(req->error, "HTTP/1.1 503 Service Unavailable");
 }
 
+// A server that never stops sending would fill the memory: the transfer fails at the bound.
+TEST_F(WebRequestTest, AnAnswerWithoutEndFailsAtTheBound) {
+    LoopbackServer s;
+    s.server.Get("/endless", [](const httplib::Request&, httplib::Response& rs) {
+        rs.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            static const std::string block(1 << 20, 'x');
+            return sink.write(block.data(), block.size()); // false once the client has gone
+        });
+    });
+    s.Start();
+    auto req = WebRequest::Get(s.Url("/endless"));
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_TRUE(req->IsNetworkError()) << req->error;
+    EXPECT_FALSE(req->IsSuccess());
+    EXPECT_LE(req->downloadedText.size(), size_t{16} << 20);
+    EXPECT_GE(req->downloadedText.size(), size_t{15} << 20) << "an answer under the bound is whole";
+}
+
 TEST_F(WebRequestTest, RefusedConnectionIsANetworkError) {
     int port;
     {
@@ -156,14 +174,15 @@ TEST_F(WebRequestTest, SlowServerTimesOut) {
     cv.notify_all();
 }
 
-TEST_F(WebRequestTest, TimeOutCountsOnTheDevicesMonotonicClock) {
-    // A game-time session runs the monotonic clock on game time: a minute passes in a few frames.
+TEST_F(WebRequestTest, TimeOutCountsOnTheWallClockWhateverTheDevicesClockDoes) {
+    // A game-time session runs the device's clocks a thousand times fast: a slow answer must
+    // still count as an answer, not as a time-out after a few milliseconds.
     // The handler's state outlives the server, whose thread may still be in the handler at the end.
     std::mutex m;
     std::condition_variable cv;
     bool release = false;
     LoopbackServer s;
-    s.server.Get("/never", [&](const httplib::Request&, httplib::Response& rs) {
+    s.server.Get("/late", [&](const httplib::Request&, httplib::Response& rs) {
         std::unique_lock lock(m);
         cv.wait_for(lock, std::chrono::seconds(8), [&] { return release; });
         rs.set_content("late", "text/plain");
@@ -171,30 +190,32 @@ TEST_F(WebRequestTest, TimeOutCountsOnTheDevicesMonotonicClock) {
     s.Start();
     int64_t boot = 0;
     Clock::SetBootSource([&] { return boot; }, [] { return std::string("b"); });
-    auto req = WebRequest::Get(s.Url("/never"));
-    req->timeoutSeconds = 30;
+    auto req = WebRequest::Get(s.Url("/late"));
+    req->timeoutSeconds = 2;
     auto* host = SceneObject::Create("host")->AddComponent<Host>();
     Outcome out;
     host->StartTask(Await(req, &out));
-    for (int i = 0; i < 5; ++i) {
+    // An hour of game time in a few frames.
+    for (int i = 0; i < 6; ++i) {
+        boot += TimeSpan::FromMinutes(10).ticks;
         Engine::Frame(1.0f / 60);
-        EXPECT_FALSE(out.done) << "29 game seconds are not enough";
-        boot += TimeSpan::FromSeconds(29.0 / 5).ticks;
     }
-    boot += TimeSpan::FromSeconds(1.5).ticks;
-    auto start = std::chrono::steady_clock::now();
-    Engine::Frame(1.0f / 60);
-    Engine::Frame(1.0f / 60);
-    Clock::SetBootSource({}, {});
-    EXPECT_TRUE(out.done);
-    EXPECT_TRUE(req->IsNetworkError());
-    EXPECT_NE(req->error.find("timed out"), std::string::npos) << req->error;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_FALSE(out.done) << req->error;
     {
         std::lock_guard lock(m);
         release = true;
     }
     cv.notify_all();
+    auto start = std::chrono::steady_clock::now();
+    while (!out.done && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        boot += TimeSpan::FromMinutes(1).ticks;
+        Engine::Frame(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Clock::SetBootSource({}, {});
+    ASSERT_TRUE(out.done);
+    EXPECT_TRUE(req->IsSuccess()) << req->error;
+    EXPECT_EQ(req->downloadedText, "late");
 }
 
 TEST_F(WebRequestTest, PostBodyArrivesByteForByte) {

@@ -1,6 +1,12 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
+#include <sstream>
 
 #include "engine/store/PlayerPrefs.h"
 #include "gamesdk/Cipher.h"
@@ -175,13 +181,50 @@ TEST_F(QueueTest, StaleScheduledCounterNeverReusesANumber) {
 }
 
 TEST_F(QueueTest, UnopenableFileStillPostsFromMemory) {
-    std::filesystem::create_directories(dir / "post_datas.txt"); // a directory where the file should be
     auto s = Make();
     WaitRead(*s);
+    std::filesystem::create_directories(dir / "post_datas.txt"); // a directory where the file should be
     s->SchedulePostData(Body(1));
     Pass(*s, 3);
     EXPECT_EQ(posted, std::vector<std::string>{Body(1)});
-    EXPECT_TRUE(Logged("PostScheduler.WriteLines: cannot open"));
+    // The first write, the file made anew, cannot take its place; it is tried again, the records
+    // kept in memory meanwhile.
+    const std::string path = (dir / "post_datas.txt").string();
+    EXPECT_TRUE(Logged("PostScheduler.WriteLines: cannot open " + path + ": cannot replace " + path +
+                       ": Is a directory; the records stay in memory"));
+}
+
+// Found at start in the queue's place, a directory or a FIFO (which would block the reader for
+// ever) is kept aside untouched and the queue starts anew in a file of its own.
+TEST_F(QueueTest, ANonFileInTheQueuesPlaceIsSetAsideAndTheQueueStartsAnew) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        const auto queue = dir / "post_datas.txt";
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("post_datas.txt", 0) == 0)
+                std::filesystem::remove_all(e.path());
+        PlayerPrefs::SetInt("game_sdk_scheduled_count", 0);
+        held.clear();
+        if (fifo)
+            ASSERT_EQ(::mkfifo(queue.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directories(queue / "inside");
+        auto s = Make();
+        WaitRead(*s);
+        holdAnswers = true;
+        s->SchedulePostData(Body(1));
+        Pass(*s, 2);
+        EXPECT_EQ(ReadQueueFile(), "1>" + Body(1) + "\n");
+        int aside = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("post_datas.txt.refused-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(e.symlink_status().type(),
+                          fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory);
+            }
+        EXPECT_EQ(aside, 1);
+        s.reset();
+    }
 }
 
 TEST_F(QueueTest, LineNumbersBeyondTheCountersRangeAreDamagedLines) {
@@ -232,4 +275,140 @@ TEST_F(QueueTest, ClosingStoresTheCounterOfTheLastWrite) {
     }
     EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 1);
     EXPECT_EQ(ReadQueueFile(), "1>" + Body(1) + "\n");
+}
+
+namespace {
+// The numbers of the queue file's lines, in file order.
+std::vector<int> LineNumbers(const std::string& file) {
+    std::vector<int> numbers;
+    std::istringstream in(file);
+    for (std::string line; std::getline(in, line);)
+        numbers.push_back(std::stoi(line.substr(0, line.find('>'))));
+    return numbers;
+}
+std::vector<int> Range(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(i);
+    return v;
+}
+} // namespace
+
+// A file system that fills: nothing written (or part of a block), then space again.
+TEST_F(QueueTest, FullDiskKeepsTheLinesInMemoryAndNeverCountsPastTheFile) {
+    struct Case {
+        const char* name;
+        size_t bytesBeforeFull; // what still fits once the disk is "full"
+        int wholeLines;         // in the file before it is full
+    };
+    for (Case c : {Case{"no space", 0, 1}, Case{"part of a line", 7, 1}, Case{"a line and a half", 40, 2}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "post_datas.txt");
+        PlayerPrefs::DeleteAll();
+        posted.clear();
+        bool full = false;
+        size_t room = 0;
+        auto s = Make();
+        s->SetRetryPause(std::chrono::milliseconds(0));
+        s->SetWriter([&](int fd, const char* data, size_t size) -> ssize_t {
+            if (!full) return ::write(fd, data, size);
+            if (room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            ssize_t n = ::write(fd, data, std::min(size, room));
+            if (n > 0) room -= static_cast<size_t>(n);
+            return n;
+        });
+        WaitRead(*s);
+        Pass(*s);
+        s->SchedulePostData(Body(1));
+        Pass(*s, 2);
+        full = true;
+        room = c.bytesBeforeFull;
+        for (int i = 2; i <= 25; ++i) {
+            s->SchedulePostData(Body(i));
+            Pass(*s);
+            // A kill at any moment finds every counted record in the file.
+            std::string file = ReadQueueFile();
+            std::vector<int> inFile = LineNumbers(file.substr(0, file.rfind('\n') + 1));
+            int counted = PlayerPrefs::GetInt("game_sdk_scheduled_count");
+            ASSERT_EQ(inFile, Range(1, static_cast<int>(inFile.size())));
+            ASSERT_LE(counted, static_cast<int>(inFile.size()));
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), c.wholeLines);
+        EXPECT_TRUE(s->IsWriteFailing());
+        // Still posted from memory meanwhile.
+        EXPECT_EQ(posted.size(), 25u);
+        EXPECT_TRUE(Logged("PostScheduler.SaveFile: cannot write"));
+        full = false;
+        Pass(*s, 3);
+        EXPECT_FALSE(s->IsWriteFailing());
+        std::string whole;
+        for (int i = 1; i <= 25; ++i)
+            whole += std::to_string(i) + ">" + Body(i) + "\n";
+        EXPECT_EQ(ReadQueueFile(), whole);
+        EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 25);
+        EXPECT_TRUE(Logged("is written again"));
+    }
+}
+
+TEST_F(QueueTest, ClosingWritesWhatWaitsAndCountsNothingItCouldNotWrite) {
+    bool full = true;
+    {
+        auto s = Make();
+        s->SetRetryPause(std::chrono::hours(1)); // only the closing try is left
+        s->SetWriter([&](int fd, const char* data, size_t size) -> ssize_t {
+            if (!full) return ::write(fd, data, size);
+            errno = ENOSPC;
+            return -1;
+        });
+        holdAnswers = true;
+        WaitRead(*s);
+        Pass(*s);
+        for (int i = 1; i <= 3; ++i)
+            s->SchedulePostData(Body(i));
+        Pass(*s, 2);
+        EXPECT_TRUE(s->IsWriteFailing());
+        s->SchedulePostData(Body(4)); // never numbered in a frame
+        full = false;
+        s->CloseFileStream();
+    }
+    EXPECT_EQ(LineNumbers(ReadQueueFile()), Range(1, 4));
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 4);
+
+    // Still full at the end: what was written before stays counted, nothing beyond it.
+    full = true;
+    auto s = Make();
+    s->SetWriter([&](int, const char*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
+    WaitRead(*s);
+    Pass(*s);
+    s->SchedulePostData(Body(5));
+    Pass(*s);
+    s->CloseFileStream();
+    EXPECT_EQ(LineNumbers(ReadQueueFile()), Range(1, 4));
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 4);
+    EXPECT_TRUE(Logged("PostScheduler.CloseFileStream: records up to 5 could not be written"));
+}
+
+TEST_F(QueueTest, RecordsOfARunEndingDuringTheReadAreWrittenAfterTheFile) {
+    // Big enough that the run is over before the reading thread is.
+    std::string big;
+    for (int i = 1; i <= 200000; ++i)
+        big += std::to_string(i) + ">" + Body(i) + "\n";
+    WriteQueueFile(big);
+    PlayerPrefs::SetInt("game_sdk_scheduled_count", 200000);
+    {
+        auto s = Make();
+        for (int i = 1; i <= 3; ++i)
+            s->SchedulePostData("[{\"new\":" + std::to_string(i) + "}]");
+        s->DoSchedule();
+        s->CloseFileStream();
+    }
+    std::vector<int> numbers = LineNumbers(ReadQueueFile());
+    EXPECT_EQ(numbers, Range(1, 200003));
+    EXPECT_EQ(PlayerPrefs::GetInt("game_sdk_scheduled_count"), 200003);
 }

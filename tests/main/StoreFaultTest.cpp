@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -68,7 +69,8 @@ std::string Slurp(const fs::path& p) {
 }
 
 // Starts `quokka args...` with stdout dropped and stderr to a file.
-pid_t Start(const std::vector<std::string>& args, const fs::path& errFile, const fs::path& outFile = "/dev/null") {
+pid_t Start(const std::vector<std::string>& args, const fs::path& errFile,
+            const fs::path& outFile = "/dev/null") {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -92,6 +94,42 @@ int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The whole lines of the queue file, by number (a torn last line left out).
+std::set<int> WholeQueueLines(const fs::path& dir) {
+    std::set<int> whole;
+    std::istringstream queue(Slurp(dir / "post_datas.txt"));
+    for (std::string line; std::getline(queue, line);) {
+        size_t sep = line.find('>');
+        if (sep == std::string::npos || line.back() != ']') continue;
+        whole.insert(std::stoi(line.substr(0, sep)));
+    }
+    return whole;
+}
+
+// Every record counted and not confirmed is in the file, whole.
+void ExpectCountedInQueue(const fs::path& dir, int posted, int scheduled) {
+    std::set<int> whole = WholeQueueLines(dir);
+    for (int n = posted + 1; n <= scheduled; ++n)
+        ASSERT_TRUE(whole.count(n)) << "record " << n << " was counted but is not in the queue file";
+}
+
+// Fills the file system of `dir` to the last byte.
+void FillDisk(const fs::path& filler) {
+    std::ofstream out(filler, std::ios::binary);
+    std::string block(4096, '\0');
+    while (out.write(block.data(), block.size()))
+        ;
+    out.close();
+    // The last bytes of a block that did not fit whole.
+    std::ofstream tail(filler, std::ios::binary | std::ios::app);
+    for (int i = 0; i < 4096 && tail.put('\0'); ++i)
+        ;
+}
+
+size_t Lines(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 class StoreFaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,7 +151,8 @@ protected:
     }
     // Mounts a small tmpfs on the data directory; false where mounting is not allowed.
     bool MountTmpfs(const std::string& size) {
-        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) != 0)
+            return false;
         mounts.push_back(dir.string());
         return true;
     }
@@ -124,9 +163,12 @@ protected:
     std::vector<std::string> ErrLines() const {
         std::vector<std::string> lines;
         std::istringstream in(Slurp(errFile));
-        // The run's own notice of whose progress it continues is not an error line.
+        // The run's own notices, whose progress it continues and what its player does, are
+        // not error lines.
         for (std::string l; std::getline(in, l);)
-            if (!l.empty() && l.rfind("continuing the player in ", 0) != 0) lines.push_back(l);
+            if (!l.empty() && l.rfind("continuing the player in ", 0) != 0 &&
+                l.rfind("the scripted player ", 0) != 0)
+                lines.push_back(l);
         return lines;
     }
     fs::path dir, errFile;
@@ -183,16 +225,7 @@ TEST_F(StoreFaultTest, KilledAtRandomMomentsNothingCommittedIsLost) {
         lastPosted = posted;
         lastScheduled = scheduled;
 
-        // Every line counted and not confirmed is in the file, whole.
-        std::set<int> whole;
-        std::istringstream queue(Slurp(dir / "post_datas.txt"));
-        for (std::string line; std::getline(queue, line);) {
-            size_t sep = line.find('>');
-            if (sep == std::string::npos || line.back() != ']') continue; // a torn last line
-            whole.insert(std::stoi(line.substr(0, sep)));
-        }
-        for (int n = posted + 1; n <= scheduled; ++n)
-            ASSERT_TRUE(whole.count(n)) << "record " << n << " was counted but is not in the queue file";
+        ASSERT_NO_FATAL_FAILURE(ExpectCountedInQueue(dir, posted, scheduled));
 
         if (auto it = s.values.find("save_all_box_data"); it != s.values.end() && !it->second.empty()) {
             board::SaveManager::BoxDictionary balls;
@@ -303,4 +336,151 @@ TEST_F(StoreFaultTest, ServedGameThatCouldNotStoreEndsWithTheReason) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("quokka: progress could not be stored: ", 0), 0u) << Slurp(errFile);
     EXPECT_NE(lines.back().find("disk says no"), std::string::npos) << lines.back();
+}
+
+namespace {
+// Waits until the file has grown to `bytes`; the exit status when the process ended first.
+std::optional<int> WaitForSize(pid_t pid, const fs::path& file, uintmax_t bytes) {
+    for (int i = 0; i < 3000; ++i) {
+        std::error_code ec;
+        if (fs::exists(file, ec) && fs::file_size(file, ec) >= bytes) return std::nullopt;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+// The store's write-ahead log at its full size: from there on it is written over in place, so
+// a full disk stops the statistics queue, not the store. 4000 pages of 512 bytes and their headers.
+constexpr uintmax_t kFullLogBytes = 4000 * (512 + 24);
+} // namespace
+
+// The disk fills during play and frees again: the records counted meanwhile reach the file
+// once there is room, and the file holds every counted record, numbered one after another.
+TEST_F(StoreFaultTest, FullDiskDuringPlayLosesNoCountedRecord) {
+    if (!MountTmpfs("32m"))
+        GTEST_SKIP() << "mounting a small tmpfs is not allowed here; full-disk case skipped";
+    const fs::path outFile = errFile.string() + ".json";
+    pid_t pid = -1;
+    std::optional<int> ended;
+    uintmax_t grownWhileFull = 0;
+    // The store may meet the full disk first, in a checkpoint that needed one more page: that
+    // run stops as it must (progress not stored) and says nothing of the queue, so a fresh
+    // install is tried again, a few times at most.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            fs::remove_all(entry.path());
+        test::UseStatisticsServer(dir);
+        std::vector<std::string> args = RunArgs(10800, 7 + attempt);
+        args.push_back("--json");
+        pid = Start(args, errFile, outFile);
+        ended = WaitForSize(pid, dir / "prefs.sqlite-wal", kFullLogBytes);
+        // Some game time later, so the checkpoint at the log's full size has run and the log
+        // is being written over from its start.
+        if (!ended)
+            ended = WaitForSize(pid, dir / "post_datas.txt", fs::file_size(dir / "post_datas.txt") + 65536);
+        if (!ended) {
+            FillDisk(dir / "filler");
+            const uintmax_t atFull = fs::file_size(dir / "post_datas.txt");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            grownWhileFull = fs::file_size(dir / "post_datas.txt") - atFull;
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        fs::remove(dir / "filler");
+        if (!ended) break;
+        ASSERT_EQ(*ended, 4) << Slurp(errFile);
+        ASSERT_NE(Slurp(errFile).find("progress could not be stored: database or disk is full"),
+                  std::string::npos)
+            << Slurp(errFile);
+    }
+    ASSERT_FALSE(ended) << "the run ended (" << *ended << ") before the disk was full: " << Slurp(errFile);
+    EXPECT_EQ(Wait(pid), 0) << Slurp(errFile);
+    // Hundreds of records were counted meanwhile; the file could not take them.
+    EXPECT_LE(grownWhileFull, 4096u) << "the disk was not full";
+
+    Stored s = ReadStore(dir / "prefs.sqlite");
+    ASSERT_TRUE(s.sound);
+    const int scheduled = s.Int("game_sdk_scheduled_count");
+    std::set<int> expected;
+    for (int n = 1; n <= scheduled; ++n)
+        expected.insert(n);
+    const std::string queue = Slurp(dir / "post_datas.txt");
+    EXPECT_EQ(WholeQueueLines(dir), expected);
+    EXPECT_EQ(Lines(queue), static_cast<size_t>(scheduled)) << "a line is torn or written twice";
+    const std::string summary = Slurp(outFile);
+    EXPECT_NE(summary.find("\"queued\":" + std::to_string(scheduled) + ","), std::string::npos) << summary;
+    fs::remove(outFile);
+}
+
+// Killed at seeded moments while the disk is full: after every kill the store is sound and
+// the queue file holds every record counted.
+TEST_F(StoreFaultTest, KilledWhileTheDiskIsFullNothingCountedIsMissing) {
+    if (!MountTmpfs("32m"))
+        GTEST_SKIP() << "mounting a small tmpfs is not allowed here; full-disk case skipped";
+    test::UseStatisticsServer(dir);
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> fullMs(0, 400);
+    int lastScheduled = 0, fullKills = 0;
+    for (int kill = 0; kill < 10; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        // Long enough never to end before the kill.
+        pid_t pid = Start(RunArgs(36000, 200 + kill), errFile);
+        std::optional<int> ended = WaitForSize(pid, dir / "prefs.sqlite-wal", kFullLogBytes);
+        // Time for the log to start again from its beginning.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FillDisk(dir / "filler");
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(fullMs(rng)));
+            ::kill(pid, SIGKILL);
+            // The store may meet the full disk first: the run then ends itself, saying so.
+            const int code = Wait(pid);
+            if (code == 128 + SIGKILL) ++fullKills;
+            EXPECT_TRUE(code == 128 + SIGKILL || code == 4) << code << ": " << Slurp(errFile);
+        }
+        fs::remove(dir / "filler");
+
+        Stored s = ReadStore(dir / "prefs.sqlite");
+        ASSERT_TRUE(s.sound);
+        const int scheduled = s.Int("game_sdk_scheduled_count");
+        EXPECT_GE(scheduled, lastScheduled);
+        lastScheduled = scheduled;
+        ASSERT_NO_FATAL_FAILURE(ExpectCountedInQueue(dir, s.Int("game_sdk_posted_count"), scheduled));
+    }
+    EXPECT_GE(fullKills, 3) << "kills came while the game played on a full disk";
+    EXPECT_GT(lastScheduled, 0);
+    // And a whole run on the freed disk ends normally with every record in the file.
+    EXPECT_EQ(Wait(Start(RunArgs(20, 99), errFile)), 0) << Slurp(errFile);
+    Stored s = ReadStore(dir / "prefs.sqlite");
+    ASSERT_NO_FATAL_FAILURE(ExpectCountedInQueue(dir, 0, s.Int("game_sdk_scheduled_count")));
+}
+
+// A store that takes no write from the first one: the run stops in its first frames with the
+// exit code for progress not stored, instead of playing the session through first.
+TEST_F(StoreFaultTest, RunOnAStoreThatTakesNoWriteStopsAtOnce) {
+    test::UseStatisticsServer(dir);
+    ASSERT_EQ(Wait(Start(RunArgs(5, 1), errFile)), 0) << Slurp(errFile);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite").c_str(), &db), SQLITE_OK);
+        for (const char* when : {"INSERT", "UPDATE", "DELETE"}) {
+            const std::string sql = std::string("CREATE TRIGGER no_") + when + " BEFORE " + when +
+                                    " ON prefs BEGIN SELECT RAISE(ABORT, 'disk says no'); END;";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+    const fs::path series = errFile.string() + ".csv";
+    std::vector<std::string> args = RunArgs(3600, 2);
+    args.insert(args.end(), {"--series", series.string()});
+    EXPECT_EQ(Wait(Start(args, errFile)), 4);
+    auto lines = ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << Slurp(errFile);
+    EXPECT_NE(lines[0].find("progress could not be stored: disk says no"), std::string::npos) << lines[0];
+    // Not one minute played: the series has its header alone.
+    EXPECT_EQ(Lines(Slurp(series)), 1u) << Slurp(series);
+    fs::remove(series);
 }

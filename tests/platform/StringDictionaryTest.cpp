@@ -97,5 +97,22 @@ TEST(StringDictionary, RestoresStoredLayout) {
     EXPECT_EQ(d.Count(), 4);
 }
 
+TEST(StringDictionary, VersionGoesOnFromTheSmallestPastTheLargestAsTheRuntimes) {
+    // Hundreds of hours of play move the stored set's version past the largest int32.
+    std::vector<std::pair<std::string, int>> pairs = {{"x", 1}};
+    StringDictionary<int> d;
+    ASSERT_TRUE(StringDictionary<int>::Restore(INT32_MAX - 1, 3, pairs, d));
+    d.Set("x", 2);
+    EXPECT_EQ(d.Version(), INT32_MAX);
+    d.Set("y", 3);
+    EXPECT_EQ(d.Version(), INT32_MIN);
+    EXPECT_TRUE(d.Remove("y"));
+    EXPECT_EQ(d.Version(), INT32_MIN + 1);
+    // A wrapped version is stored and restored like any other.
+    StringDictionary<int> back;
+    ASSERT_TRUE(StringDictionary<int>::Restore(INT32_MIN, 3, pairs, back));
+    EXPECT_EQ(back.Version(), INT32_MIN);
+}
+
 } // namespace
 } // namespace quokka::platform

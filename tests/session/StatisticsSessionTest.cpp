@@ -44,9 +44,8 @@ protected:
     // Frames of the session for at least the game seconds, then on until done() holds
     // (the posts are real transfers, so this waits for them up to a wall-clock limit).
     template <class P> static bool Play(session::Session& session, double gameSeconds, P done) {
-        // Web time-outs count on game time: played flat out, a loaded machine's loopback answer
-        // can arrive after the post has timed out and been sent again. A millisecond a frame keeps
-        // game time within about twenty times the wall clock.
+        // A game-time session's frame waits for the transfers under way, so a post is answered
+        // in the frame after it went out; the millisecond a frame only leaves the server room.
         double end = session.Elapsed() + gameSeconds;
         while (session.Elapsed() < end) {
             session.Frame();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "sim/Profile.h"
@@ -61,6 +62,12 @@ TEST(Profile, BadProfilesAreRefusedWithAReason) {
         {R"({"hours":[25]})", "hour"},
         {R"({"hours":"morning"})", "hours"},
         {R"({"player":[]})", "player"},
+        {R"({"sessionPerDay":[1,2]})", R"(unknown key "sessionPerDay" (did you mean "sessionsPerDay"?))"},
+        {R"({"Hours":[9]})", R"(unknown key "Hours" (did you mean "hours"?))"},
+        {R"({"colour":"red"})", R"(unknown key "colour")"},
+        {R"({"name":7})", R"("name" must be a string)"},
+        {R"({"sessionMinutes":"ten"})", R"("sessionMinutes" must be a number)"},
+        {R"({"jitterMinutes":"45"})", R"("jitterMinutes" must be a number)"},
     };
     for (auto& [text, reason] : cases) {
         Profile p;
@@ -72,6 +79,14 @@ TEST(Profile, BadProfilesAreRefusedWithAReason) {
     std::string error;
     EXPECT_FALSE(Profile::Load("no-such-profile", QUOKKA_DATA_DIR, p, error));
     EXPECT_NE(error.find("no-such-profile"), std::string::npos);
+    EXPECT_FALSE(Profile::Load(std::string(QUOKKA_DATA_DIR) + "/sim/", QUOKKA_DATA_DIR, p, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    const std::string link = ::testing::TempDir() + "/quokka-profile-link.json";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(std::string(QUOKKA_DATA_DIR) + "/sim/steady.json", link);
+    EXPECT_FALSE(Profile::Load(link, QUOKKA_DATA_DIR, p, error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    std::filesystem::remove(link);
 }
 
 TEST(Dates, ReadAndWriteTheDeviceTime) {

@@ -94,9 +94,19 @@ TEST(Results, AStudyIsContinuedOnlyWithItsOwnParameters) {
     std::string error;
     ASSERT_TRUE(r.Open((dir.path / "results.sqlite").string(), error)) << error;
     ASSERT_TRUE(r.CheckStudy({{"players", "10"}, {"seed", "1"}, {"shard", "1/2"}}, error)) << error;
-    EXPECT_TRUE(r.CheckStudy({{"players", "10"}, {"seed", "1"}, {"shard", "2/2"}}, error)) << error;
-    EXPECT_FALSE(r.CheckStudy({{"players", "10"}, {"seed", "2"}}, error));
-    EXPECT_NE(error.find("seed was 1, now 2"), std::string::npos) << error;
+    // Another slice of the players is another study's: relabelled, a merge would take it for the other shard.
+    EXPECT_FALSE(r.CheckStudy({{"players", "10"}, {"seed", "1"}, {"shard", "2/2"}}, error));
+    EXPECT_NE(error.find("--shard was 1/2, now 2/2"), std::string::npos) << error;
+    EXPECT_FALSE(r.CheckStudy({{"players", "10"}, {"seed", "2"}, {"shard", "1/2"}}, error));
+    EXPECT_NE(error.find("--seed was 1, now 2"), std::string::npos) << error;
+    EXPECT_FALSE(r.CheckStudy({{"players", "10"}, {"seed", "1"}}, error))
+        << "a parameter left out is a change too";
+    EXPECT_NE(error.find("--shard was 1/2, now (none)"), std::string::npos) << error;
+    // More players grow the study; fewer are refused.
+    EXPECT_TRUE(r.CheckStudy({{"players", "14"}, {"seed", "1"}, {"shard", "1/2"}}, error)) << error;
+    EXPECT_EQ(r.Study()["players"], "14");
+    EXPECT_FALSE(r.CheckStudy({{"players", "12"}, {"seed", "1"}, {"shard", "1/2"}}, error));
+    EXPECT_NE(error.find("--players 12 is fewer than the 14 this study holds"), std::string::npos) << error;
 }
 
 // A table whose columns stand in another order (an older or a newer build's) still gets
@@ -138,7 +148,12 @@ TEST(Results, ValuesGoToTheirColumnsByName) {
     }
     Results merged;
     ASSERT_TRUE(merged.Open((dir.path / "merged.sqlite").string(), error)) << error;
-    ASSERT_TRUE(merged.Merge({(dir.path / "a").string(), (dir.path / "b").string()}, error)) << error;
+    std::string partial;
+    ASSERT_TRUE(merged.Merge({(dir.path / "a").string(), (dir.path / "b").string()}, Results::Gaps::Allow,
+                             partial, error))
+        << error;
+    EXPECT_NE(partial.find("shard 1/2"), std::string::npos)
+        << "shard a holds none of its players: " << partial;
     EXPECT_EQ(Count(merged, "SELECT seed * 10 + paid FROM players WHERE player = 3 AND profile = 'steady'"),
               771);
     EXPECT_EQ(Count(merged, "SELECT coins_end FROM players WHERE player = 3"), 250);

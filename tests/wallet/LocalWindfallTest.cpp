@@ -264,6 +264,21 @@ TEST_F(LocalWindfallTest, PoolUsabilityAndWarning) {
     EXPECT_TRUE(WindfallHelper::IsShowWarning());
 }
 
+TEST_F(LocalWindfallTest, TheWarningWeighsTheFirstFivePoolsAndNoOther) {
+    LoadPools();
+    const auto& pools = core::DataMgr::s_RewardPoolList;
+    ASSERT_GE(pools.size(), 6u);
+    PropCtrl::s_ActiveRewardPool = {1, 2, 3, 4, 5, 6};
+    // Pools 1 to 4 used up today.
+    for (int pool = 1; pool <= 4; ++pool)
+        PropCtrl::s_TodayRewardPoolCount[pool - 1] = pools[pool - 1].m_DayLimit;
+    ASSERT_GT(pools[4].GetTodayUseAmount(), 0);
+    ASSERT_GT(pools[5].GetTodayUseAmount(), 0);
+    EXPECT_FALSE(WindfallHelper::IsShowWarning()) << "the fifth pool alone still pays today";
+    PropCtrl::s_TodayRewardPoolCount[4] = pools[4].m_DayLimit;
+    EXPECT_TRUE(WindfallHelper::IsShowWarning()) << "the sixth pool's payments do not count";
+}
+
 TEST_F(LocalWindfallTest, ACountAboveItsLimitWeighsInTheWarning) {
     LoadPools();
     // Day limits of the active pools 1, 2, 3: 10, 10, 5. Pool 1 counts 13 (its limit was cut between runs).

@@ -77,7 +77,7 @@ test('the page loads and every tap is answered within a second under 300 dribbli
     const code = await exited;
     const stopMs = Date.now() - s0;
     console.log(`stopped in ${stopMs} ms`);
-    assert.equal(code, 0);
+    assert.equal(code, 130);
     assert.ok(stopMs < 2000, `stopped in ${stopMs} ms`);
     await page.close();
 
@@ -107,7 +107,10 @@ test('a second Ctrl-C while the game stores does not lose the progress', { timeo
     serve.proc.kill('SIGINT');
     serve.proc.kill('SIGTERM');
     serve.proc.kill('SIGINT');
-    assert.deepEqual(await exited, { code: 0, signal: null });
+    // Stopped, not killed; which signal the process takes first is the kernel's choice.
+    const end = await exited;
+    assert.equal(end.signal, null);
+    assert.ok([130, 143].includes(end.code), `exit code ${end.code}`);
     await page.close();
     const again = await startServe({ dataDir: serve.dir });
     try {

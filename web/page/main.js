@@ -24,7 +24,7 @@ async function tap(request) {
   soundHint.classList.add('off');
   const answer = await source.tap(request);
   state.taps.push({ ...request, status: answer.status });
-  if (answer.status !== 200) statusLine.textContent = `tap refused (${answer.status})`;
+  if (answer.status < 200 || answer.status > 299) statusLine.textContent = `tap refused (${answer.status})`;
   return answer.status;
 }
 state.tap = tap;
@@ -73,20 +73,24 @@ const handlers = {
   },
   sound(names) { audio.play(names); },
   status(kind, detail) {
+    state.status = { kind, detail };
     const words = { connecting: 'connecting…', live: 'live', lost: 'reconnecting…' };
-    const progress = detail && typeof detail === 'object' && detail.total
-      ? ` ${Math.round((100 * detail.loaded) / detail.total)}%` : '';
-    statusLine.textContent = (words[kind] ?? kind) + progress;
+    if (detail && typeof detail === 'object') {
+      statusLine.textContent = `loading ${Math.floor((100 * detail.loaded) / Math.max(1, detail.total))}%`;
+    } else {
+      statusLine.textContent = detail || (words[kind] ?? kind);
+    }
   },
 };
 
-// The game built for the browser carries its own source; else the game runs in `quokka serve`.
+// The game built as WebAssembly runs inside the page; else the page follows `quokka serve`.
 if (document.querySelector('meta[name="quokka-source"]')?.content === 'wasm') {
   const { connectWasm } = await import('./wasm-source.js');
   source = connectWasm(handlers);
 } else {
   source = connectServer(handlers);
 }
+state.source = source;
 
 let last = performance.now();
 function animate(now) {

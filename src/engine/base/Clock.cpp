@@ -10,6 +10,8 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
+#include "engine/base/DataFile.h"
+#include "engine/base/Debug.h"
 #include "engine/base/ProcessState.h"
 
 namespace quokka::engine {
@@ -64,11 +66,12 @@ std::string SystemBootId() {
 // A file of an earlier version holds the ticks alone; it reads with no boot id.
 Stored ReadStored() {
     Stored s;
-    std::ifstream in(SecureClock::StateFile());
-    if (!in) return s;
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line);
+    DataFile::Text file = DataFile::Read(SecureClock::StateFile(), 4096);
+    if (file.state != FileState::Regular) {
+        if (!file.error.empty()) DataFile::Tell(file.error);
+        return s;
+    }
+    std::istringstream fields(file.text.substr(0, file.text.find('\n')));
     int64_t ticks = 0, boot = 0;
     if (!(fields >> ticks) || ticks < 0) return s;
     s.ticks = ticks;
@@ -134,7 +137,7 @@ DateTime SecureClock::Now() {
     if (Clock::Source s = Copy(gSecureSource)) return DateTime(s().Ticks(), DateTime::Kind::Local);
 
     // The sources are read outside the lock: they may take time (a network answer).
-    const int64_t boot = Clock::BootTicks();
+    int64_t boot = Clock::BootTicks();
     bool started;
     {
         std::lock_guard lock(gMutex);
@@ -150,6 +153,9 @@ DateTime SecureClock::Now() {
             // First use or a reboot: the boot-time clock started again and tells nothing.
             NetworkSource network = Copy(gNetworkSource);
             std::optional<DateTime> utc = network ? network() : std::nullopt;
+            // The time taken is that of after the wait: it goes with the boot-time reading of then,
+            // or the clock would count the wait twice.
+            boot = Clock::BootTicks();
             int64_t fresh = utc ? utc->ToLocalTime().Ticks() : Clock::LocalNow().Ticks();
             base = std::max(stored.ticks, fresh);
         }

@@ -35,7 +35,7 @@ public:
 // device clock, never below the last time given.
 class SecureClock {
 public:
-    // Trusted UTC time, or nothing when no service is configured or none answers.
+    // Trusted UTC time as of its return, or nothing when no service is configured or none answers.
     using NetworkSource = std::function<std::optional<DateTime>()>;
     static DateTime Now();
     // Replaces the clock by a fixed source (tests); an empty source restores the real one.

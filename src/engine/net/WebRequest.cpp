@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <vector>
 
-#include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
 #include "engine/scene/FrameService.h"
 
@@ -35,6 +35,7 @@ struct WebRequestDriver {
     };
     CURLM* multi = nullptr;
     std::vector<Entry> running;
+    bool waitInPoll = false;
 
     static WebRequestDriver& Get() {
         static WebRequestDriver d;
@@ -52,9 +53,14 @@ struct WebRequestDriver {
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
-        static_cast<WebRequest*>(user)->downloadedText.append(data, size * count);
+        auto& text = static_cast<WebRequest*>(user)->downloadedText;
+        // An answer without end would fill the memory: past the limit the transfer fails.
+        if (size * count > kMaxAnswerBytes - std::min(text.size(), kMaxAnswerBytes)) return 0;
+        text.append(data, size * count);
         return size * count;
     }
+    // Far above any answer the game reads (each reader bounds its own kind further).
+    static constexpr size_t kMaxAnswerBytes = 16u << 20;
     static size_t Header(char* data, size_t size, size_t count, void* user) {
         auto* r = static_cast<WebRequest*>(user);
         std::string line(data, size * count);
@@ -153,9 +159,9 @@ WaitUntil WebRequest::Send() {
     // Addresses come from settings and servers: never let one read a local file or the like.
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // The time-out counts on the device's monotonic clock, which a game-time session runs
-    // on game time, so a server that does not answer costs game seconds, not real ones.
-    mStartBootTicks = Clock::BootTicks();
+    // The time-out counts on the wall clock, not the device's: a game-time session runs that one
+    // a thousand times fast, and a real server's answer would come "late" and be asked again.
+    mStartedAt = std::chrono::steady_clock::now();
     if (method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
@@ -237,9 +243,27 @@ float WebRequest::downloadProgress() const {
     return std::clamp(static_cast<float>(got) / static_cast<float>(total), 0.0f, 1.0f);
 }
 
+void WebRequest::SetWaitInPoll(bool wait) {
+    WebRequestDriver::Get().waitInPoll = wait;
+}
+
 void WebRequest::PollAll() {
     auto& d = WebRequestDriver::Get();
     if (!d.multi || d.running.empty()) return;
+    PollOnce();
+    auto waited = [&d] {
+        return std::any_of(d.running.begin(), d.running.end(),
+                           [](const WebRequestDriver::Entry& e) { return e.request->timeoutSeconds > 0; });
+    };
+    // Each pass ends at least one transfer's time-out nearer, so the wait is bounded by the longest.
+    while (d.waitInPoll && waited()) {
+        curl_multi_poll(d.multi, nullptr, 0, 5, nullptr);
+        PollOnce();
+    }
+}
+
+void WebRequest::PollOnce() {
+    auto& d = WebRequestDriver::Get();
     int still = 0;
     curl_multi_perform(d.multi, &still);
     int left = 0;
@@ -258,11 +282,10 @@ void WebRequest::PollAll() {
         }
         r->Finish(result);
     }
-    const int64_t now = Clock::BootTicks();
+    const auto now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < d.running.size();) {
         WebRequest* r = d.running[i].request;
-        const int64_t limit = static_cast<int64_t>(r->timeoutSeconds) * kTicksPerSecond;
-        if (r->timeoutSeconds <= 0 || now - r->mStartBootTicks < limit) {
+        if (r->timeoutSeconds <= 0 || now - r->mStartedAt < std::chrono::seconds(r->timeoutSeconds)) {
             ++i;
             continue;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ public:
     std::string url;
     std::string requestBody;
     std::map<std::string, std::string> headers;
-    // Whole transfer, in seconds on the device's monotonic clock; 0: no limit.
+    // Whole transfer, in seconds on the wall clock (whatever clock the game runs on); 0: no limit.
     int timeoutSeconds = 0;
 
     void SetRequestHeader(const std::string& name, const std::string& value) { headers[name] = value; }
@@ -65,6 +66,10 @@ public:
 
     // Drives every running transfer; called by the engine once per frame.
     static void PollAll();
+    // With true, each poll waits until every transfer under way that has a time-out has ended
+    // or timed out: a game-time session's frames wait for the network as a device's seconds
+    // would, so a server's latency costs real time and never changes what the game does.
+    static void SetWaitInPoll(bool wait);
     // Aborts every running transfer (Engine::Reset).
     static void AbortAll();
     // Transfers still running.
@@ -73,10 +78,11 @@ public:
 private:
     friend struct WebRequestDriver;
     void Finish(int curlCode);
+    static void PollOnce();
     void Release();
 
     bool mStarted = false;
-    int64_t mStartBootTicks = 0;
+    std::chrono::steady_clock::time_point mStartedAt{};
     bool mDone = false;
     bool mNetworkError = false;
     void* mHandle = nullptr;

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <thread>
 
-#include <httplib.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "board/GameCtrl.h"
 #include "core/LogicCtrl.h"
@@ -53,24 +55,39 @@ void BM_StreamShare(benchmark::State& state) {
     for (int i = 0; i < 60; ++i)
         Engine::Frame(1.0f / 60);
     web::WebServer::Options options;
+    std::string error;
+    web::ServeAddress::Resolve("127.0.0.1", options.address, error);
     options.port = 0;
     options.webRoot = web::WebServer::PageRoot();
     web::WebServer server(options);
-    std::string error;
     if (!server.Start(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // A watcher, as a page would be: the server writes the board for it.
+    // A watcher, as a page's socket would be: the server writes the board for it.
+    namespace asio = boost::asio;
+    namespace websocket = boost::beast::websocket;
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> streamed{0};
     double writeTime = 0;
+    asio::io_context io;
+    websocket::stream<asio::ip::tcp::socket> page(io);
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    page.next_layer().connect(
+        {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.Port())});
+    page.set_option(websocket::stream_base::decorator([host](websocket::request_type& req) {
+        req.set(boost::beast::http::field::origin, "http://" + host);
+    }));
+    page.handshake(host, "/api/ws?k=" + server.Token());
     std::thread watcher([&] {
-        httplib::Client client("127.0.0.1", server.Port());
-        client.Get("/api/stream", [&](const char*, size_t len) {
-            streamed += len;
-            return !stop;
-        });
+        boost::beast::flat_buffer buf;
+        boost::system::error_code ec;
+        while (!stop) {
+            page.read(buf, ec);
+            if (ec) return;
+            streamed += buf.size();
+            buf.consume(buf.size());
+        }
     });
     while (!server.HasWatchers())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -206,7 +207,7 @@ WaitUntil WebRequest::Send() {
         if (name.find_first_of(":\n") == std::string::npos && value.find('\n') == std::string::npos)
             headerLines += name + ":" + value + "\n";
     const bool withBody = method == "POST" || !requestBody.empty();
-    mStartBootTicks = Clock::BootTicks();
+    mStartedAt = std::chrono::steady_clock::now();
     mHandle = reinterpret_cast<void*>(static_cast<intptr_t>(
         quokka_xhr_open(method.c_str(), url.c_str(), headerLines.c_str(), requestBody.data(),
                         withBody ? static_cast<int>(requestBody.size()) : -1)));
@@ -256,16 +257,20 @@ float WebRequest::downloadProgress() const {
     return std::clamp(static_cast<float>(quokka_xhr_progress(IdOf(mHandle), 0)), 0.0f, 1.0f);
 }
 
+// FIXME: a game-time session asks each frame to wait for the transfers under way; the worker
+// cannot: its requests' answers arrive only between frames, so here they come a frame or more late.
+void WebRequest::SetWaitInPoll(bool) {}
+
 void WebRequest::PollAll() {
     auto& d = WebRequestDriver::Get();
     if (d.running.empty()) return;
     std::vector<std::shared_ptr<WebRequest>> finished;
-    const int64_t now = Clock::BootTicks();
+    const auto now = std::chrono::steady_clock::now(); // time-outs count on the wall clock
     for (size_t i = 0; i < d.running.size();) {
         WebRequest* r = d.running[i].request;
         const int state = quokka_xhr_state(IdOf(r->mHandle));
-        const int64_t limit = static_cast<int64_t>(r->timeoutSeconds) * kTicksPerSecond;
-        const bool timedOut = state == 0 && r->timeoutSeconds > 0 && now - r->mStartBootTicks >= limit;
+        const bool timedOut = state == 0 && r->timeoutSeconds > 0 &&
+                              now - r->mStartedAt >= std::chrono::seconds(r->timeoutSeconds);
         if (state == 0 && !timedOut) {
             ++i;
             continue;

@@ -324,7 +324,8 @@ std::string SceneMessages::BoardJson(const StageView::Bodies& b) {
     return out;
 }
 
-SceneMessages::Frame SceneMessages::Next(double gameTime, bool tapped, bool watched) {
+SceneMessages::Frame SceneMessages::Next(double gameTime, bool tapped, bool watched, bool joined,
+                                         Constants constants) {
     Frame f;
     // A scene that has just loaded goes out once its objects have started; its sounds wait.
     if (engine::Engine::SceneAwaitsStart()) return f;
@@ -337,18 +338,24 @@ SceneMessages::Frame SceneMessages::Next(double gameTime, bool tapped, bool watc
     // The widget view is the dearest part and changes with taps and panels, not with
     // motion: it is read after a tap and twice a second. The widget trees carry the
     // moving labels and reels, fifteen times a second; the board goes every frame.
-    if (tapped || mFrames % 30 == 0 || !mView) mView = std::make_unique<WidgetView>(WidgetView::Capture());
-    if (tapped || mFrames % 4 == 0) {
-        std::string scene = SceneJson(*mView);
-        f.sceneChanged = scene != mLastScene;
+    if (joined || tapped || mFrames % 30 == 0 || !mView)
+        mView = std::make_unique<WidgetView>(WidgetView::Capture());
+    if (joined || tapped || mFrames % 4 == 0) {
+        std::string scene = SceneJson(*mView, constants);
+        f.sceneChanged = joined || scene != mLastScene;
         if (f.sceneChanged) mLastScene = std::move(scene);
+        if (constants == Constants::Apart) {
+            f.constantsChanged = mConstants != mLastConstants;
+            if (f.constantsChanged) mLastConstants = mConstants;
+        }
     }
     ++mFrames;
     f.board = CaptureBoard(gameTime);
     return f;
 }
 
-std::string SceneMessages::SceneJson(const WidgetView& view) {
+std::string SceneMessages::SceneJson(const WidgetView& view, Constants constants) {
+    std::string apart;
     ViewIndex index;
     for (auto& panel : view.panels) {
         index.panels[panel.id] = &panel;
@@ -396,7 +403,7 @@ std::string SceneMessages::SceneJson(const WidgetView& view) {
         WriteVec(out, *stage.catchAll, 3);
         out += ']';
     }
-    if (stage.geometry) WriteGeometry(out, *stage.geometry);
+    if (stage.geometry) WriteGeometry(constants == Constants::Apart ? apart : out, *stage.geometry);
     if (auto* cam = Camera::Main()) {
         out += ",\"camera\":{\"p\":[";
         WriteVec(out, cam->transform().position(), 3);
@@ -422,8 +429,9 @@ std::string SceneMessages::SceneJson(const WidgetView& view) {
         fmt::format_to(std::back_inserter(out), ",\"loop\":{},\"mute\":{},\"plays\":{}}}",
                        stage.music->loop ? 1 : 0, stage.music->mute ? 1 : 0, stage.music->plays);
     }
-    out += NamesJson();
+    (constants == Constants::Apart ? apart : out) += NamesJson();
     out += '}';
+    if (constants == Constants::Apart) mConstants = "{" + apart.substr(1) + "}";
     return out;
 }
 

@@ -25,13 +25,22 @@ public:
         StageView::Bodies board;
         // LastScene() is new this frame.
         bool sceneChanged = false;
+        // LastConstants() is new this frame (only with Constants::Apart).
+        bool constantsChanged = false;
         std::vector<std::string> sounds;
     };
+    // Whether a scene message carries the board's shapes and the names, which change with the
+    // scene loaded and not with play, or leaves them to a message of their own.
+    enum class Constants { Included, Apart };
     // The messages of this frame; `watched`: someone reads them (else only the sounds are
-    // taken, so they do not pile up, and the board and the scene are not built).
-    Frame Next(double gameTime, bool tapped, bool watched);
+    // taken, so they do not pile up, and the board and the scene are not built); `joined`:
+    // a new reader wants the scene as it is now, even if the others have it already.
+    Frame Next(double gameTime, bool tapped, bool watched, bool joined = false,
+               Constants constants = Constants::Included);
     // The latest scene message.
     const std::string& LastScene() const { return mLastScene; }
+    // The latest board's shapes and names ("board", "names"), with Constants::Apart.
+    const std::string& LastConstants() const { return mLastConstants; }
 
     // The disc's pose and every ball at this game time.
     StageView::Bodies CaptureBoard(double gameTime);
@@ -39,8 +48,11 @@ public:
     static std::string BoardJson(const StageView::Bodies& board);
     // The canvases' widget trees with what the widget view says of each widget (ids,
     // captions in the current language, which take taps), hole ratios, fever, video,
-    // music and the paths of the main menu's widgets the page places, as one JSON object.
-    std::string SceneJson(const WidgetView& view);
+    // music, the board's shapes and the paths of the main menu's widgets the page places,
+    // as one JSON object. Apart: without the shapes and the paths; they are then ConstantsJson().
+    std::string SceneJson(const WidgetView& view, Constants constants = Constants::Included);
+    // What the last SceneJson(Apart) left out, as one object ("board", "names").
+    const std::string& ConstantsJson() const { return mConstants; }
     // The sounds the game played since the last call, oldest first.
     std::vector<std::string> NewSounds();
 
@@ -48,6 +60,7 @@ private:
     StageView mStage;
     std::unique_ptr<WidgetView> mView;
     std::string mLastScene;
+    std::string mConstants, mLastConstants;
     uint64_t mFrames = 0;
 };
 

@@ -21,17 +21,20 @@ public:
     SceneStream();
     ~SceneStream();
     // One frame's state for the pages (main thread, after the game's frame): the board
-    // every frame, formatted on the server's threads; the widgets when they changed; sounds.
+    // every frame, formatted on the server's thread; the widgets when they changed, the
+    // board's shapes and the names when they changed; sounds.
     void Pump(WebServer& server, double gameTime, bool tapped);
 
     // The disc's pose and every ball at this game time.
     view::StageView::Bodies CaptureBoard(double gameTime);
     // The board as one JSON object; any thread.
     static std::string BoardJson(const view::StageView::Bodies& board);
-    // The canvases' widget trees with what the widget view says of each widget (ids,
-    // captions in the current language, which take taps), hole ratios, fever, video,
-    // music and the paths of the main menu's widgets the page places, as one JSON object.
-    std::string SceneJson(const view::WidgetView& view);
+    // The canvases' widget trees, the board's shapes and the names as one JSON object;
+    // Apart: without the shapes and the names, which are then ConstantsJson().
+    using Constants = view::SceneMessages::Constants;
+    std::string SceneJson(const view::WidgetView& view, Constants constants = Constants::Included);
+    // What the last SceneJson(Apart) left out, as one object ("board", "names").
+    const std::string& ConstantsJson() const { return mMessages.ConstantsJson(); }
     // The sounds the game played since the last call, oldest first.
     std::vector<std::string> NewSounds();
 

@@ -4,60 +4,52 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "engine/base/Application.h"
 #include "engine/base/Debug.h"
 #include "engine/base/Resources.h"
 #include "session/Session.h"
 #include "view/WidgetView.h"
 #include "web/SceneStream.h"
+#include "web/ServeAddress.h"
 #include "web/WebServer.h"
 
 namespace quokka::web {
 using namespace quokka::engine;
 
 namespace {
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) {
-    gStop = 1;
-}
-
-int AnswerOf(view::WidgetView::TapResult r) {
+TapStatus AnswerOf(view::WidgetView::TapResult r) {
     using R = view::WidgetView::TapResult;
     switch (r) {
     case R::Done:
-        return 200;
+        return TapStatus::Done;
     case R::Unknown:
-        return 404;
+        return TapStatus::Unknown;
     case R::Covered:
     case R::Disabled:
-        return 409;
+        return TapStatus::Refused;
     }
-    return 500;
+    return TapStatus::Refused;
 }
 
 // Plays the game in real time, with the page's taps, until SIGINT or SIGTERM, a quit or a
 // stopped start-up.
 void PlayUntilStopped(session::Session& session, WebServer& server) {
-    gStop = 0;
-    auto oldInt = std::signal(SIGINT, OnSignal);
-    auto oldTerm = std::signal(SIGTERM, OnSignal);
-
     session.Start();
     SceneStream stream;
     using clock = std::chrono::steady_clock;
     const auto frame = std::chrono::microseconds(1'000'000 / std::max(1, session.Options().fps));
     auto next = clock::now();
-    while (!gStop && !Application::QuitRequested()) {
+    while (!cli::StopSignals::Caught() && !Application::QuitRequested()) {
         session.Frame();
         if (!session.Failure().empty()) break;
         bool tapped = false;
         for (auto& tap : server.TakeTaps()) {
-            tap->status.set_value(AnswerOf(tap->hasText ? view::WidgetView::Type(tap->id, tap->text)
-                                                        : view::WidgetView::Tap(tap->id)));
+            tap->Answer(AnswerOf(tap->hasText ? view::WidgetView::Type(tap->id, tap->text)
+                                              : view::WidgetView::Tap(tap->id)));
             tapped = true;
         }
         stream.Pump(server, session.Elapsed(), tapped);
@@ -66,8 +58,6 @@ void PlayUntilStopped(session::Session& session, WebServer& server) {
         // After a stall (a suspended process) the game goes on from now instead of racing.
         if (clock::now() - next > std::chrono::milliseconds(250)) next = clock::now();
     }
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
 }
 } // namespace
 
@@ -86,13 +76,23 @@ void ServeCommand::Declare(CLI::App& cmd) {
 }
 
 cli::ExitCode ServeCommand::Execute() {
+    std::string error;
+    ServeAddress address;
+    if (!ServeAddress::Resolve(mHost, address, error)) {
+        std::fprintf(stderr, "quokka: %s\n", error.c_str());
+        return cli::ExitCode::Usage;
+    }
+    // SIGINT and SIGTERM stop the game for as long as it stores its progress: a second one
+    // while it stores is taken like the first, not the default's kill that would lose it.
+    cli::StopSignals signals; // from the store's opening to its closing
     std::unique_ptr<session::Session> opened;
     if (auto code = mSession.OpenInRealTime(opened); code != cli::ExitCode::Done) return code;
     session::Session& session = *opened;
-    std::string error;
     WebServer::Options wo;
-    wo.host = mHost;
+    wo.address = address;
     wo.port = mPort;
+    // Off loopback the address is the key: without it nothing is served.
+    wo.access = address.Loopback() ? WebServer::Access::PageToken : WebServer::Access::TokenEverywhere;
     wo.webRoot = WebServer::PageRoot();
     wo.soundRoot = Resources::Root() + "/SFX";
     WebServer server(wo);
@@ -100,19 +100,24 @@ cli::ExitCode ServeCommand::Execute() {
         std::fprintf(stderr, "quokka: %s\n", error.c_str());
         return cli::ExitCode::Usage;
     }
-    const std::string shownHost = mHost == "0.0.0.0" ? "127.0.0.1" : mHost;
-    const std::string url = "http://" + shownHost + ":" + std::to_string(server.Port()) + "/";
+    const std::string url = address.Url(server.Port(), server.Token());
+    if (!address.Loopback())
+        std::fprintf(stderr,
+                     "quokka: warning: %s is open to the network: anyone with the address below can play "
+                     "this game as you\n",
+                     mHost.c_str());
     std::printf("Quokka Spinner is at %s (Ctrl-C stops)\n", url.c_str());
     std::fflush(stdout);
     if (mOpen && !(Application::HasDesktop() && Application::LaunchDesktop("xdg-open", url)))
         std::fprintf(stderr, "quokka: no desktop browser to open; open %s yourself\n", url.c_str());
 
     if (!mVerbose) Debug::SetSink([](Debug::Level, std::string_view) {});
-    PlayUntilStopped(session, server);
+    if (!cli::StopSignals::Caught()) PlayUntilStopped(session, server);
     server.Stop();
     const auto code = session.CloseAndReport();
     Debug::SetSink({});
-    return code;
+    // Stopped by a signal after storing: the signal's own code, as for run and play.
+    return code == cli::ExitCode::Done && cli::StopSignals::Caught() ? cli::StopSignals::Code() : code;
 }
 
 } // namespace quokka::web

@@ -1,22 +1,164 @@
 #include "web/WebServer.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include <sys/random.h>
+#include <sys/resource.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "engine/base/JsonReader.h"
+#include "engine/base/Debug.h"
+#include "web/HttpConnection.h"
+#include "web/PageSocket.h"
 #include "web/SceneStream.h"
+#include "web/WebServerImpl.h"
 
 namespace quokka::web {
 
 namespace {
 constexpr size_t kSoundsKept = 64;
-// How long a tap waits for the main thread before the page is told to try again.
-constexpr auto kTapWait = std::chrono::seconds(3);
+
+std::string MakeToken() {
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+Message Wrap(std::string_view event, std::string_view data) {
+    auto m = std::make_shared<std::string>();
+    m->reserve(data.size() + 16);
+    *m += "{\"e\":\"";
+    *m += event;
+    *m += "\",\"d\":";
+    *m += data;
+    *m += '}';
+    return m;
+}
+
 } // namespace
+
+WebServer::Impl::Impl(Options o)
+    : options(std::move(o)), files(options.webRoot, options.soundRoot),
+      table(options.maxConnections, options.maxPerAddress), token(MakeToken()) {}
+
+void WebServer::Impl::Accept() {
+    acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) return;
+        if (ec) {
+            // Out of descriptors: the waiting clients stay in the backlog a moment.
+            acceptPause->expires_after(std::chrono::milliseconds(50));
+            acceptPause->async_wait([this](beast::error_code e) {
+                if (!e) Accept();
+            });
+            return;
+        }
+        OnAccepted(std::move(socket));
+        Accept();
+    });
+}
+
+void WebServer::Impl::OnAccepted(tcp::socket socket) {
+    boost::system::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return;
+    const ConnectionTable::Admission a = table.Admit(peer.address().to_string());
+    if (!a.admitted) {
+        socket.close(ec); // every connection of that client is busy being answered
+        return;
+    }
+    if (a.evicted)
+        if (auto it = connections.find(a.evicted); it != connections.end())
+            if (auto old = it->second.lock()) old->Close();
+    socket.set_option(tcp::no_delay(true), ec);
+    auto connection = std::make_shared<HttpConnection>(*this, a.id, std::move(socket));
+    connections[a.id] = connection;
+    connection->Read();
+}
+
+void WebServer::Impl::Broadcast() {
+    broadcastPosted = false;
+    std::function<std::string()> writer;
+    std::string scene, constants;
+    bool newScene = false, newConstants = false;
+    std::vector<std::string> sounds;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.constantsSeq != lastConstantsSeq) {
+            constants = shared.constants;
+            lastConstantsSeq = shared.constantsSeq;
+            newConstants = true;
+        }
+        if (shared.boardSeq != lastBoardSeq) {
+            writer = shared.boardWriter;
+            lastBoardSeq = shared.boardSeq;
+        }
+        if (shared.sceneSeq != lastSceneSeq) {
+            scene = shared.scene;
+            lastSceneSeq = shared.sceneSeq;
+            newScene = true;
+        }
+        sounds.swap(shared.sounds);
+    }
+    Message constantsMsg, sceneMsg, soundMsg, boardMsg;
+    // Kept with no page watching: a page that joins needs them whatever it waits for.
+    if (newConstants) lastConstants = constantsMsg = Wrap("const", constants);
+    if (sockets.empty()) return;
+    if (newScene && !scene.empty()) lastScene = sceneMsg = Wrap("scene", scene);
+    if (writer) lastBoard = boardMsg = Wrap("board", writer()); // written here, once for all pages
+    if (!sounds.empty()) {
+        std::string names = "[";
+        for (auto& s : sounds) {
+            if (names.size() > 1) names += ',';
+            AppendJsonString(names, s);
+        }
+        names += ']';
+        soundMsg = Wrap("sound", names);
+    }
+    // Offer may drop a socket, which leaves the map.
+    std::vector<std::shared_ptr<PageSocket>> all;
+    all.reserve(sockets.size());
+    for (auto& [id, s] : sockets)
+        all.push_back(s);
+    for (auto& s : all)
+        s->Offer(constantsMsg, sceneMsg, soundMsg, boardMsg);
+}
+
+bool WebServer::Impl::Enqueue(std::unique_ptr<TapRequest> tap) {
+    std::lock_guard lock(shared.mutex);
+    if (shared.stopping || shared.taps.size() >= options.maxQueuedTaps) return false;
+    shared.taps.push_back(std::move(tap));
+    return true;
+}
+
+void WebServer::Impl::Withdraw(uint64_t page) {
+    std::lock_guard lock(shared.mutex);
+    // Not taken yet, so never made: the page that asked has gone.
+    std::erase_if(shared.taps, [page](const std::unique_ptr<TapRequest>& t) { return t->page == page; });
+}
+
+void WebServer::Impl::CloseAll() {
+    boost::system::error_code ec;
+    if (acceptor) acceptor->close(ec);
+    if (acceptPause) acceptPause->cancel();
+    std::vector<std::shared_ptr<HttpConnection>> open;
+    for (auto& [id, weak] : connections)
+        if (auto c = weak.lock()) open.push_back(c);
+    for (auto& c : open)
+        c->Close();
+    std::vector<std::shared_ptr<PageSocket>> all;
+    for (auto& [id, s] : sockets)
+        all.push_back(s);
+    for (auto& s : all)
+        s->Drop();
+}
 
 #ifndef QUOKKA_WEB_BUILD_DIR
 #define QUOKKA_WEB_BUILD_DIR "web"
@@ -31,208 +173,153 @@ std::string WebServer::PageRoot() {
     candidates.emplace_back(QUOKKA_WEB_BUILD_DIR);
     for (const auto& c : candidates)
         if (fs::is_regular_file(c / "index.html", ec)) return c.string();
-    return candidates.back().string(); // named in the error when the server cannot mount it
+    return candidates.back().string(); // named in the error when the server cannot open it
 }
 
-WebServer::WebServer(Options options) : mOptions(std::move(options)) {}
+WebServer::WebServer(Options options) : mImpl(std::make_unique<Impl>(std::move(options))) {}
 
 WebServer::~WebServer() {
     Stop();
 }
 
+int WebServer::Port() const {
+    return mImpl->port;
+}
+
+const std::string& WebServer::Token() const {
+    return mImpl->token;
+}
+
 bool WebServer::Start(std::string& error) {
-    mServer = std::make_unique<httplib::Server>();
-    httplib::Server& s = *mServer;
-    // Each watching page holds a thread for its stream; taps and files need the rest.
-    s.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    s.set_payload_max_length(mOptions.maxRequestBytes);
-    // The library's default shares the port (SO_REUSEPORT) with a server already there, which
-    // would take a share of the pages silently; a restart after a quick stop still binds.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-    if (!s.set_mount_point("/", mOptions.webRoot)) {
-        error = "the page's files are missing: " + mOptions.webRoot + " (build the project first)";
+    Impl& s = *mImpl;
+    if (!s.files.Open(error)) return false;
+    // Room for the connections the caps allow, if the system gives it.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        const rlim_t want = s.options.maxConnections + 128;
+        if (files.rlim_cur < want && files.rlim_cur != RLIM_INFINITY) {
+            files.rlim_cur = std::min(want, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+            getrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < want)
+            s.table =
+                ConnectionTable(files.rlim_cur > 192 ? files.rlim_cur - 128 : 64, s.options.maxPerAddress);
+    }
+    s.io.emplace(1);
+    s.acceptor.emplace(*s.io);
+    s.acceptPause.emplace(*s.io);
+    boost::system::error_code ec;
+    const auto address = asio::ip::make_address(s.options.address.BindAddress(), ec);
+    const tcp::endpoint endpoint(ec ? asio::ip::address_v4::loopback() : address,
+                                 static_cast<unsigned short>(s.options.port));
+    if (ec) {
+        error = "cannot listen on " + s.options.address.BindAddress() + " (not an address)";
         return false;
     }
-    if (!mOptions.soundRoot.empty()) s.set_mount_point("/sfx", mOptions.soundRoot);
-    s.set_file_request_handler(
-        [](const httplib::Request&, httplib::Response& res) { res.set_header("Cache-Control", "no-cache"); });
-
-    s.Get("/api/stream", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        auto cursors = std::make_shared<std::array<uint64_t, 3>>();
-        {
-            std::lock_guard lock(mMutex);
-            ++mWatchers;
-            // A new page sees the scene and board at once, and only the sounds that follow.
-            (*cursors)[2] = mSoundSeq;
-        }
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, cursors](size_t, httplib::DataSink& sink) {
-                auto& c = *cursors;
-                return StreamTo(c[0], c[1], c[2], [&sink](const std::string& chunk) {
-                    return sink.is_writable() && sink.write(chunk.data(), chunk.size());
-                });
-            },
-            [this](bool) {
-                std::lock_guard lock(mMutex);
-                --mWatchers;
-            });
-    });
-
-    s.Post("/api/tap", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        auto tap = std::make_unique<TapRequest>();
-        auto body = engine::JsonReader::Value<nlohmann::json>(req.body, engine::JsonKind::Answer);
-        if (body.is_discarded() || !body.is_object() || !body.contains("id") || !body["id"].is_string()) {
-            res.status = 400;
-            res.set_content("a tap is {\"id\": \"<widget id>\"}\n", "text/plain");
-            return;
-        }
-        tap->id = body["id"].get<std::string>();
-        if (body.contains("text")) {
-            if (!body["text"].is_string()) {
-                res.status = 400;
-                res.set_content("\"text\" must be a string\n", "text/plain");
-                return;
-            }
-            tap->hasText = true;
-            tap->text = body["text"].get<std::string>();
-        }
-        std::future<int> answer = tap->status.get_future();
-        {
-            std::lock_guard lock(mMutex);
-            if (mStopping) {
-                res.status = 503;
-                return;
-            }
-            mTaps.push_back(std::move(tap));
-        }
-        if (answer.wait_for(kTapWait) != std::future_status::ready) {
-            res.status = 503;
-            res.set_content("the game did not answer in time\n", "text/plain");
-            return;
-        }
-        res.status = answer.get();
-        static const char* const kWhy[] = {"", "no such widget\n", "the widget does not take taps now\n"};
-        res.set_content(res.status == 200 ? "ok\n" : res.status == 404 ? kWhy[1] : kWhy[2], "text/plain");
-    });
-
-    mServer->set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) { res.status = 500; });
-
-    int port = mOptions.port == 0 ? s.bind_to_any_port(mOptions.host)
-                                  : (s.bind_to_port(mOptions.host, mOptions.port) ? mOptions.port : -1);
-    if (port <= 0) {
-        error = "cannot listen on " + mOptions.host + ":" + std::to_string(mOptions.port) +
+    s.acceptor->open(endpoint.protocol(), ec);
+    // A restart after a quick stop still binds; a server already there is not shared.
+    if (!ec) s.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) s.acceptor->bind(endpoint, ec);
+    if (!ec) s.acceptor->listen(1024, ec);
+    if (ec) {
+        error = "cannot listen on " + s.options.address.BindAddress() + ":" + std::to_string(s.options.port) +
                 " (address in use or not this machine's)";
+        s.acceptor.reset();
         return false;
     }
-    mPort = port;
-    mThread = std::thread([this] {
-        mServer->listen_after_bind();
-        mListenEnded = true;
+    s.port = s.acceptor->local_endpoint().port();
+    s.cookieName = "quokka_k" + std::to_string(s.port); // a cookie is the host's, whatever the port
+    {
+        std::lock_guard lock(s.mailbox->mutex);
+        s.mailbox->io = &*s.io;
+    }
+    s.Accept();
+    s.thread = std::thread([&s] {
+        for (;;) {
+            try {
+                s.io->run();
+                return;
+            } catch (const std::exception& e) {
+                engine::Debug::LogError(std::string("web server: ") + e.what());
+            }
+        }
     });
-    // A stop before the listener runs would be lost, and the listener would never end.
-    while (!mServer->is_running() && !mListenEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
 void WebServer::Stop() {
+    Impl& s = *mImpl;
+    std::deque<std::unique_ptr<TapRequest>> waiting;
     {
-        std::lock_guard lock(mMutex);
-        if (mStopping) return;
-        mStopping = true;
-        for (auto& tap : mTaps)
-            tap->status.set_value(503);
-        mTaps.clear();
+        std::lock_guard lock(s.shared.mutex);
+        if (s.shared.stopping) return;
+        s.shared.stopping = true;
+        waiting.swap(s.shared.taps);
     }
-    mChanged.notify_all();
-    if (mServer) mServer->stop();
-    if (mThread.joinable()) mThread.join();
+    for (auto& tap : waiting)
+        tap->Answer(TapStatus::Busy);
+    if (!s.io) return;
+    if (s.thread.joinable()) {
+        asio::post(*s.io, [&s] {
+            s.CloseAll();
+            s.io->stop();
+        });
+        s.thread.join();
+    }
+    {
+        std::lock_guard lock(s.mailbox->mutex);
+        s.mailbox->io = nullptr;
+    }
+    s.acceptor.reset();
+    s.acceptPause.reset();
+    s.io.reset(); // its handlers go, and the connections they held
 }
 
 bool WebServer::HasWatchers() const {
-    std::lock_guard lock(mMutex);
-    return mWatchers > 0;
+    return mImpl->watchers.load() > 0;
+}
+
+bool WebServer::WantsScene() {
+    return mImpl->sceneWanted.exchange(false);
 }
 
 uint64_t WebServer::BytesStreamed() const {
-    std::lock_guard lock(mMutex);
-    return mBytes;
+    return mImpl->bytes.load();
 }
 
 void WebServer::Publish(std::function<std::string()> board, const std::string* scene,
-                        const std::vector<std::string>& sounds) {
+                        const std::vector<std::string>& sounds, const std::string* constants) {
+    Impl& s = *mImpl;
     {
-        std::lock_guard lock(mMutex);
-        mBoardWriter = std::move(board);
-        mBoard.clear();
-        ++mBoardSeq;
+        std::lock_guard lock(s.shared.mutex);
+        if (s.shared.stopping || !s.io) return;
+        s.shared.boardWriter = std::move(board);
+        ++s.shared.boardSeq;
         if (scene) {
-            mScene = *scene;
-            ++mSceneSeq;
+            s.shared.scene = *scene;
+            ++s.shared.sceneSeq;
         }
-        for (auto& name : sounds) {
-            mSounds.push_back({++mSoundSeq, name});
-            if (mSounds.size() > kSoundsKept) mSounds.pop_front();
+        if (constants) {
+            s.shared.constants = *constants;
+            ++s.shared.constantsSeq;
         }
+        for (auto& name : sounds)
+            if (s.shared.sounds.size() < kSoundsKept) s.shared.sounds.push_back(name);
     }
-    mChanged.notify_all();
+    // One hand-over waiting at a time: a server behind the game skips to the newest board.
+    if (!s.broadcastPosted.exchange(true)) asio::post(*s.io, [&s] { s.Broadcast(); });
 }
 
 std::vector<std::unique_ptr<TapRequest>> WebServer::TakeTaps() {
-    std::lock_guard lock(mMutex);
-    return std::exchange(mTaps, {});
-}
-
-bool WebServer::StreamTo(uint64_t& boardSeq, uint64_t& sceneSeq, uint64_t& soundSeq,
-                         const std::function<bool(const std::string&)>& write) {
-    std::string chunk;
-    std::string board;
-    {
-        std::unique_lock lock(mMutex);
-        bool woke = mChanged.wait_for(lock, std::chrono::seconds(1), [&] {
-            return mStopping || mBoardSeq != boardSeq || mSceneSeq != sceneSeq;
-        });
-        if (mStopping) return false;
-        if (!woke) {
-            chunk = ": idle\n\n"; // finds a closed page while the game stands still
-        } else {
-            if (mSceneSeq != sceneSeq && !mScene.empty()) chunk += "event: scene\ndata: " + mScene + "\n\n";
-            sceneSeq = mSceneSeq;
-            std::string names;
-            for (auto& s : mSounds)
-                if (s.seq > soundSeq) {
-                    names += names.empty() ? "[" : ",";
-                    AppendJsonString(names, s.name);
-                }
-            soundSeq = mSoundSeq;
-            if (!names.empty()) chunk += "event: sound\ndata: " + names + "]\n\n";
-            // A page that falls behind skips to the newest board.
-            if (mBoardSeq != boardSeq && mBoardWriter) {
-                boardSeq = mBoardSeq;
-                if (mBoard.empty()) {
-                    // Written here, off the game's thread, once for all pages.
-                    auto writer = mBoardWriter;
-                    uint64_t seq = mBoardSeq;
-                    lock.unlock();
-                    board = writer();
-                    lock.lock();
-                    if (seq == mBoardSeq) mBoard = board;
-                } else {
-                    board = mBoard;
-                }
-            }
-        }
-        if (!board.empty()) chunk += "data: " + board + "\n\n";
-        mBytes += chunk.size();
-    }
-    return write(chunk);
+    Impl& s = *mImpl;
+    std::lock_guard lock(s.shared.mutex);
+    std::vector<std::unique_ptr<TapRequest>> out;
+    out.reserve(s.shared.taps.size());
+    for (auto& t : s.shared.taps)
+        out.push_back(std::move(t));
+    s.shared.taps.clear();
+    return out;
 }
 
 } // namespace quokka::web

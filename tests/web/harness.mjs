@@ -1,6 +1,7 @@
 // Starts the real `quokka serve` and Debian's chromium for the page's tests.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -28,12 +29,12 @@ const kChromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
   '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
   '--autoplay-policy=user-gesture-required'];
 
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: findChromium(),
     // Chromium refuses to start as root with its sandbox on.
     chromiumSandbox: process.getuid?.() !== 0,
-    args: kChromiumArgs,
+    args: [...kChromiumArgs, ...extraArgs],
   });
 }
 
@@ -50,12 +51,13 @@ export async function startServe({ dataDir, args = [] } = {}) {
   const proc = spawn(binary, ['serve', ...(args.includes('--port') ? [] : ['--port', '0']), '--data-dir', dir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   proc.stderr.on('data', (d) => { err += d; });
+  const stderr = () => err;
   const started = new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error(`serve did not start: ${err}`)), 20000);
     proc.stdout.on('data', (d) => {
       out += d;
-      const m = out.match(/is at (http:\/\/\S+\/)/);
+      const m = out.match(/is at (http:\/\/\S+) \(/);
       if (m) {
         clearTimeout(timer);
         resolve(m[1]);
@@ -73,7 +75,7 @@ export async function startServe({ dataDir, args = [] } = {}) {
     throw e;
   }
   return {
-    url, dir, proc,
+    url, dir, proc, stderr,
     async stop({ keep = false } = {}) {
       if (proc.exitCode === null) {
         const done = new Promise((r) => proc.on('exit', r));
@@ -92,6 +94,8 @@ export async function openPage(browser, url, viewport = { width: 405, height: 72
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
   await page.waitForFunction(() => window.quokka && window.quokka.scene && window.quokka.boards > 2);
+  // The scene and the boards can come faster than the page draws: two of its frames with them.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   page.errors = errors;
   return page;
 }
@@ -122,6 +126,34 @@ export function allTexts(scene) {
   };
   for (const c of scene.canvases) walk(c.root);
   return out;
+}
+
+// A request exactly as written, to the loopback address whatever the Host says; the whole answer.
+export function rawRequest(port, text, { timeout = 3000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const sock = net.connect(port, '127.0.0.1', () => sock.write(text));
+    let data = '';
+    sock.setTimeout(timeout, () => { sock.destroy(); resolve(data); });
+    sock.on('data', (d) => { data += d; });
+    sock.on('end', () => resolve(data));
+    sock.on('error', (e) => (data ? resolve(data) : reject(e)));
+  });
+}
+
+export const statusOf = (answer) => Number((/^HTTP\/1\.1 (\d{3})/.exec(answer) || [])[1] || 0);
+
+// The upgrade to the page's socket as a browser sends it.
+export function socketRequest({ host, origin, token }) {
+  return `GET /api/ws?k=${token} HTTP/1.1\r\nHost: ${host}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
+    'Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n' +
+    (origin ? `Origin: ${origin}\r\n` : '') + '\r\n';
+}
+
+// The token the server wrote into the page it serves.
+export async function tokenOf(url) {
+  const u = new URL(url);
+  const page = await rawRequest(Number(u.port), `GET /${u.search} HTTP/1.1\r\nHost: ${u.host}\r\nConnection: close\r\n\r\n`);
+  return (/name="quokka-token" content="([0-9a-f]+)"/.exec(page) || [])[1];
 }
 
 // A plain static file server on a free loopback port, as any host serves a folder: no

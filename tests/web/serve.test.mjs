@@ -91,7 +91,7 @@ function drawnShare(page) {
 // A raw request, so the path reaches the server exactly as written.
 function rawGet(port, target) {
   return new Promise((resolve, reject) => {
-    const sock = net.connect(port, '127.0.0.1', () => sock.write(`GET ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`));
+    const sock = net.connect(port, '127.0.0.1', () => sock.write(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`));
     let data = '';
     sock.on('data', (d) => { data += d; });
     sock.on('end', () => resolve(data));
@@ -187,10 +187,7 @@ describe('one game in the page', { timeout: 240000 }, () => {
       [{ id: 42 }, 400],
     ])
       assert.equal(await tapApi(page, body), status, JSON.stringify(body));
-    const big = await page.evaluate(async (id) => (await fetch('api/tap', {
-      method: 'POST', body: JSON.stringify({ id, text: 'x'.repeat(10000) }),
-    })).status, drop);
-    assert.equal(big, 413);
+    assert.equal(await tapApi(page, { id: drop, text: 'x'.repeat(10000) }), 413);
     assert.equal(await textOf(page, 'StepText'), steps);
     // An address the game opens (privacy policy, terms) is named on the page.
     await page.click('[data-name=SettingPanel] [data-name=PrivacyBtn]');

@@ -158,6 +158,9 @@ describe('the game built as WebAssembly', { skip: !existsSync(path.join(dist, 'q
         for (const f of (await (await fetch('files.json')).json()).precache.filter((n) => n.startsWith('sfx/')))
           m.FS.writeFile(`/data/SFX/${decodeURIComponent(f.slice(4))}`, new Uint8Array(await (await fetch(f)).arrayBuffer()));
         const ticks = (Date.UTC(2027, 0, 5, 9, 0) + 62135596800000) * 1e4; // local ticks of the start
+        // A new install's directory, private as the game asks (the browser's file system makes it open to all).
+        m.FS.mkdirTree(`/tmp/parity-${seed}`);
+        m.FS.chmod(`/tmp/parity-${seed}`, 0o700);
         const dir = m._malloc(64);
         m.stringToUTF8(`/tmp/parity-${seed}`, dir, 64);
         return m.UTF8ToString(m._quokka_parity_run(seed, seconds, ticks, dir));

@@ -1,8 +1,8 @@
-// The page of `quokka serve`: follows the game's state stream, draws it, and sends taps.
+// The page of the game: follows the game's state, draws it, and sends taps.
 import { Board } from './board.js';
 import { Panels } from './panels.js';
 import { Audio } from './audio.js';
-import { connectWasm } from './wasm-source.js';
+import { connectServer } from './connection.js';
 
 const stage = document.getElementById('stage');
 const statusLine = document.getElementById('status');
@@ -18,15 +18,14 @@ const state = {
 window.quokka = state;
 state.boardView = board;
 
+let source = null;
 async function tap(request) {
   audio.unlock();
   soundHint.classList.add('off');
-  const res = source ? await source.tap(request) : await fetch('api/tap', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(request),
-  });
-  state.taps.push({ ...request, status: res.status });
-  if (res.status < 200 || res.status > 299) statusLine.textContent = `tap refused (${res.status})`;
-  return res.status;
+  const answer = await source.tap(request);
+  state.taps.push({ ...request, status: answer.status });
+  if (answer.status < 200 || answer.status > 299) statusLine.textContent = `tap refused (${answer.status})`;
+  return answer.status;
 }
 state.tap = tap;
 
@@ -75,27 +74,23 @@ const handlers = {
   sound(names) { audio.play(names); },
   status(kind, detail) {
     state.status = { kind, detail };
+    const words = { connecting: 'connecting…', live: 'live', lost: 'reconnecting…' };
     if (detail && typeof detail === 'object') {
       statusLine.textContent = `loading ${Math.floor((100 * detail.loaded) / Math.max(1, detail.total))}%`;
     } else {
-      statusLine.textContent = detail || kind;
+      statusLine.textContent = detail || (words[kind] ?? kind);
     }
   },
 };
 
-function connect() {
-  const stream = new EventSource('api/stream');
-  stream.addEventListener('open', () => { statusLine.textContent = 'live'; });
-  stream.addEventListener('error', () => { statusLine.textContent = 'reconnecting…'; });
-  stream.addEventListener('scene', (e) => handlers.scene(JSON.parse(e.data)));
-  stream.addEventListener('sound', (e) => handlers.sound(JSON.parse(e.data)));
-  stream.addEventListener('message', (e) => handlers.board(JSON.parse(e.data)));
-}
 // The game built as WebAssembly runs inside the page; else the page follows `quokka serve`.
-const wasm = document.querySelector('meta[name="quokka-source"]')?.content === 'wasm';
-const source = wasm ? connectWasm(handlers) : null;
+if (document.querySelector('meta[name="quokka-source"]')?.content === 'wasm') {
+  const { connectWasm } = await import('./wasm-source.js');
+  source = connectWasm(handlers);
+} else {
+  source = connectServer(handlers);
+}
 state.source = source;
-if (!wasm) connect();
 
 let last = performance.now();
 function animate(now) {

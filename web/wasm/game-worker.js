@@ -193,6 +193,8 @@ async function start({ seed, fps: wantedFps, verbose }) {
     if (err) status('live', `the saved game could not be read (${err.message || err})`);
     resolve();
   }));
+  // The mount's root is made open to all (0777); the game refuses a data directory others may write.
+  FS.chmod('/save', 0o700);
   watchWrites(FS);
   const dir = cString('/save');
   const why = takeString(game._quokka_open(seed, fps, dir, verbose ? 1 : 0));

@@ -256,6 +256,8 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    for (Rigidbody* b : mBodies)
+        b->mFallSteps = 0;
     while (!mGroups.empty())
         RemoveGroup(mGroups.back().get());
     for (Collider* c : std::vector<Collider*>(mColliders))
@@ -280,6 +282,8 @@ void PhysicsWorld::Reset() {
 }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
+    for (Rigidbody* b : mBodies)
+        CatchUp(b);
     mGravity = g;
     mWorld->setGravity(B(g));
     for (Rigidbody* b : mBodies)
@@ -404,6 +408,9 @@ void PhysicsWorld::RemoveStandalone(Collider* c) {
 
 void PhysicsWorld::RemoveBody(Rigidbody* b) {
     if (!b->mBody) return;
+    // A destroyed ball's fall is never looked at: the steps it owes are dropped.
+    if (b->mFallSteps > 0 && b->gameObject()->IsDestroyed()) b->mFallSteps = 0;
+    CatchUp(b);
     if (!b->mBuiltKinematic) {
         b->mVelocity = V(b->mBody->getLinearVelocity());
         b->mAngularVelocity = V(b->mBody->getAngularVelocity());
@@ -759,6 +766,7 @@ void PhysicsWorld::SyncIn(float dt) {
                         !(b->mAngularAccel == Vec3{}) || body->getLinearVelocity().y() > 0 ||
                         body->getGravity().y() > 0 || !body->isActive();
             if (!held) continue;
+            CatchUp(b);
             ReturnToWorld(b);
         }
         if (moved) {
@@ -826,20 +834,45 @@ void PhysicsWorld::ApplyForces(Rigidbody* b, float dt) {
     b->mForce = b->mTorque = b->mAngularAccel = {};
 }
 
+void PhysicsWorld::FallStep(Rigidbody* b, float dt) {
+    // Free fall as Bullet steps it: gravity, then damping, then the move.
+    btRigidBody* body = b->mBody.get();
+    btVector3 v = (body->getLinearVelocity() + body->getGravity() * dt) *
+                  b->mFallLinear.Of(body->getLinearDamping(), dt);
+    btVector3 w = body->getAngularVelocity() * b->mFallAngular.Of(body->getAngularDamping(), dt);
+    body->setLinearVelocity(v);
+    body->setAngularVelocity(w);
+    btTransform next;
+    btTransformUtil::integrateTransform(body->getWorldTransform(), v, w, dt, next);
+    body->setWorldTransform(next);
+}
+
+void PhysicsWorld::CatchUp(Rigidbody* b) {
+    if (b->mFallSteps == 0 || !b->mBody) return;
+    for (; b->mFallSteps > 0; --b->mFallSteps)
+        FallStep(b, b->mFallDt);
+    Transform& t = b->transform();
+    if (!(t.position() == b->mSyncPos) || !(t.rotation() == b->mSyncRot)) return;
+    const btTransform& w = b->mBody->getWorldTransform();
+    t.SetPositionAndRotation(V(w.getOrigin()), Q(w.getRotation()));
+    b->mSyncPos = t.position();
+    b->mSyncRot = t.rotation();
+}
+
 void PhysicsWorld::SyncOut(float dt) {
     for (Rigidbody* b : mBodies) {
         btRigidBody* body = b->mBody.get();
         if (!body || b->mBuiltKinematic || !body->isActive()) continue;
         if (b->mGone) {
-            // Free fall as Bullet steps it: gravity, then damping, then the move.
-            btVector3 v = (body->getLinearVelocity() + body->getGravity() * dt) *
-                          b->mFallLinear.Of(body->getLinearDamping(), dt);
-            btVector3 w = body->getAngularVelocity() * b->mFallAngular.Of(body->getAngularDamping(), dt);
-            body->setLinearVelocity(v);
-            body->setAngularVelocity(w);
-            btTransform next;
-            btTransformUtil::integrateTransform(body->getWorldTransform(), v, w, dt, next);
-            body->setWorldTransform(next);
+            // Only a sphere's bounds are sure to stay below the world while it falls
+            // unseen (see Fall); another shape turning could reach back up.
+            if (body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+                if (b->mFallSteps > 0 && dt != b->mFallDt) CatchUp(b);
+                b->mFallDt = dt;
+                ++b->mFallSteps;
+                continue;
+            }
+            FallStep(b, dt);
         }
         const btTransform& w = body->getWorldTransform();
         Transform& t = b->transform();
@@ -883,6 +916,8 @@ void PhysicsWorld::Fall() {
     for (Rigidbody* b : mBodies) {
         if (!falling(b)) continue;
         btRigidBody* body = b->mBody.get();
+        // A body owing steps is only higher than it is: below there is below now.
+        if (b->mGone && !below(body)) CatchUp(b);
         if (b->mGone && !below(body)) ReturnToWorld(b); // the world grew under it
         rising = rising ||
                  (body->getLinearVelocity().y() > 0 && body->getWorldTransform().getOrigin().y() < floor);

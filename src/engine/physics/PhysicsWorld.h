@@ -62,6 +62,9 @@ public:
     // The collider an object of the world stands for (the part for a compound child).
     static Collider* ColliderOf(const btCollisionObject* o, int part);
     static Rigidbody* BodyOfObject(const btCollisionObject* o);
+    // Takes the free-fall steps a gone body still owes and writes its pose back, unless game
+    // code moved it meanwhile (before its state is read or changed).
+    static void CatchUp(Rigidbody* b);
     // Bullet's damping of a moving body over one step, with the body's factors kept.
     static void Damp(btRigidBody* body, float dt);
 
@@ -88,6 +91,7 @@ private:
     void SyncIn(float dt);
     void SyncOut(float dt);
     void Fall();
+    static void FallStep(Rigidbody* b, float dt);
     void ReturnToWorld(Rigidbody* b);
     float FloorOfWorld() const;
     void ApplyForces(Rigidbody* b, float dt);

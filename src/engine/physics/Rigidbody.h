@@ -96,6 +96,11 @@ private:
     // Fallen below everything else in the world: out of Bullet's world, falling on its own
     // until it is destroyed or something sends it back (see PhysicsWorld::Fall).
     bool mGone = false;
+    // Steps of that fall not taken yet, each mFallDt long: a gone ball is out of sight and
+    // nothing reads it, so its fall is worked out only when something looks at the body
+    // (PhysicsWorld::CatchUp), step by step as it would have been.
+    int mFallSteps = 0;
+    float mFallDt = 0;
     int mFilterGroup = 0, mFilterMask = 0;
     // Its damping over one step, (1 - d)^dt, worked out again only when d or dt changes.
     struct StepDamping {

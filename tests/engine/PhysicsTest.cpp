@@ -283,6 +283,31 @@ TEST_F(PhysicsTest, BallFallenBelowEverythingFallsOnOutsideTheWorldUntilMovedBac
     EXPECT_NEAR(ball->transform().position().y, 0.1f, 2e-3f);
 }
 
+// A body that meets nothing falls through the floor and past a trigger without a word, out
+// of Bullet's world, along the same free fall; it meets them again once it is turned back on.
+TEST_F(PhysicsTest, BallThatDetectsNoCollisionsFallsThroughEverythingUntilTurnedBackOn) {
+    Box({0, -0.5f, 0}, {4, 1, 4}, false);
+    auto* log = Box({0, -3, 0}, {4, 1, 4}, true)->AddComponent<TriggerLog>();
+    SceneObject* ball = Ball({0, 0.5f, 0});
+    auto* body = ball->GetComponent<Rigidbody>();
+    Steps(5);
+    body->detectCollisions = false;
+    body->SetVelocity({1, 2, 0}); // thrown up and sideways: it still meets nothing
+    Steps(75);
+    EXPECT_EQ(Physics::ObjectCount(), 2);
+    EXPECT_TRUE(log->contacts.empty());
+    Vec3 p = body->position();
+    EXPECT_LT(p.y, -4);
+    EXPECT_NEAR(p.x, 1.5f, 1e-4f) << "75 steps at 1 m/s";
+
+    ball->transform().SetPosition({0, 1, 0});
+    body->SetVelocity({});
+    body->detectCollisions = true;
+    Steps(100);
+    EXPECT_EQ(Physics::ObjectCount(), 3);
+    EXPECT_NEAR(ball->transform().position().y, 0.1f, 2e-3f);
+}
+
 // A crowd steps with a thin broadphase margin of its own: the margin Bullet keeps for every
 // world of the process is back to what it was after each step and query, and the crowd still
 // rests on the floor, none sunk into it or into each other.

@@ -532,9 +532,10 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
         if (inertia.x() == inertia.y() && inertia.y() == inertia.z())
             body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     }
-    mWorld->addRigidBody(body, group, mask);
     b->mFilterGroup = group;
     b->mFilterMask = mask;
+    b->mAppliedCollisions = b->detectCollisions;
+    mWorld->addRigidBody(body, b->detectCollisions ? group : 0, b->detectCollisions ? mask : 0);
     b->mAppliedGravity = b->useGravity;
     if (!b->useGravity) {
         body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -762,9 +763,11 @@ void PhysicsWorld::SyncIn(float dt) {
         bool moved = !(p == b->mSyncPos) || !(r == b->mSyncRot);
         if (b->mGone) {
             // Back into the world when the game takes hold of it again.
-            bool held = moved || !b->useGravity || !(b->mForce == Vec3{}) || !(b->mTorque == Vec3{}) ||
-                        !(b->mAngularAccel == Vec3{}) || body->getLinearVelocity().y() > 0 ||
-                        body->getGravity().y() > 0 || !body->isActive();
+            // Rising could meet the world again; a body that meets nothing may rise.
+            bool held =
+                moved || !b->useGravity || !(b->mForce == Vec3{}) || !(b->mTorque == Vec3{}) ||
+                !(b->mAngularAccel == Vec3{}) || !body->isActive() ||
+                (b->detectCollisions && (body->getLinearVelocity().y() > 0 || body->getGravity().y() > 0));
             if (!held) continue;
             CatchUp(b);
             ReturnToWorld(b);
@@ -772,6 +775,10 @@ void PhysicsWorld::SyncIn(float dt) {
         if (moved) {
             b->mSyncPos = p;
             b->mSyncRot = r;
+        }
+        if (b->detectCollisions != b->mAppliedCollisions) {
+            mWorld->removeRigidBody(body);
+            ReturnToWorld(b);
         }
         if (b->mBuiltKinematic) {
             // Bullet derives the kinematic body's velocity from this target during the step.
@@ -865,8 +872,9 @@ void PhysicsWorld::SyncOut(float dt) {
         if (!body || b->mBuiltKinematic || !body->isActive()) continue;
         if (b->mGone) {
             // Only a sphere's bounds are sure to stay below the world while it falls
-            // unseen (see Fall); another shape turning could reach back up.
-            if (body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            // unseen (see Fall); another shape turning could reach back up. A body that
+            // meets nothing may be anywhere.
+            if (!b->detectCollisions || body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
                 if (b->mFallSteps > 0 && dt != b->mFallDt) CatchUp(b);
                 b->mFallDt = dt;
                 ++b->mFallSteps;
@@ -899,10 +907,12 @@ float PhysicsWorld::FloorOfWorld() const {
 // meet nothing any more: it leaves Bullet's world and falls on its own, which costs next
 // to nothing. The board keeps each ball it has taken for a few seconds while it drops out
 // of sight, often half the bodies of a session. Falling bodies no longer meet each other.
+// A body that meets nothing (detectCollisions off) leaves at once, wherever it is.
 void PhysicsWorld::Fall() {
-    float floor = FloorOfWorld();
-    if (!std::isfinite(floor)) return;
+    const float floor = FloorOfWorld();
+    // Without anything else in the world there is no below.
     auto below = [floor](const btRigidBody* body) {
+        if (!std::isfinite(floor)) return false;
         btVector3 lo, hi;
         body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
         return hi.y() < floor;
@@ -914,7 +924,7 @@ void PhysicsWorld::Fall() {
     // Something rising from below could still meet a falling body: then none leaves.
     bool rising = false;
     for (Rigidbody* b : mBodies) {
-        if (!falling(b)) continue;
+        if (!falling(b) || !b->detectCollisions) continue;
         btRigidBody* body = b->mBody.get();
         // A body owing steps is only higher than it is: below there is below now.
         if (b->mGone && !below(body)) CatchUp(b);
@@ -922,11 +932,11 @@ void PhysicsWorld::Fall() {
         rising = rising ||
                  (body->getLinearVelocity().y() > 0 && body->getWorldTransform().getOrigin().y() < floor);
     }
-    if (rising) return;
     for (Rigidbody* b : mBodies) {
         if (!falling(b) || b->mGone || b->mParts.empty()) continue;
         btRigidBody* body = b->mBody.get();
-        if (body->getLinearVelocity().y() <= 0 && body->getGravity().y() <= 0 && below(body)) {
+        if (!b->detectCollisions ||
+            (!rising && body->getLinearVelocity().y() <= 0 && body->getGravity().y() <= 0 && below(body))) {
             mWorld->removeRigidBody(body);
             b->mGone = true;
         }
@@ -937,7 +947,9 @@ void PhysicsWorld::ReturnToWorld(Rigidbody* b) {
     b->mGone = false;
     // Its fall moved only the pose: the bounds must not reach back to where it left.
     b->mBody->setInterpolationWorldTransform(b->mBody->getWorldTransform());
-    mWorld->addRigidBody(b->mBody.get(), b->mFilterGroup, b->mFilterMask);
+    b->mAppliedCollisions = b->detectCollisions;
+    mWorld->addRigidBody(b->mBody.get(), b->detectCollisions ? b->mFilterGroup : 0,
+                         b->detectCollisions ? b->mFilterMask : 0);
 }
 
 // ---- stepping and contacts ----

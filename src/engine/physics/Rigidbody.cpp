@@ -21,7 +21,8 @@ Rigidbody::Rigidbody() = default;
 
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
-      isKinematic(o.isKinematic), collisionDetectionMode(o.collisionDetectionMode) {}
+      isKinematic(o.isKinematic), collisionDetectionMode(o.collisionDetectionMode),
+      detectCollisions(o.detectCollisions) {}
 
 Rigidbody::~Rigidbody() {
     mFallSteps = 0;

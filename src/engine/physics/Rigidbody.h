@@ -41,6 +41,9 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Continuous;
+    // Off, the body meets nothing, triggers included, and moves on its own (a ball out of
+    // play): while nothing holds it, it falls outside Bullet's world and costs nothing.
+    bool detectCollisions = true;
 
     // Metres per second, in world space.
     Vec3 velocity() const;
@@ -91,6 +94,7 @@ private:
     float mAppliedDrag = -1, mAppliedAngularDrag = -1, mAppliedDt = -1;
     int mAppliedDetection = -1;
     bool mAppliedGravity = true;
+    bool mAppliedCollisions = true;
     Vec3 mSyncPos;
     Quat mSyncRot;
     // Fallen below everything else in the world: out of Bullet's world, falling on its own

@@ -170,8 +170,38 @@ protected:
             btCollisionObject* o = m_collisionObjects[i];
             if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject())
                 continue;
-            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+            if (m_forceUpdateAllAabbs || o->isActive()) UpdateBounds(o);
         }
+    }
+
+private:
+    // As Bullet's updateSingleAabb, the same sums in the same order, for a sphere without its
+    // two virtual calls a step (the bounds at the pose, then at the predicted pose).
+    void UpdateBounds(btCollisionObject* o) {
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+            updateSingleAabb(o);
+            return;
+        }
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btVector3 extent(r, r, r);
+        const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+        const btVector3& at = o->getWorldTransform().getOrigin();
+        btVector3 lo = (at - extent) - reach;
+        btVector3 hi = (at + extent) + reach;
+        if (getDispatchInfo().m_useContinuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+            !o->isStaticOrKinematicObject()) {
+            const btVector3& next = o->getInterpolationWorldTransform().getOrigin();
+            lo.setMin((next - extent) - reach);
+            hi.setMax((next + extent) + reach);
+        }
+        // Bullet's own way with bounds too large for a moving body (it reports and stops it).
+        if (!o->isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+            updateSingleAabb(o);
+            return;
+        }
+        getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, getDispatcher());
     }
 };
 

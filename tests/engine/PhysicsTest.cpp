@@ -293,7 +293,9 @@ TEST_F(PhysicsTest, BallThatDetectsNoCollisionsFallsThroughEverythingUntilTurned
     Steps(5);
     body->detectCollisions = false;
     body->SetVelocity({1, 2, 0}); // thrown up and sideways: it still meets nothing
-    Steps(75);
+    Steps(40);
+    EXPECT_LT(ball->transform().position().y, -0.5f) << "seen falling above the world's floor";
+    Steps(35);
     EXPECT_EQ(Physics::ObjectCount(), 2);
     EXPECT_TRUE(log->contacts.empty());
     Vec3 p = body->position();

@@ -901,10 +901,18 @@ void PhysicsWorld::SyncOut(float dt) {
         btRigidBody* body = b->mBody.get();
         if (!body || b->mBuiltKinematic || !body->isActive()) continue;
         if (b->mGone) {
-            // Only a sphere's bounds are sure to stay below the world while it falls
-            // unseen (see Fall); another shape turning could reach back up. A body that
-            // meets nothing may be anywhere.
-            if (!b->detectCollisions || body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            // Out of sight below everything its fall waits until something looks at it. Only
+            // a sphere's bounds are sure to stay below the world meanwhile (see Fall): another
+            // shape turning could reach back up, unless it meets nothing. Above the world, a
+            // body that meets nothing is still seen falling.
+            bool unseen = b->mFallSteps > 0;
+            if (!unseen && (!b->detectCollisions ||
+                            body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE)) {
+                btVector3 lo, hi;
+                body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+                unseen = hi.y() < mFloor;
+            }
+            if (unseen) {
                 if (b->mFallSteps > 0 && dt != b->mFallDt) CatchUp(b);
                 b->mFallDt = dt;
                 ++b->mFallSteps;
@@ -940,6 +948,7 @@ float PhysicsWorld::FloorOfWorld() const {
 // A body that meets nothing (detectCollisions off) leaves at once, wherever it is.
 void PhysicsWorld::Fall() {
     const float floor = FloorOfWorld();
+    mFloor = std::isfinite(floor) ? floor : -std::numeric_limits<float>::infinity();
     // Without anything else in the world there is no below.
     auto below = [floor](const btRigidBody* body) {
         if (!std::isfinite(floor)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the engine: the Bullet world behind Physics, Rigidbody and Collider.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -109,6 +110,8 @@ private:
     // Every collider's body is looked up again at the next rebuild (after a change of parent).
     bool mAllOwnersStale = true;
     bool mStepping = false;
+    // The lowest point of the world but its moving bodies, at the last step (-inf: none).
+    float mFloor = -std::numeric_limits<float>::infinity();
     // Transform::ScaleChanges() at the last check of the colliders.
     uint32_t mScalesSeen = 0;
 

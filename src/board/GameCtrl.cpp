@@ -175,6 +175,9 @@ void GameCtrl::RemoveBall(SceneObject* obj) {
     auto it = std::find_if(ballList.begin(), ballList.end(), [obj](auto& r) { return r.get() == obj; });
     if (it != ballList.end()) ballList.erase(it);
     if (auto* ball = obj->GetComponent<BallObj>()) ball->RemoveSaveData();
+    // Taken, it only drops out of sight until it is destroyed: it meets no other ball on the
+    // way and costs the physics nothing.
+    if (auto* body = obj->GetComponent<Rigidbody>()) body->detectCollisions = false;
 }
 
 void GameCtrl::ResetGame() {

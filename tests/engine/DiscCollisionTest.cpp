@@ -114,7 +114,8 @@ TEST(DiscCollision, BallsAtRestSettleOnTheDiscOrFallThroughItsOpenings) {
         Engine::Frame(0.02f);
     for (size_t i = 0; i < balls.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        Vec3 p = balls[i]->transform().position();
+        // Through the body: a ball fallen below everything has its pose written back when looked at.
+        Vec3 p = balls[i]->GetComponent<Rigidbody>()->position();
         if (cases[i].stays) {
             EXPECT_NEAR(p.y, 0.1f, 2e-3f);
             EXPECT_NEAR(std::hypot(p.x - cases[i].at.x, p.z - cases[i].at.z), 0, 1e-3f);

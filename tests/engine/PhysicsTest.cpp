@@ -241,24 +241,72 @@ TEST_F(PhysicsTest, DestroyedBallLeavesTheWorldAtOnceAndGetsNoMoreContacts) {
 }
 
 // Below everything else a ball can meet nothing: it leaves Bullet's world and falls on
-// as it did there, until the game moves it back over the floor.
+// as it did there, until the game moves it back over the floor. Out of sight, its pose is
+// written back only when something looks at the body or takes it out of the world.
 TEST_F(PhysicsTest, BallFallenBelowEverythingFallsOnOutsideTheWorldUntilMovedBack) {
-    Box({0, -0.5f, 0}, {2, 1, 2}, false); // the lowest point of the world is at y = -1
+    // One second of free fall, drag 0, as Bullet steps it: v = -g t, y = -g t (t + dt) / 2.
+    const float fallen = -9.81f * 1.02f / 2;
+    struct Look {
+        const char* what;
+        std::function<void(SceneObject*)> look;
+    };
+    for (const Look& l :
+         {Look{"the body's pose", [](SceneObject* b) { b->GetComponent<Rigidbody>()->position(); }},
+          Look{"switched off", [](SceneObject* b) { b->SetActive(false); }}}) {
+        SCOPED_TRACE(l.what);
+        ProcessState::Reset();
+        Box({0, -0.5f, 0}, {2, 1, 2}, false); // the lowest point of the world is at y = -1
+        SceneObject* ball = Ball({3, 0, 0});
+        auto* body = ball->GetComponent<Rigidbody>();
+        Steps(1);
+        EXPECT_EQ(Physics::ObjectCount(), 2);
+        Steps(49);
+        EXPECT_EQ(Physics::ObjectCount(), 1);
+        EXPECT_GT(ball->transform().position().y, fallen + 2) << "written back while unseen";
+        l.look(ball);
+        EXPECT_NEAR(ball->transform().position().y, fallen, 1e-3f);
+        EXPECT_NEAR(ball->transform().position().x, 3, 1e-6f);
+        EXPECT_NEAR(body->velocity().y, -9.81f, 1e-3f);
+    }
+
+    ProcessState::Reset();
+    Box({0, -0.5f, 0}, {2, 1, 2}, false);
     SceneObject* ball = Ball({3, 0, 0});
     auto* body = ball->GetComponent<Rigidbody>();
-    Steps(1);
-    EXPECT_EQ(Physics::ObjectCount(), 2);
-    Steps(49);
-    // One second of free fall, drag 0, as Bullet steps it: v = -g t, y = -g t (t + dt) / 2.
-    EXPECT_EQ(Physics::ObjectCount(), 1);
-    EXPECT_NEAR(body->velocity().y, -9.81f, 1e-3f);
-    EXPECT_NEAR(ball->transform().position().y, -9.81f * 1.02f / 2, 1e-3f);
-    EXPECT_NEAR(ball->transform().position().x, 3, 1e-6f);
-
+    Steps(50);
     ball->transform().SetPosition({0, 0.5f, 0});
+    EXPECT_NEAR(body->velocity().y, -9.81f, 1e-3f) << "the fall it owed, under the game's move";
+    EXPECT_EQ(ball->transform().position().y, 0.5f);
     body->SetVelocity({});
     Steps(100);
     EXPECT_EQ(Physics::ObjectCount(), 2);
+    EXPECT_NEAR(ball->transform().position().y, 0.1f, 2e-3f);
+}
+
+// A body that meets nothing falls through the floor and past a trigger without a word, out
+// of Bullet's world, along the same free fall; it meets them again once it is turned back on.
+TEST_F(PhysicsTest, BallThatDetectsNoCollisionsFallsThroughEverythingUntilTurnedBackOn) {
+    Box({0, -0.5f, 0}, {4, 1, 4}, false);
+    auto* log = Box({0, -3, 0}, {4, 1, 4}, true)->AddComponent<TriggerLog>();
+    SceneObject* ball = Ball({0, 0.5f, 0});
+    auto* body = ball->GetComponent<Rigidbody>();
+    Steps(5);
+    body->detectCollisions = false;
+    body->SetVelocity({1, 2, 0}); // thrown up and sideways: it still meets nothing
+    Steps(40);
+    EXPECT_LT(ball->transform().position().y, -0.5f) << "seen falling above the world's floor";
+    Steps(35);
+    EXPECT_EQ(Physics::ObjectCount(), 2);
+    EXPECT_TRUE(log->contacts.empty());
+    Vec3 p = body->position();
+    EXPECT_LT(p.y, -4);
+    EXPECT_NEAR(p.x, 1.5f, 1e-4f) << "75 steps at 1 m/s";
+
+    ball->transform().SetPosition({0, 1, 0});
+    body->SetVelocity({});
+    body->detectCollisions = true;
+    Steps(100);
+    EXPECT_EQ(Physics::ObjectCount(), 3);
     EXPECT_NEAR(ball->transform().position().y, 0.1f, 2e-3f);
 }
 
@@ -350,7 +398,7 @@ TEST_F(PhysicsTest, BallOnTurningKinematicDiscTurnsWithItAndFallsThroughAHole) {
     faller->transform().SetPosition(
         SceneObject::Find("disc")->transform().TransformPoint(faller->transform().position()));
     Steps(50);
-    EXPECT_LT(faller->transform().position().y, -0.5f);
+    EXPECT_LT(faller->GetComponent<Rigidbody>()->position().y, -0.5f);
 }
 
 TEST_F(PhysicsTest, TriggerTurningWithTheDiscSeesBallsButNotTheDisc) {

@@ -170,8 +170,38 @@ protected:
             btCollisionObject* o = m_collisionObjects[i];
             if (o->getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && o->isStaticObject())
                 continue;
-            if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+            if (m_forceUpdateAllAabbs || o->isActive()) UpdateBounds(o);
         }
+    }
+
+private:
+    // As Bullet's updateSingleAabb, the same sums in the same order, for a sphere without its
+    // two virtual calls a step (the bounds at the pose, then at the predicted pose).
+    void UpdateBounds(btCollisionObject* o) {
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+            updateSingleAabb(o);
+            return;
+        }
+        const btScalar r = static_cast<const btSphereShape*>(shape)->getRadius();
+        const btVector3 extent(r, r, r);
+        const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+        const btVector3& at = o->getWorldTransform().getOrigin();
+        btVector3 lo = (at - extent) - reach;
+        btVector3 hi = (at + extent) + reach;
+        if (getDispatchInfo().m_useContinuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+            !o->isStaticOrKinematicObject()) {
+            const btVector3& next = o->getInterpolationWorldTransform().getOrigin();
+            lo.setMin((next - extent) - reach);
+            hi.setMax((next + extent) + reach);
+        }
+        // Bullet's own way with bounds too large for a moving body (it reports and stops it).
+        if (!o->isStaticObject() && !((hi - lo).length2() < btScalar(1e12))) {
+            updateSingleAabb(o);
+            return;
+        }
+        getBroadphase()->setAabb(o->getBroadphaseHandle(), lo, hi, getDispatcher());
     }
 };
 
@@ -256,6 +286,8 @@ PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<Impl>()) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    for (Rigidbody* b : mBodies)
+        b->mFallSteps = 0;
     while (!mGroups.empty())
         RemoveGroup(mGroups.back().get());
     for (Collider* c : std::vector<Collider*>(mColliders))
@@ -280,6 +312,8 @@ void PhysicsWorld::Reset() {
 }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
+    for (Rigidbody* b : mBodies)
+        CatchUp(b);
     mGravity = g;
     mWorld->setGravity(B(g));
     for (Rigidbody* b : mBodies)
@@ -404,6 +438,9 @@ void PhysicsWorld::RemoveStandalone(Collider* c) {
 
 void PhysicsWorld::RemoveBody(Rigidbody* b) {
     if (!b->mBody) return;
+    // A destroyed ball's fall is never looked at: the steps it owes are dropped.
+    if (b->mFallSteps > 0 && b->gameObject()->IsDestroyed()) b->mFallSteps = 0;
+    CatchUp(b);
     if (!b->mBuiltKinematic) {
         b->mVelocity = V(b->mBody->getLinearVelocity());
         b->mAngularVelocity = V(b->mBody->getAngularVelocity());
@@ -525,9 +562,10 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
         if (inertia.x() == inertia.y() && inertia.y() == inertia.z())
             body->setFlags(body->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     }
-    mWorld->addRigidBody(body, group, mask);
     b->mFilterGroup = group;
     b->mFilterMask = mask;
+    b->mAppliedCollisions = b->detectCollisions;
+    mWorld->addRigidBody(body, b->detectCollisions ? group : 0, b->detectCollisions ? mask : 0);
     b->mAppliedGravity = b->useGravity;
     if (!b->useGravity) {
         body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -755,15 +793,22 @@ void PhysicsWorld::SyncIn(float dt) {
         bool moved = !(p == b->mSyncPos) || !(r == b->mSyncRot);
         if (b->mGone) {
             // Back into the world when the game takes hold of it again.
-            bool held = moved || !b->useGravity || !(b->mForce == Vec3{}) || !(b->mTorque == Vec3{}) ||
-                        !(b->mAngularAccel == Vec3{}) || body->getLinearVelocity().y() > 0 ||
-                        body->getGravity().y() > 0 || !body->isActive();
+            // Rising could meet the world again; a body that meets nothing may rise.
+            bool held =
+                moved || !b->useGravity || !(b->mForce == Vec3{}) || !(b->mTorque == Vec3{}) ||
+                !(b->mAngularAccel == Vec3{}) || !body->isActive() ||
+                (b->detectCollisions && (body->getLinearVelocity().y() > 0 || body->getGravity().y() > 0));
             if (!held) continue;
+            CatchUp(b);
             ReturnToWorld(b);
         }
         if (moved) {
             b->mSyncPos = p;
             b->mSyncRot = r;
+        }
+        if (b->detectCollisions != b->mAppliedCollisions) {
+            mWorld->removeRigidBody(body);
+            ReturnToWorld(b);
         }
         if (b->mBuiltKinematic) {
             // Bullet derives the kinematic body's velocity from this target during the step.
@@ -826,20 +871,54 @@ void PhysicsWorld::ApplyForces(Rigidbody* b, float dt) {
     b->mForce = b->mTorque = b->mAngularAccel = {};
 }
 
+void PhysicsWorld::FallStep(Rigidbody* b, float dt) {
+    // Free fall as Bullet steps it: gravity, then damping, then the move.
+    btRigidBody* body = b->mBody.get();
+    btVector3 v = (body->getLinearVelocity() + body->getGravity() * dt) *
+                  b->mFallLinear.Of(body->getLinearDamping(), dt);
+    btVector3 w = body->getAngularVelocity() * b->mFallAngular.Of(body->getAngularDamping(), dt);
+    body->setLinearVelocity(v);
+    body->setAngularVelocity(w);
+    btTransform next;
+    btTransformUtil::integrateTransform(body->getWorldTransform(), v, w, dt, next);
+    body->setWorldTransform(next);
+}
+
+void PhysicsWorld::CatchUp(Rigidbody* b) {
+    if (b->mFallSteps == 0 || !b->mBody) return;
+    for (; b->mFallSteps > 0; --b->mFallSteps)
+        FallStep(b, b->mFallDt);
+    Transform& t = b->transform();
+    if (!(t.position() == b->mSyncPos) || !(t.rotation() == b->mSyncRot)) return;
+    const btTransform& w = b->mBody->getWorldTransform();
+    t.SetPositionAndRotation(V(w.getOrigin()), Q(w.getRotation()));
+    b->mSyncPos = t.position();
+    b->mSyncRot = t.rotation();
+}
+
 void PhysicsWorld::SyncOut(float dt) {
     for (Rigidbody* b : mBodies) {
         btRigidBody* body = b->mBody.get();
         if (!body || b->mBuiltKinematic || !body->isActive()) continue;
         if (b->mGone) {
-            // Free fall as Bullet steps it: gravity, then damping, then the move.
-            btVector3 v = (body->getLinearVelocity() + body->getGravity() * dt) *
-                          b->mFallLinear.Of(body->getLinearDamping(), dt);
-            btVector3 w = body->getAngularVelocity() * b->mFallAngular.Of(body->getAngularDamping(), dt);
-            body->setLinearVelocity(v);
-            body->setAngularVelocity(w);
-            btTransform next;
-            btTransformUtil::integrateTransform(body->getWorldTransform(), v, w, dt, next);
-            body->setWorldTransform(next);
+            // Out of sight below everything its fall waits until something looks at it. Only
+            // a sphere's bounds are sure to stay below the world meanwhile (see Fall): another
+            // shape turning could reach back up, unless it meets nothing. Above the world, a
+            // body that meets nothing is still seen falling.
+            bool unseen = b->mFallSteps > 0;
+            if (!unseen && (!b->detectCollisions ||
+                            body->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE)) {
+                btVector3 lo, hi;
+                body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
+                unseen = hi.y() < mFloor;
+            }
+            if (unseen) {
+                if (b->mFallSteps > 0 && dt != b->mFallDt) CatchUp(b);
+                b->mFallDt = dt;
+                ++b->mFallSteps;
+                continue;
+            }
+            FallStep(b, dt);
         }
         const btTransform& w = body->getWorldTransform();
         Transform& t = b->transform();
@@ -866,10 +945,13 @@ float PhysicsWorld::FloorOfWorld() const {
 // meet nothing any more: it leaves Bullet's world and falls on its own, which costs next
 // to nothing. The board keeps each ball it has taken for a few seconds while it drops out
 // of sight, often half the bodies of a session. Falling bodies no longer meet each other.
+// A body that meets nothing (detectCollisions off) leaves at once, wherever it is.
 void PhysicsWorld::Fall() {
-    float floor = FloorOfWorld();
-    if (!std::isfinite(floor)) return;
+    const float floor = FloorOfWorld();
+    mFloor = std::isfinite(floor) ? floor : -std::numeric_limits<float>::infinity();
+    // Without anything else in the world there is no below.
     auto below = [floor](const btRigidBody* body) {
+        if (!std::isfinite(floor)) return false;
         btVector3 lo, hi;
         body->getCollisionShape()->getAabb(body->getWorldTransform(), lo, hi);
         return hi.y() < floor;
@@ -881,17 +963,19 @@ void PhysicsWorld::Fall() {
     // Something rising from below could still meet a falling body: then none leaves.
     bool rising = false;
     for (Rigidbody* b : mBodies) {
-        if (!falling(b)) continue;
+        if (!falling(b) || !b->detectCollisions) continue;
         btRigidBody* body = b->mBody.get();
+        // A body owing steps is only higher than it is: below there is below now.
+        if (b->mGone && !below(body)) CatchUp(b);
         if (b->mGone && !below(body)) ReturnToWorld(b); // the world grew under it
         rising = rising ||
                  (body->getLinearVelocity().y() > 0 && body->getWorldTransform().getOrigin().y() < floor);
     }
-    if (rising) return;
     for (Rigidbody* b : mBodies) {
         if (!falling(b) || b->mGone || b->mParts.empty()) continue;
         btRigidBody* body = b->mBody.get();
-        if (body->getLinearVelocity().y() <= 0 && body->getGravity().y() <= 0 && below(body)) {
+        if (!b->detectCollisions ||
+            (!rising && body->getLinearVelocity().y() <= 0 && body->getGravity().y() <= 0 && below(body))) {
             mWorld->removeRigidBody(body);
             b->mGone = true;
         }
@@ -902,7 +986,9 @@ void PhysicsWorld::ReturnToWorld(Rigidbody* b) {
     b->mGone = false;
     // Its fall moved only the pose: the bounds must not reach back to where it left.
     b->mBody->setInterpolationWorldTransform(b->mBody->getWorldTransform());
-    mWorld->addRigidBody(b->mBody.get(), b->mFilterGroup, b->mFilterMask);
+    b->mAppliedCollisions = b->detectCollisions;
+    mWorld->addRigidBody(b->mBody.get(), b->detectCollisions ? b->mFilterGroup : 0,
+                         b->detectCollisions ? b->mFilterMask : 0);
 }
 
 // ---- stepping and contacts ----

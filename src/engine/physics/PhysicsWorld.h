@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the engine: the Bullet world behind Physics, Rigidbody and Collider.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     // The collider an object of the world stands for (the part for a compound child).
     static Collider* ColliderOf(const btCollisionObject* o, int part);
     static Rigidbody* BodyOfObject(const btCollisionObject* o);
+    // Takes the free-fall steps a gone body still owes and writes its pose back, unless game
+    // code moved it meanwhile (before its state is read or changed).
+    static void CatchUp(Rigidbody* b);
     // Bullet's damping of a moving body over one step, with the body's factors kept.
     static void Damp(btRigidBody* body, float dt);
 
@@ -88,6 +92,7 @@ private:
     void SyncIn(float dt);
     void SyncOut(float dt);
     void Fall();
+    static void FallStep(Rigidbody* b, float dt);
     void ReturnToWorld(Rigidbody* b);
     float FloorOfWorld() const;
     void ApplyForces(Rigidbody* b, float dt);
@@ -105,6 +110,8 @@ private:
     // Every collider's body is looked up again at the next rebuild (after a change of parent).
     bool mAllOwnersStale = true;
     bool mStepping = false;
+    // The lowest point of the world but its moving bodies, at the last step (-inf: none).
+    float mFloor = -std::numeric_limits<float>::infinity();
     // Transform::ScaleChanges() at the last check of the colliders.
     uint32_t mScalesSeen = 0;
 

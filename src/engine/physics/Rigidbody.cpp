@@ -21,9 +21,11 @@ Rigidbody::Rigidbody() = default;
 
 Rigidbody::Rigidbody(const Rigidbody& o)
     : Component(o), mass(o.mass), drag(o.drag), angularDrag(o.angularDrag), useGravity(o.useGravity),
-      isKinematic(o.isKinematic), collisionDetectionMode(o.collisionDetectionMode) {}
+      isKinematic(o.isKinematic), collisionDetectionMode(o.collisionDetectionMode),
+      detectCollisions(o.detectCollisions) {}
 
 Rigidbody::~Rigidbody() {
+    mFallSteps = 0;
     if (mRegistered)
         if (PhysicsWorld* w = PhysicsWorld::Instance()) w->Unregister(this);
 }
@@ -37,10 +39,12 @@ void Rigidbody::OnDisable() {
 }
 
 Vec3 Rigidbody::velocity() const {
+    PhysicsWorld::CatchUp(const_cast<Rigidbody*>(this));
     return mBody ? V(mBody->getLinearVelocity()) : mVelocity;
 }
 
 void Rigidbody::SetVelocity(Vec3 v) {
+    PhysicsWorld::CatchUp(this);
     mVelocity = v;
     if (mBody && !mBuiltKinematic) {
         mBody->setLinearVelocity(B(v));
@@ -49,10 +53,12 @@ void Rigidbody::SetVelocity(Vec3 v) {
 }
 
 Vec3 Rigidbody::angularVelocity() const {
+    PhysicsWorld::CatchUp(const_cast<Rigidbody*>(this));
     return mBody ? V(mBody->getAngularVelocity()) : mAngularVelocity;
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 w) {
+    PhysicsWorld::CatchUp(this);
     mAngularVelocity = w;
     if (mBody && !mBuiltKinematic) {
         mBody->setAngularVelocity(B(w));
@@ -79,6 +85,7 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
+    PhysicsWorld::CatchUp(this);
     if (isKinematic) return;
     switch (mode) {
     case ForceMode::Force:
@@ -102,9 +109,11 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
 }
 
 Vec3 Rigidbody::position() const {
+    PhysicsWorld::CatchUp(const_cast<Rigidbody*>(this));
     return transform().position();
 }
 Quat Rigidbody::rotation() const {
+    PhysicsWorld::CatchUp(const_cast<Rigidbody*>(this));
     return transform().rotation();
 }
 void Rigidbody::MovePosition(Vec3 p) {
@@ -119,11 +128,13 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::WakeUp() {
+    PhysicsWorld::CatchUp(this);
     mWantSleep = false;
     if (mBody) mBody->activate(true);
 }
 
 void Rigidbody::Sleep() {
+    PhysicsWorld::CatchUp(this);
     mWantSleep = true;
     if (mBody && !mBuiltKinematic) {
         mBody->setLinearVelocity(btVector3(0, 0, 0));

@@ -41,6 +41,9 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Continuous;
+    // Off, the body meets nothing, triggers included, and moves on its own (a ball out of
+    // play): while nothing holds it, it falls outside Bullet's world and costs nothing.
+    bool detectCollisions = true;
 
     // Metres per second, in world space.
     Vec3 velocity() const;
@@ -91,11 +94,17 @@ private:
     float mAppliedDrag = -1, mAppliedAngularDrag = -1, mAppliedDt = -1;
     int mAppliedDetection = -1;
     bool mAppliedGravity = true;
+    bool mAppliedCollisions = true;
     Vec3 mSyncPos;
     Quat mSyncRot;
     // Fallen below everything else in the world: out of Bullet's world, falling on its own
     // until it is destroyed or something sends it back (see PhysicsWorld::Fall).
     bool mGone = false;
+    // Steps of that fall not taken yet, each mFallDt long: a gone ball is out of sight and
+    // nothing reads it, so its fall is worked out only when something looks at the body
+    // (PhysicsWorld::CatchUp), step by step as it would have been.
+    int mFallSteps = 0;
+    float mFallDt = 0;
     int mFilterGroup = 0, mFilterMask = 0;
     // Its damping over one step, (1 - d)^dt, worked out again only when d or dt changes.
     struct StepDamping {

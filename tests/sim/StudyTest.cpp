@@ -205,6 +205,40 @@ TEST_F(Study, EachGameDayResetsTheDailyState) {
     }
 }
 
+// The videos table holds each sitting's videos under "all" and again by kind. The free-step
+// ones are recomputed from the store's own count of the day's grants left, which the summary
+// reads at the sitting's start and end (a new game day grants 50 afresh at start-up).
+TEST_F(Study, VideosAreStoredByKindAndFreeStepOnesUseTheDaysGrants) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
+    const auto kind = [](const char* k) {
+        return std::string(
+                   "coalesce((SELECT sum(v.count) FROM videos v WHERE v.player = s.player AND v.day = "
+                   "s.day AND v.session = s.session AND v.kind = '") +
+               k + "'), 0)";
+    };
+    auto rows = Select(Db(), "SELECT s.player, s.day, s.session, s.videos, " + kind("all") + ", " +
+                                 kind("free_step") + ", " + kind("chance") + ", " + kind("other") +
+                                 ", s.game_days_passed > 0 OR s.login_days_start = 0, "
+                                 "json_extract(s.summary, '$.start.video_step_grants_left'), "
+                                 "json_extract(s.summary, '$.end.video_step_grants_left') FROM sessions s");
+    ASSERT_FALSE(rows.empty());
+    int freeStep = 0;
+    for (auto& r : rows) {
+        SCOPED_TRACE("player " + r[0] + " day " + r[1] + " sitting " + r[2]);
+        const int videos = std::stoi(r[3]);
+        EXPECT_EQ(std::stoi(r[4]), videos);
+        EXPECT_EQ(std::stoi(r[5]) + std::stoi(r[6]) + std::stoi(r[7]), videos);
+        const int before = r[8] == "1" ? 50 : std::stoi(r[9]);
+        EXPECT_EQ(std::stoi(r[5]), before - std::stoi(r[10])) << "free-step videos are the grants used";
+        freeStep += std::stoi(r[5]);
+    }
+    EXPECT_GT(freeStep, 0) << "some player ran out of balls and watched";
+    EXPECT_EQ(Select(Db(), "SELECT count(*) FROM videos WHERE kind NOT IN ('all', 'free_step', 'chance', "
+                           "'other')")[0][0],
+              "0");
+}
+
 // Between sittings the game is closed: at the next start with fewer than 50 balls it adds
 // a ball for each full minute since the last regeneration stamp, up to 50 balls. The stamp is no older than
 // the sitting that wrote it, so the elapsed time lies between the gap and the gap plus
@@ -548,17 +582,24 @@ TEST_F(Study, TheGlanceFiguresFollowThePlayers) {
             found = true;
             EXPECT_EQ(k["players"], 4);
             EXPECT_NEAR(k["coins_earned"]["p50"].get<double>(), median, 1e-6);
+            // A player's videos a day by kind add up to their videos a day.
+            EXPECT_NEAR(k["videos_free_step"]["mean"].get<double>() +
+                            k["videos_chance"]["mean"].get<double>() +
+                            k["videos_other"]["mean"].get<double>(),
+                        k["videos"]["mean"].get<double>(), 1e-9);
         }
     EXPECT_TRUE(found) << d["kinds"].dump();
-    // Videos by kind add up to the videos watched, day by day.
+    // Videos by kind add up to the videos watched, day by day, and every sitting's run told them.
+    const auto& v = d["videosByKind"];
+    EXPECT_EQ(v["totals"]["unsplit"], 0);
     for (int day = 0; day < 3; ++day) {
         const double mean =
             std::stod(Select(Db(), "SELECT avg(videos) FROM player_days WHERE day = " + std::to_string(day) +
                                        " AND sessions > 0")[0][0]);
-        const auto& v = d["videosByKind"];
-        EXPECT_NEAR(v["freeStep"]["mean"][day].get<double>() + v["other"]["mean"][day].get<double>(), mean,
-                    1e-6)
-            << "day " << day;
+        double sum = 0;
+        for (const char* kind : {"freeStep", "chance", "other", "unsplit"})
+            sum += v[kind]["mean"][day].get<double>();
+        EXPECT_NEAR(sum, mean, 1e-6) << "day " << day;
     }
     EXPECT_EQ(d["cashCeiling"]["lastThreshold"], 148);
 }

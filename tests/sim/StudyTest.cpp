@@ -710,6 +710,57 @@ TEST_F(Study, TheReadmesSlurmArrayMergesIntoTheOneMachineStudy) {
               "merged 1/3,2/3,3/3");
 }
 
+// The same recipe with a time limit a shard cannot finish in: told before the limit, the
+// shard stores the players it finished and queues itself again, the same command continues
+// it, and the merge that waits for the array runs once it is done.
+TEST_F(Study, ASlurmShardThatTimesOutIsRequeuedAndMergedWhole) {
+    const fs::path dir = root / "slurm-timeout";
+    fs::create_directories(dir);
+    std::string job = ReadmeBlock("#!/bin/bash\n# sim-shard.sh");
+    std::string submit = ReadmeBlock("# submit:");
+    ASSERT_NE(job.find("--signal=B:TERM@300"), std::string::npos) << job;
+    ASSERT_NE(submit.find("TIME=02:00:00"), std::string::npos) << submit;
+    // A minute's limit, told 15 seconds before it. Slurm looks at its limits every 30 seconds
+    // and tells a job that early, so each start of a shard plays 15 to 45 seconds, less than
+    // the shard needs (about 50 seconds); one-node.sh lets a requeued job start again soon.
+    job = std::regex_replace(job, std::regex("@300"), "@15");
+    std::ofstream(dir / "sim-shard.sh") << job;
+    std::ofstream(dir / "slow.json")
+        << R"({"name": "slow", "sessionsPerDay": 2, "sessionMinutes": 40, "hours": [9, 18],
+  "player": {"tapInterval": [0.25, 0.35], "watchFreeStepVideo": 1.0, "watchChanceVideo": 0.5}})";
+    const std::string study =
+        "--players 16 --days 3 --paid-share 0.5 --seed 9 --profile " + (dir / "slow.json").string();
+    submit = std::regex_replace(submit, std::regex("export PLAYERS=[^\n]*"),
+                                "export PLAYERS=16 DAYS=3 PROFILE=" + (dir / "slow.json").string() +
+                                    " PAID_SHARE=0.5 SEED=9");
+    submit = std::regex_replace(submit, std::regex("SHARDS=[0-9]+ CPUS=[0-9]+ TIME=[0-9:]+"),
+                                "SHARDS=2 CPUS=1 TIME=1");
+    std::ofstream(dir / "run.sh")
+        << "set -e\ncd " << dir.string() << "\n"
+        << submit << "\nfor i in $(seq 3000); do [ -z \"$(squeue -h)\" ] && break; sleep 0.2; done\n";
+    fs::create_directory_symlink(fs::path(QUOKKA_BINARY).parent_path(), dir / "build");
+    // The one-machine study, played meanwhile.
+    std::thread alone([&] {
+        Sh(std::string(QUOKKA_BINARY) + " sim " + study + " --data " + QUOKKA_DATA_DIR +
+           " --jobs 2 --no-progress --out " + (dir / "alone").string());
+    });
+    Shell s = Sh(std::string(QUOKKA_SOURCE_DIR) + "/tests/sim/slurm/one-node.sh " +
+                 (dir / "daemons").string() + " 2 bash " + (dir / "run.sh").string());
+    alone.join();
+    if (s.status == 77) GTEST_SKIP() << s.out;
+    ASSERT_EQ(s.status, 0) << s.out;
+    std::string logs;
+    for (const char* shard : {"1", "2"})
+        logs += Sh("cat " + (dir / "shards" / (std::string(shard) + ".log")).string()).out;
+    EXPECT_NE(logs.find("the same command continues"), std::string::npos)
+        << "a shard was stopped before its limit and went on after: " << logs;
+    ASSERT_TRUE(fs::exists(dir / "study" / "results.sqlite"))
+        << Sh("cat " + (dir / "merge.log").string()).out << logs;
+    EXPECT_EQ(Dump(dir / "study"), Dump(dir / "alone"));
+    EXPECT_EQ(Select(dir / "study" / "results.sqlite", "SELECT value FROM study WHERE key = 'shard'")[0][0],
+              "merged 1/2,2/2");
+}
+
 // Several profiles take the players in turn, each player playing its own profile's schedule,
 // and the report's first section gives each profile's day.
 TEST_F(Study, APlayerMixPlaysEachProfileInTurn) {

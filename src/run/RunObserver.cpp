@@ -95,6 +95,9 @@ std::string RunSummary::Json() const {
                            {"spins", spins},
                            {"fevers", counts.feverModes},
                            {"videos", counts.videosWatched},
+                           {"videos_free_step", counts.videosFreeStep},
+                           {"videos_chance", counts.videosChance},
+                           {"videos_other", counts.videosOther},
                            {"interstitials", counts.interstitials},
                            {"drops", counts.drops},
                            {"regenerated_balls", counts.regeneratedBalls},
@@ -195,6 +198,8 @@ std::string RunSummary::Text() const {
     out += fmt::format("  fever modes: {}, videos: {} ({:.1f}/h), interstitials: {}\n", counts.feverModes,
                        counts.videosWatched, rate(static_cast<double>(counts.videosWatched)),
                        counts.interstitials);
+    out += fmt::format("  videos by kind: {} free-step, {} slot chance, {} other\n", counts.videosFreeStep,
+                       counts.videosChance, counts.videosOther);
     out += fmt::format("  tasks claimed: {}, lucky spins: {}\n", tasksClaimed, luckySpins);
     out += fmt::format(
         "  no ball to drop: {:.0f} s; game days passed: {}; days the free-step videos ran out: {}\n",

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -84,14 +85,29 @@ json DesignerFigures::TargetDays(sqlite3* db, int days) {
     return out;
 }
 
+namespace {
+// A player's videos of one kind a day; none when a sitting of theirs did not tell the kinds.
+std::string VideosOfKind(const char* kind) {
+    return fmt::format("CASE WHEN EXISTS (SELECT 1 FROM sessions s WHERE s.player = p.player AND "
+                       "json_extract(s.summary, '$.totals.videos_free_step') IS NULL) THEN NULL ELSE "
+                       "coalesce((SELECT sum(v.count) FROM videos v WHERE v.player = p.player AND v.kind = "
+                       "'{}'), 0) * 1.0 / count(*) END",
+                       kind);
+}
+} // namespace
+
 json DesignerFigures::Kinds(sqlite3* db, double veteranShare) {
-    const std::vector<std::pair<std::string, std::string>> figures{{"coins_earned", "avg(d.coins_earned)"},
-                                                                   {"cash_earned", "avg(d.cash_earned)"},
-                                                                   {"drops", "avg(d.drops)"},
-                                                                   {"balls_end", "avg(d.balls_end)"},
-                                                                   {"chances_end", "avg(d.chances_end)"},
-                                                                   {"videos", "avg(d.videos)"},
-                                                                   {"fevers", "avg(d.fevers)"}};
+    const std::vector<std::pair<std::string, std::string>> figures{
+        {"coins_earned", "avg(d.coins_earned)"},
+        {"cash_earned", "avg(d.cash_earned)"},
+        {"drops", "avg(d.drops)"},
+        {"balls_end", "avg(d.balls_end)"},
+        {"chances_end", "avg(d.chances_end)"},
+        {"videos", "avg(d.videos)"},
+        {"videos_free_step", VideosOfKind("free_step")},
+        {"videos_chance", VideosOfKind("chance")},
+        {"videos_other", VideosOfKind("other")},
+        {"fevers", "avg(d.fevers)"}};
     std::string cols;
     for (auto& [name, expr] : figures)
         cols += ", " + expr;
@@ -128,36 +144,60 @@ json DesignerFigures::Kinds(sqlite3* db, double veteranShare) {
 }
 
 json DesignerFigures::VideosByKind(sqlite3* db, int days, int cap) {
-    std::map<std::pair<int64_t, int64_t>, std::pair<double, double>> perPlayerDay; // free-step, other
-    Rows q(db, "SELECT player, day, videos, game_days_passed, login_days_start, "
-               "json_extract(summary, '$.start.video_step_grants_left'), "
-               "json_extract(summary, '$.end.video_step_grants_left') FROM sessions");
+    enum { kFree, kChance, kOther, kUnsplit, kKinds };
+    std::map<std::pair<int64_t, int64_t>, std::array<double, kKinds>> perPlayerDay;
+    const auto kind = [](const char* name) {
+        return fmt::format(
+            "(SELECT sum(v.count) FROM videos v WHERE v.player = s.player AND v.day = s.day AND "
+            "v.session = s.session AND v.kind = '{}')",
+            name);
+    };
+    Rows q(db, "SELECT s.player, s.day, s.videos, s.game_days_passed, s.login_days_start, "
+               "json_extract(s.summary, '$.start.video_step_grants_left'), "
+               "json_extract(s.summary, '$.end.video_step_grants_left'), "
+               "json_extract(s.summary, '$.totals.videos_free_step') IS NOT NULL, " +
+                   kind("free_step") + ", " + kind("chance") + ", " + kind("other") + " FROM sessions s");
     while (q.Step()) {
-        double free = 0;
+        auto& pd = perPlayerDay.try_emplace({q.I(0), q.I(1)}).first->second;
         const double videos = q.D(2);
+        if (q.I(7)) {
+            pd[kFree] += q.D(8);
+            pd[kChance] += q.D(9);
+            pd[kOther] += q.D(10);
+            continue;
+        }
+        // A sitting of a run that did not tell the kinds: its free-step videos are the day's grants
+        // used, the rest cannot be told apart.
+        double free = 0;
         if (!q.Null(5) && !q.Null(6)) {
             // A new game day (or the install's first start) grants the day's videos afresh at start-up.
             const bool fresh = q.I(3) > 0 || q.Null(4) || q.I(4) == 0;
             const double before = fresh ? cap : q.D(5);
             free = std::clamp(before - q.D(6), 0.0, videos);
         }
-        auto& pd = perPlayerDay[{q.I(0), q.I(1)}];
-        pd.first += free;
-        pd.second += videos - free;
+        pd[kFree] += free;
+        pd[kUnsplit] += videos - free;
     }
-    std::vector<std::vector<double>> freeByDay(static_cast<size_t>(std::max(days, 0))),
-        otherByDay = freeByDay;
-    double freeTotal = 0, otherTotal = 0;
+    std::array<std::vector<std::vector<double>>, kKinds> byDay;
+    std::array<double, kKinds> totals{};
+    for (auto& d : byDay)
+        d.resize(static_cast<size_t>(std::max(days, 0)));
     for (auto& [key, v] : perPlayerDay) {
         if (key.second < 0 || key.second >= days) continue;
-        freeByDay[static_cast<size_t>(key.second)].push_back(v.first);
-        otherByDay[static_cast<size_t>(key.second)].push_back(v.second);
-        freeTotal += v.first;
-        otherTotal += v.second;
+        for (int k = 0; k < kKinds; ++k) {
+            byDay[k][static_cast<size_t>(key.second)].push_back(v[k]);
+            totals[k] += v[k];
+        }
     }
-    return {{"freeStep", Stats::Bands(freeByDay)},
-            {"other", Stats::Bands(otherByDay)},
-            {"totals", {{"freeStep", freeTotal}, {"other", otherTotal}}}};
+    return {{"freeStep", Stats::Bands(byDay[kFree])},
+            {"chance", Stats::Bands(byDay[kChance])},
+            {"other", Stats::Bands(byDay[kOther])},
+            {"unsplit", Stats::Bands(byDay[kUnsplit])},
+            {"totals",
+             {{"freeStep", totals[kFree]},
+              {"chance", totals[kChance]},
+              {"other", totals[kOther]},
+              {"unsplit", totals[kUnsplit]}}}};
 }
 
 json DesignerFigures::CashCeiling(sqlite3* db, const std::string& cashTableText) {

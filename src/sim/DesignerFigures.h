@@ -20,8 +20,9 @@ public:
     // coins and cash earned, balls dropped, balls and chances at the day's end, videos and
     // fevers; the mean, median, 10th and 90th percentiles over the players.
     static nlohmann::json Kinds(sqlite3* db, double veteranShare);
-    // Videos per player-day by kind: free-step (the day's grants used) and the others
-    // (chance and the rest, which the run counts together), with their bands per day.
+    // Videos per player-day by kind, free-step, slot chance and other, with their bands per day;
+    // sittings of runs that did not tell the kinds give free-step as the day's grants used and
+    // the rest as unsplit.
     static nlohmann::json VideosByKind(sqlite3* db, int days, int dailyFreeStepVideos);
     // Where cash stops: the cash table's last threshold and what it pays a ball there, the
     // slot's and the cash box's ceilings, and the highest cash a paid player held.

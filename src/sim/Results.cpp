@@ -284,13 +284,15 @@ bool InsertHoleHits(Stmt& q, int player, const SessionRecord& s) {
     return true;
 }
 
-// A summary without videos by kind counts them all as "all".
+// Every video counts under "all", and again under its kind where the summary tells it.
 bool InsertVideos(Stmt& q, int player, const SessionRecord& s) {
     const RunResult& r = s.run;
-    if (r.videosByKind.empty())
-        return !r.videos || q.Int(player).Int(s.plan.day).Int(s.plan.index).Text("all").Int(r.videos).Run();
+    if (r.videos && !q.Int(player).Int(s.plan.day).Int(s.plan.index).Text("all").Int(r.videos).Run())
+        return false;
     for (auto& [kind, n] : r.videosByKind)
-        if (!q.Int(player).Int(s.plan.day).Int(s.plan.index).Text(kind).Int(n).Run()) return false;
+        if (n && kind != "all" && kind != "total" &&
+            !q.Int(player).Int(s.plan.day).Int(s.plan.index).Text(kind).Int(n).Run())
+            return false;
     return true;
 }
 

@@ -153,6 +153,12 @@ bool RunResult::ParseSummary(const std::string& text, std::string& error) {
         if (Number(*v, {"total", "all"}, total)) videos = static_cast<int>(total);
     } else {
         Take(j, {"videosWatched", "videos", "rewardedVideos"}, videos);
+        // Beside the total, what the run's videos were watched for.
+        for (const char* kind : {"free_step", "chance", "other"}) {
+            double n;
+            if (Number(j, {(std::string("videos_") + kind).c_str()}, n))
+                videosByKind[kind] += static_cast<int>(n);
+        }
     }
     if (const json* s = Object(j, {"slotSpins", "spinsByOutcome"})) IdCounts(*s, spins);
     if (const json* s = At(j, "slot_outcomes"); s && s->is_array()) {

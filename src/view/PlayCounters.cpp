@@ -8,6 +8,7 @@
 #include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/UI.h"
 #include "engine/store/PlayerPrefs.h"
 #include "gamesdk/GameSdkManager.h"
 #include "platform/AdNetwork.h"
@@ -59,6 +60,28 @@ bool PlayCounters::ReadState(State& s) {
     return true;
 }
 
+PlayCounters::VideoKind PlayCounters::VideoOnScreen() {
+    std::vector<SceneObject*> canvases;
+    for (SceneObject* o : Engine::RootObjects())
+        if (o->activeInHierarchy() && !o->IsDestroyed() && o->GetComponent<Canvas>()) canvases.push_back(o);
+    std::stable_sort(canvases.begin(), canvases.end(), [](SceneObject* a, SceneObject* b) {
+        return a->GetComponent<Canvas>()->sortingOrder < b->GetComponent<Canvas>()->sortingOrder;
+    });
+    // Later canvases, and later panels in one, are drawn over the earlier: the last one open is
+    // the one the player tapped.
+    VideoKind kind = VideoKind::Other;
+    for (SceneObject* canvas : canvases)
+        for (Transform* c : canvas->transform().children()) {
+            const SceneObject* panel = c->gameObject();
+            if (!panel->activeInHierarchy() || panel->IsDestroyed()) continue;
+            if (panel->name == scenes::names::kFreeStepPanel)
+                kind = VideoKind::FreeStep;
+            else if (panel->name == scenes::names::kLhjRewardPanel)
+                kind = VideoKind::Chance;
+        }
+    return kind;
+}
+
 void PlayCounters::BeforeStart() {
     if (mStarted) return;
     mStarted = true;
@@ -87,11 +110,27 @@ void PlayCounters::Frame(double seconds) {
     if (PlayerPrefs::Generation() != mSeenGeneration) Capture();
     // The ad network starts again with each launch; its counts are this launch's beyond the base.
     auto& ads = platform::AdNetwork::Instance();
+    const int64_t shown = ads.RewardedShown();
     if (mVideosBase < 0) {
-        mVideosBase = ads.RewardedShown();
+        mVideosBase = mVideosNow = shown;
         mInterstitialsBase = ads.InterstitialShown();
     }
-    mVideosNow = ads.RewardedShown();
+    // A video goes on screen in the frame its button is tapped, while the panel that offered
+    // it is still open.
+    if (shown > mVideosNow) {
+        switch (VideoOnScreen()) {
+        case VideoKind::FreeStep:
+            mCounts.videosFreeStep += shown - mVideosNow;
+            break;
+        case VideoKind::Chance:
+            mCounts.videosChance += shown - mVideosNow;
+            break;
+        case VideoKind::Other:
+            mCounts.videosOther += shown - mVideosNow;
+            break;
+        }
+    }
+    mVideosNow = shown;
     mInterstitialsNow = ads.InterstitialShown();
     if (auto* sdk = gamesdk::GameSdkManager::Existing()) {
         // Counted since install: the share of the time watched is the difference.

@@ -17,6 +17,10 @@ namespace quokka::view {
 // the destructor that takes it away again.
 class PlayCounters {
 public:
+    // What a rewarded video was watched for: the free-step panel's balls, the slot reward
+    // panel's extra chances, or anything else (the lucky spin's wheel).
+    enum class VideoKind { FreeStep, Chance, Other };
+
     // The player's counters at one moment.
     struct State {
         int64_t coins = 0;
@@ -50,6 +54,8 @@ public:
         int64_t feverModes = 0;       // fever modes started
         // Rewarded videos and interstitials the ad network showed.
         int64_t videosWatched = 0;
+        // The same videos by what they were watched for: they add up to videosWatched.
+        int64_t videosFreeStep = 0, videosChance = 0, videosOther = 0;
         int64_t interstitials = 0;
         // Balls the main menu's timer gave back since the counters were made. The game keeps
         // that count for the process, not the launch, so every launch of a run adds to it.
@@ -100,6 +106,8 @@ public:
 private:
     // The player's counters now, when the game is up.
     static bool ReadState(State& out);
+    // The kind of a video that starts now, by the panel in front that offers one.
+    static VideoKind VideoOnScreen();
     void Capture();
 
     bool mStarted = false;

@@ -205,6 +205,40 @@ TEST_F(Study, EachGameDayResetsTheDailyState) {
     }
 }
 
+// The videos table holds each sitting's videos under "all" and again by kind. The free-step
+// ones are recomputed from the store's own count of the day's grants left, which the summary
+// reads at the sitting's start and end (a new game day grants 50 afresh at start-up).
+TEST_F(Study, VideosAreStoredByKindAndFreeStepOnesUseTheDaysGrants) {
+    ASSERT_EQ(first.status, 0) << first.out;
+    if (!Timed()) GTEST_SKIP() << "this build's `quokka run` has no --start";
+    const auto kind = [](const char* k) {
+        return std::string(
+                   "coalesce((SELECT sum(v.count) FROM videos v WHERE v.player = s.player AND v.day = "
+                   "s.day AND v.session = s.session AND v.kind = '") +
+               k + "'), 0)";
+    };
+    auto rows = Select(Db(), "SELECT s.player, s.day, s.session, s.videos, " + kind("all") + ", " +
+                                 kind("free_step") + ", " + kind("chance") + ", " + kind("other") +
+                                 ", s.game_days_passed > 0 OR s.login_days_start = 0, "
+                                 "json_extract(s.summary, '$.start.video_step_grants_left'), "
+                                 "json_extract(s.summary, '$.end.video_step_grants_left') FROM sessions s");
+    ASSERT_FALSE(rows.empty());
+    int freeStep = 0;
+    for (auto& r : rows) {
+        SCOPED_TRACE("player " + r[0] + " day " + r[1] + " sitting " + r[2]);
+        const int videos = std::stoi(r[3]);
+        EXPECT_EQ(std::stoi(r[4]), videos);
+        EXPECT_EQ(std::stoi(r[5]) + std::stoi(r[6]) + std::stoi(r[7]), videos);
+        const int before = r[8] == "1" ? 50 : std::stoi(r[9]);
+        EXPECT_EQ(std::stoi(r[5]), before - std::stoi(r[10])) << "free-step videos are the grants used";
+        freeStep += std::stoi(r[5]);
+    }
+    EXPECT_GT(freeStep, 0) << "some player ran out of balls and watched";
+    EXPECT_EQ(Select(Db(), "SELECT count(*) FROM videos WHERE kind NOT IN ('all', 'free_step', 'chance', "
+                           "'other')")[0][0],
+              "0");
+}
+
 // Between sittings the game is closed: at the next start with fewer than 50 balls it adds
 // a ball for each full minute since the last regeneration stamp, up to 50 balls. The stamp is no older than
 // the sitting that wrote it, so the elapsed time lies between the gap and the gap plus
@@ -548,17 +582,24 @@ TEST_F(Study, TheGlanceFiguresFollowThePlayers) {
             found = true;
             EXPECT_EQ(k["players"], 4);
             EXPECT_NEAR(k["coins_earned"]["p50"].get<double>(), median, 1e-6);
+            // A player's videos a day by kind add up to their videos a day.
+            EXPECT_NEAR(k["videos_free_step"]["mean"].get<double>() +
+                            k["videos_chance"]["mean"].get<double>() +
+                            k["videos_other"]["mean"].get<double>(),
+                        k["videos"]["mean"].get<double>(), 1e-9);
         }
     EXPECT_TRUE(found) << d["kinds"].dump();
-    // Videos by kind add up to the videos watched, day by day.
+    // Videos by kind add up to the videos watched, day by day, and every sitting's run told them.
+    const auto& v = d["videosByKind"];
+    EXPECT_EQ(v["totals"]["unsplit"], 0);
     for (int day = 0; day < 3; ++day) {
         const double mean =
             std::stod(Select(Db(), "SELECT avg(videos) FROM player_days WHERE day = " + std::to_string(day) +
                                        " AND sessions > 0")[0][0]);
-        const auto& v = d["videosByKind"];
-        EXPECT_NEAR(v["freeStep"]["mean"][day].get<double>() + v["other"]["mean"][day].get<double>(), mean,
-                    1e-6)
-            << "day " << day;
+        double sum = 0;
+        for (const char* kind : {"freeStep", "chance", "other", "unsplit"})
+            sum += v[kind]["mean"][day].get<double>();
+        EXPECT_NEAR(sum, mean, 1e-6) << "day " << day;
     }
     EXPECT_EQ(d["cashCeiling"]["lastThreshold"], 148);
 }
@@ -667,6 +708,57 @@ TEST_F(Study, TheReadmesSlurmArrayMergesIntoTheOneMachineStudy) {
     EXPECT_EQ(Dump(dir / "study"), baseline);
     EXPECT_EQ(Select(dir / "study" / "results.sqlite", "SELECT value FROM study WHERE key = 'shard'")[0][0],
               "merged 1/3,2/3,3/3");
+}
+
+// The same recipe with a time limit a shard cannot finish in: told before the limit, the
+// shard stores the players it finished and queues itself again, the same command continues
+// it, and the merge that waits for the array runs once it is done.
+TEST_F(Study, ASlurmShardThatTimesOutIsRequeuedAndMergedWhole) {
+    const fs::path dir = root / "slurm-timeout";
+    fs::create_directories(dir);
+    std::string job = ReadmeBlock("#!/bin/bash\n# sim-shard.sh");
+    std::string submit = ReadmeBlock("# submit:");
+    ASSERT_NE(job.find("--signal=B:TERM@300"), std::string::npos) << job;
+    ASSERT_NE(submit.find("TIME=02:00:00"), std::string::npos) << submit;
+    // A minute's limit, told 15 seconds before it. Slurm looks at its limits every 30 seconds
+    // and tells a job that early, so each start of a shard plays 15 to 45 seconds, less than
+    // the shard needs (about 50 seconds); one-node.sh lets a requeued job start again soon.
+    job = std::regex_replace(job, std::regex("@300"), "@15");
+    std::ofstream(dir / "sim-shard.sh") << job;
+    std::ofstream(dir / "slow.json")
+        << R"({"name": "slow", "sessionsPerDay": 2, "sessionMinutes": 40, "hours": [9, 18],
+  "player": {"tapInterval": [0.25, 0.35], "watchFreeStepVideo": 1.0, "watchChanceVideo": 0.5}})";
+    const std::string study =
+        "--players 16 --days 3 --paid-share 0.5 --seed 9 --profile " + (dir / "slow.json").string();
+    submit = std::regex_replace(submit, std::regex("export PLAYERS=[^\n]*"),
+                                "export PLAYERS=16 DAYS=3 PROFILE=" + (dir / "slow.json").string() +
+                                    " PAID_SHARE=0.5 SEED=9");
+    submit = std::regex_replace(submit, std::regex("SHARDS=[0-9]+ CPUS=[0-9]+ TIME=[0-9:]+"),
+                                "SHARDS=2 CPUS=1 TIME=1");
+    std::ofstream(dir / "run.sh")
+        << "set -e\ncd " << dir.string() << "\n"
+        << submit << "\nfor i in $(seq 3000); do [ -z \"$(squeue -h)\" ] && break; sleep 0.2; done\n";
+    fs::create_directory_symlink(fs::path(QUOKKA_BINARY).parent_path(), dir / "build");
+    // The one-machine study, played meanwhile.
+    std::thread alone([&] {
+        Sh(std::string(QUOKKA_BINARY) + " sim " + study + " --data " + QUOKKA_DATA_DIR +
+           " --jobs 2 --no-progress --out " + (dir / "alone").string());
+    });
+    Shell s = Sh(std::string(QUOKKA_SOURCE_DIR) + "/tests/sim/slurm/one-node.sh " +
+                 (dir / "daemons").string() + " 2 bash " + (dir / "run.sh").string());
+    alone.join();
+    if (s.status == 77) GTEST_SKIP() << s.out;
+    ASSERT_EQ(s.status, 0) << s.out;
+    std::string logs;
+    for (const char* shard : {"1", "2"})
+        logs += Sh("cat " + (dir / "shards" / (std::string(shard) + ".log")).string()).out;
+    EXPECT_NE(logs.find("the same command continues"), std::string::npos)
+        << "a shard was stopped before its limit and went on after: " << logs;
+    ASSERT_TRUE(fs::exists(dir / "study" / "results.sqlite"))
+        << Sh("cat " + (dir / "merge.log").string()).out << logs;
+    EXPECT_EQ(Dump(dir / "study"), Dump(dir / "alone"));
+    EXPECT_EQ(Select(dir / "study" / "results.sqlite", "SELECT value FROM study WHERE key = 'shard'")[0][0],
+              "merged 1/2,2/2");
 }
 
 // Several profiles take the players in turn, each player playing its own profile's schedule,

@@ -26,6 +26,8 @@ munged --foreground --force --key-file="$dir/munge/munge.key" --socket="$dir/mun
   >"$dir/munged.out" 2>&1 &
 pids+=($!)
 user=$(id -un)
+# A requeued job waits out the credential lifetime (cred_expire, 120 s by default) before it
+# starts again; on one node a short one keeps a requeue test short.
 cat >"$dir/slurm.conf" <<CONF
 ClusterName=quokka-test
 SlurmctldHost=$host(127.0.0.1)
@@ -34,7 +36,7 @@ SlurmdPort=$d_port
 SlurmUser=$user
 SlurmdUser=$user
 AuthType=auth/munge
-AuthInfo=socket=$dir/munge/munge.sock
+AuthInfo=socket=$dir/munge/munge.sock,cred_expire=10
 CredType=cred/munge
 StateSaveLocation=$dir/state
 SlurmdSpoolDir=$dir/spool

@@ -101,6 +101,17 @@ const std::map<int, std::string>& English() {
         {kHelpSlotWindfall, "  Q  windfall gauge               7 ♣ ♦  no prize"},
         {kHelpColours, "Colours: yellow coins, green cash, magenta fever, dim: not usable now"},
         {kHelp, "Help"},
+        {kPageConnecting, "Connecting…"},
+        {kPageLoading, "Loading…"},
+        {kPageLost, "Connection lost. Reconnecting…"},
+        {kPageSoundHint, "Tap to turn on sound"},
+        {kPageNotNow, "That is not available right now"},
+        {kPageBusy, "The game is busy. Try again."},
+        {kPageFailed, "That did not work"},
+        {kPageNoBalls, "No balls left"},
+        {kPageOpenedTab, "Opened in a new tab:"},
+        {kPageOpenLink, "Open the link:"},
+        {kPageTurnPhone, "Turn your phone upright to play"},
     };
     return table;
 }

@@ -112,6 +112,18 @@ enum Key : int {
     kHelpFirst = kHelpKeys,
     kHelpLast = kHelpColours,
     kHelp = 1516, // the help screen's title
+    // The browser page's own words.
+    kPageConnecting = 1601,
+    kPageLoading = 1602,
+    kPageLost = 1603,
+    kPageSoundHint = 1604,
+    kPageNotNow = 1605,
+    kPageBusy = 1606,
+    kPageFailed = 1607,
+    kPageNoBalls = 1608,
+    kPageOpenedTab = 1609,
+    kPageOpenLink = 1610,
+    kPageTurnPhone = 1611,
 };
 
 // The program's words in English, by key; the word table holds each in every language.

@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
 #include "scenes/SceneNames.h"
+#include "scenes/Words.h"
 #include "view/WidgetView.h"
 
 namespace quokka::web {
@@ -163,6 +164,8 @@ const std::string& NamesJson() {
             {"nextStep", tube + "/" + names::kNextStepTimeText},
             {"feverIcon", tube + "/" + names::kFreeModeIcon},
             {"drop", menu + "/" + names::kDropButton},
+            {"wallet", names::kMoneyPanel},
+            {"slot", names::kMainSlotMachine},
         };
         std::string out = ",\"names\":{";
         for (const auto& [part, path] : parts) {
@@ -175,6 +178,37 @@ const std::string& NamesJson() {
         return out;
     }();
     return json;
+}
+
+// The page's own words (its loading, connection and refusal lines) in the current language.
+void WriteWords(std::string& out) {
+    namespace w = scenes::words;
+    const std::pair<const char*, int> words[] = {
+        {"connecting", w::kPageConnecting},
+        {"loading", w::kPageLoading},
+        {"lost", w::kPageLost},
+        {"soundHint", w::kPageSoundHint},
+        {"notNow", w::kPageNotNow},
+        {"busy", w::kPageBusy},
+        {"failed", w::kPageFailed},
+        {"noBalls", w::kPageNoBalls},
+        {"openedTab", w::kPageOpenedTab},
+        {"openLink", w::kPageOpenLink},
+        {"turnPhone", w::kPageTurnPhone},
+        {"fever", w::kFever},
+        {"video", w::kVideo},
+        {"videoLeft", w::kVideoPlaying},
+        {"soundOn", w::kSoundOn},
+        {"soundOff", w::kSoundOff},
+    };
+    out += ",\"words\":{";
+    for (const auto& [name, key] : words) {
+        if (out.back() != '{') out += ',';
+        AppendJsonString(out, name);
+        out += ':';
+        AppendJsonString(out, w::Get(key));
+    }
+    out += '}';
 }
 
 struct ViewIndex {
@@ -424,6 +458,7 @@ std::string SceneStream::SceneJson(const view::WidgetView& view) {
                        stage.music->loop ? 1 : 0, stage.music->mute ? 1 : 0, stage.music->plays);
     }
     out += NamesJson();
+    WriteWords(out);
     out += '}';
     return out;
 }

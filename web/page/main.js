@@ -2,83 +2,307 @@
 import { Board } from './board.js';
 import { Panels } from './panels.js';
 import { Audio } from './audio.js';
+import { Words } from './words.js';
+import { asksToTurn, boardArea, stageSize } from './layout.js';
 
+const frame = document.getElementById('frame');
 const stage = document.getElementById('stage');
-const statusLine = document.getElementById('status');
 const soundHint = document.getElementById('sound-hint');
+const loading = document.getElementById('loading');
+const lost = document.getElementById('lost');
+const muteButton = document.getElementById('mute');
 const board = new Board(document.getElementById('board'));
 const audio = new Audio();
+const words = new Words();
+words.apply(document);
 
 // What the page's tests and benchmark read.
 const state = {
-  scene: null, board: null, boards: 0, scenes: 0, frameTimes: [], taps: [], audio,
+  scene: null, board: null, boards: 0, scenes: 0, frameTimes: [], taps: [], audio, words, status: 'connecting',
   get ballsDrawn() { return board.ballsDrawn; },
 };
 window.quokka = state;
 state.boardView = board;
 
+// FIXME: today's stream and taps behind the agreed source interface, until connection.js
+// (connectServer) takes their place.
+function connectLegacy(handlers) {
+  handlers.status('connecting');
+  const stream = new EventSource('api/stream');
+  stream.addEventListener('open', () => handlers.status('live'));
+  stream.addEventListener('error', () => handlers.status('lost'));
+  stream.addEventListener('scene', (e) => handlers.scene(JSON.parse(e.data)));
+  stream.addEventListener('sound', (e) => handlers.sound(JSON.parse(e.data)));
+  stream.addEventListener('message', (e) => handlers.board(JSON.parse(e.data)));
+  return {
+    async tap(request) {
+      try {
+        const res = await fetch('api/tap', {
+          method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(request),
+        });
+        return { status: res.status };
+      } catch {
+        handlers.status('lost');
+        return { status: 0 };
+      }
+    },
+    close() { stream.close(); },
+  };
+}
+
+let toastTimer = null;
+function showToast(text, link) {
+  const toast = document.getElementById('toast');
+  const key = `${text}\n${link || ''}`;
+  if (toast.dataset.key === key && toast.classList.contains('on')) return;
+  toast.dataset.key = key;
+  toast.textContent = text;
+  if (link) {
+    const a = document.createElement('a');
+    a.href = link;
+    a.target = '_blank';
+    a.rel = 'noopener noreferrer';
+    a.textContent = link;
+    toast.append(' ', a);
+  }
+  toast.classList.add('on');
+  clearTimeout(toastTimer);
+  toastTimer = setTimeout(() => toast.classList.remove('on'), link ? 6000 : 3000);
+}
+
+// A widget of the current scene by id, and the front panel's widgets.
+function findWidget(pred) {
+  let found = null;
+  const walk = (n) => {
+    if (found) return;
+    if (pred(n)) found = n;
+    else (n.ch || []).forEach(walk);
+  };
+  for (const c of state.scene?.canvases || []) walk(c.root);
+  return found;
+}
+
+const dropId = () => state.scene?.names?.drop;
+const stepsLeft = () => {
+  const steps = findWidget((n) => n.id === state.scene?.names?.steps);
+  return steps ? Number(steps.t) : NaN;
+};
+
+// What a refused tap tells the player.
+function refused(request, status) {
+  if (status === 0) return; // the lost-server screen says it
+  if (request.id === dropId() && stepsLeft() === 0) showToast(words.get('noBalls'));
+  else if (status === 409) showToast(words.get('notNow'));
+  else if (status === 503) showToast(words.get('busy'));
+  else showToast(words.get('failed'));
+}
+
+let lastTapAt = -Infinity;
+let source = null;
 async function tap(request) {
   audio.unlock();
   soundHint.classList.add('off');
-  const res = await fetch('api/tap', {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(request),
-  });
-  state.taps.push({ ...request, status: res.status });
-  if (!res.ok) statusLine.textContent = `tap refused (${res.status})`;
-  return res.status;
+  lastTapAt = performance.now();
+  const { status } = source ? await source.tap(request) : { status: 0 };
+  state.taps.push({ ...request, status });
+  if (status !== 200) refused(request, status);
+  return status;
 }
 state.tap = tap;
 
 const panels = new Panels(document.getElementById('ui'), (request) => tap(request));
+panels.onRefused = (el) => refused({ id: el.dataset.id }, 409);
 
 stage.addEventListener('pointerdown', () => {
   audio.unlock();
+  audio.claim();
   soundHint.classList.add('off');
 });
 
-function layout() {
-  const r = stage.getBoundingClientRect();
-  board.resize(Math.round(r.width), Math.round(r.height));
-  panels.fit(r.width, r.height);
+// Mute, kept in this browser; the game's own sound setting stays as the player set it.
+const MUTE_STORE = 'quokka-muted';
+function showMute() {
+  const muted = audio.silenced.muted;
+  // Drawn, not an emoji: not every system has a font with the speaker in it.
+  muteButton.innerHTML = `<svg viewBox="0 0 24 24" width="60%" height="60%" aria-hidden="true"><path fill="currentColor" d="M3 9h4l5-4v14l-5-4H3z"/>${
+    muted ? '<path stroke="currentColor" stroke-width="2" d="M16 9l6 6M22 9l-6 6"/>'
+      : '<path fill="none" stroke="currentColor" stroke-width="2" d="M15.5 8.5a5 5 0 0 1 0 7M18.5 5.5a9 9 0 0 1 0 13"/>'}</svg>`;
+  muteButton.classList.toggle('off', muted);
+  muteButton.title = words.get(muted ? 'soundOff' : 'soundOn');
+  muteButton.setAttribute('aria-label', muteButton.title);
+  muteButton.setAttribute('aria-pressed', String(muted));
 }
-new ResizeObserver(layout).observe(stage);
+try {
+  audio.silence('muted', localStorage.getItem(MUTE_STORE) === '1');
+} catch {}
+showMute();
+muteButton.addEventListener('click', (e) => {
+  e.stopPropagation();
+  audio.unlock();
+  audio.silence('muted', !audio.silenced.muted);
+  try {
+    localStorage.setItem(MUTE_STORE, audio.silenced.muted ? '1' : '0');
+  } catch {}
+  showMute();
+});
+
+// Only the tab in sight plays: a hidden one is silent, and the one shown takes the sound.
+document.addEventListener('visibilitychange', () => {
+  audio.silence('hidden', document.hidden);
+  if (!document.hidden) audio.claim();
+});
+audio.silence('hidden', document.hidden);
+
+function layout() {
+  const f = frame.getBoundingClientRect();
+  document.getElementById('turn').classList.toggle('on', asksToTurn(window.innerWidth, window.innerHeight));
+  const { w, h } = stageSize(Math.max(1, Math.round(f.width)), Math.max(1, Math.round(f.height)));
+  stage.style.width = `${w}px`;
+  stage.style.height = `${h}px`;
+  const canvas = panels.fit(w, h);
+  stage.style.setProperty('--s', String(canvas.scale));
+  board.resize(w, h, window.devicePixelRatio || 1);
+  const area = boardArea(canvas);
+  board.setArea({ x: area.x * canvas.scale, y: area.y * canvas.scale, w: area.w * canvas.scale, h: area.h * canvas.scale });
+}
+new ResizeObserver(layout).observe(frame);
+window.addEventListener('resize', layout); // a new pixel ratio resizes nothing
 layout();
 
-let toastTimer = null;
-function showToast(text) {
-  const toast = document.getElementById('toast');
-  if (toast.textContent === text && toast.classList.contains('on')) return;
-  toast.textContent = text;
-  toast.classList.add('on');
-  clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => toast.classList.remove('on'), 3000);
+// The board's box and every control's on the page (CSS pixels, the window's), as laid out now:
+// controls are what the main screen shows over the board, not the panels that cover it.
+state.layout = () => {
+  const offset = stage.getBoundingClientRect();
+  const b = board.bounds();
+  const controls = [];
+  const parts = '.w.btn, .w.input, .w > .txt, .w > .bar, .w > .img, .w > .lbl';
+  for (const el of document.querySelectorAll(`#ui ${parts}`)) {
+    if (el.closest('.modal, .blocker, .front, [data-name=FlyLayer]')) continue;
+    const r = el.getBoundingClientRect();
+    if (r.width < 1 || r.height < 1 || getComputedStyle(el).visibility === 'hidden') continue;
+    const owner = el.closest('[data-name]');
+    controls.push({ name: owner?.dataset.name, x: r.x, y: r.y, w: r.width, h: r.height });
+  }
+  const m = muteButton.getBoundingClientRect();
+  controls.push({ name: 'mute', x: m.x, y: m.y, w: m.width, h: m.height });
+  return {
+    stage: { x: offset.x, y: offset.y, w: offset.width, h: offset.height },
+    board: { x: offset.x + b.x, y: offset.y + b.y, w: b.w, h: b.h },
+    controls,
+  };
+};
+
+// The panel in front that takes taps: a reward first, else the last modal panel opened.
+function frontPanel() {
+  const tops = [...(state.scene?.canvases || [])].sort((a, b) => a.order - b.order).flatMap((c) => c.root.ch || []);
+  return tops.filter((p) => /Reward/.test(p.n) && (p.ch || []).length).at(-1) || tops.filter((p) => p.modal).at(-1) || null;
 }
 
-function connect() {
-  const stream = new EventSource('api/stream');
-  stream.addEventListener('open', () => { statusLine.textContent = 'live'; });
-  stream.addEventListener('error', () => { statusLine.textContent = 'reconnecting…'; });
-  stream.addEventListener('scene', (e) => {
-    const scene = JSON.parse(e.data);
+function tappable(n) {
+  return n.id && n.tap === 1;
+}
+
+// Keyboard play: the keys shown on the buttons, Space drops, Esc closes the panel in front.
+document.addEventListener('keydown', (e) => {
+  if (e.ctrlKey || e.altKey || e.metaKey || e.repeat) return;
+  if (e.target instanceof HTMLInputElement || !state.scene) return;
+  if (e.key === ' ' || e.key === 'Spacebar') {
+    e.preventDefault();
+    const drop = findWidget((n) => n.id && n.id === dropId());
+    if (drop && tappable(drop)) tap({ id: drop.id });
+    else refused({ id: dropId() }, 409);
+    return;
+  }
+  if (e.key === 'Escape') {
+    const panel = frontPanel();
+    if (!panel) return;
+    let close = null;
+    const walk = (n) => {
+      if (!close && tappable(n) && /^(Close|NoBtn$|BackBtn$)/.test(n.n)) close = n;
+      (n.ch || []).forEach(walk);
+    };
+    walk(panel);
+    if (close) {
+      e.preventDefault();
+      tap({ id: close.id });
+    }
+    return;
+  }
+  if (e.key.length !== 1) return;
+  const key = e.key.toLowerCase();
+  const target = findWidget((n) => n.key === key && n.id && (tappable(n) || n.in !== undefined));
+  if (!target) return;
+  e.preventDefault();
+  if (target.in !== undefined) document.querySelector(`[data-id="${CSS.escape(target.id)}"] > input`)?.focus();
+  else tap({ id: target.id });
+});
+
+// An address the game opened for this tab's tap (a reload sees the last scene again): in a new
+// tab, or, where the browser blocks that, a link to open.
+function openAddress(url) {
+  let safe = null;
+  try {
+    const u = new URL(url);
+    if (['http:', 'https:', 'mailto:'].includes(u.protocol)) safe = u.href;
+  } catch {}
+  if (!safe) return;
+  const w = performance.now() - lastTapAt < 4000 ? window.open(safe, '_blank') : null;
+  if (w) {
+    w.opener = null;
+    showToast(words.get('openedTab'), safe);
+  } else showToast(words.get('openLink'), safe);
+}
+
+let firstBoard = false;
+function showLoaded() {
+  if (state.scene && firstBoard) loading.classList.remove('on');
+}
+
+const handlers = {
+  scene(scene) {
     state.scene = scene;
     state.scenes++;
+    if (words.take(scene.words)) {
+      words.apply(document);
+      showMute();
+    }
     board.setScene(scene);
     panels.render(scene.canvases, scene.names);
     stage.classList.toggle('fever', !!scene.fever);
     document.getElementById('video').classList.toggle('on', !!scene.video);
-    if (scene.video) document.getElementById('video-left').textContent = `${scene.video.left} s`;
-    if (scene.opened) showToast(`opened ${scene.opened[scene.opened.length - 1]}`);
+    if (scene.video) document.getElementById('video-left').textContent = words.get('videoLeft', scene.video.left);
+    if (scene.opened) openAddress(scene.opened[scene.opened.length - 1]);
     audio.setMusic(scene.music);
-  });
-  stream.addEventListener('sound', (e) => audio.play(JSON.parse(e.data)));
-  stream.addEventListener('message', (e) => {
-    const frame = JSON.parse(e.data);
+    showLoaded();
+  },
+  board(frame) {
     state.board = frame;
     state.boards++;
     board.push(frame);
-  });
-}
-connect();
+    if (!firstBoard) {
+      firstBoard = true;
+      showLoaded();
+    }
+  },
+  sound(names) {
+    audio.play(names);
+  },
+  // 'connecting' (detail: text, or {loaded, total} while the game loads), 'live', 'lost'.
+  status(kind, detail) {
+    state.status = kind;
+    lost.classList.toggle('on', kind === 'lost' && !loading.classList.contains('on'));
+    if (kind === 'connecting') {
+      const bar = loading.querySelector('.progress');
+      const text = document.getElementById('loading-text');
+      if (detail && typeof detail === 'object' && detail.total > 0) {
+        bar.classList.remove('unknown');
+        bar.firstElementChild.style.width = `${Math.min(100, (100 * detail.loaded) / detail.total)}%`;
+        text.textContent = words.get('loading');
+      } else if (typeof detail === 'string') text.textContent = detail;
+    }
+  },
+};
+source = connectLegacy(handlers);
 
 let last = performance.now();
 function animate(now) {

@@ -1,24 +1,33 @@
 // Draws the game's widget trees as positioned elements over the board, keyed by widget id,
 // so a widget keeps its element (and a pressed button its state) while the game changes it.
 import { SPRITES } from './sprites.js';
-import { placesOf } from './layout.js';
+import { BASE_H, BASE_W, canvasSize, edgeShift, placesOf } from './layout.js';
 
-const CANVAS_W = 1080;
-const CANVAS_H = 1920;
 const DEFAULT_SIZE = 100; // a layout box nobody sized
-
+// A panel's card when the scene gives it no background of its own.
+const CARD_PAD = 60;
+// A flying "+N": its icon beside the number, not over its first digits.
+const FLY_ICON = { x: -62, size: 64 };
+// Panels that hand the player something: always in front, whatever opened under them.
+const REWARD_PANEL = /Reward/;
 function escapeHtml(s) {
   return s.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
 
-// The game's rich-text tags (<color=#..>, <b>, <i>, <size=..>) as safe markup.
+// The game's colour runs as safe markup: the only markup the game writes itself, so every
+// other tag (in a player's name) stays text. A closing tag only
+// closes a run that is open, so a stray one cannot end the element early.
 export function richText(text) {
-  let html = escapeHtml(text);
-  html = html.replace(/&lt;color=(#[0-9a-fA-F]{3,8}|[a-z]+)&gt;/g, '<span style="color:$1">')
-    .replace(/&lt;size=(\d{1,3})&gt;/g, '<span style="font-size:$1px">')
-    .replace(/&lt;\/(color|size)&gt;/g, '</span>')
-    .replace(/&lt;(\/?)(b|i)&gt;/g, '<$1$2>');
-  return html;
+  let open = 0;
+  return escapeHtml(text).replace(/&lt;color=(#[0-9a-fA-F]{3,8})&gt;|&lt;\/color&gt;/g, (tag, colour) => {
+    if (colour) {
+      open++;
+      return `<span style="color:${colour}">`;
+    }
+    if (open === 0) return tag;
+    open--;
+    return '</span>';
+  }) + '</span>'.repeat(open);
 }
 
 function captionOf(node) {
@@ -30,6 +39,26 @@ function captionOf(node) {
   return '';
 }
 
+// The box the widgets of a panel take, in the panel's units: for a card behind them.
+function extentOf(nodes) {
+  let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+  for (const c of nodes) {
+    const w = c.w || 0, h = c.h || 0;
+    x0 = Math.min(x0, (c.x || 0) - w / 2);
+    x1 = Math.max(x1, (c.x || 0) + w / 2);
+    y0 = Math.min(y0, (c.y || 0) - h / 2);
+    y1 = Math.max(y1, (c.y || 0) + h / 2);
+  }
+  return x0 < x1 ? { x: (x0 + x1) / 2, y: (y0 + y1) / 2, w: x1 - x0, h: y1 - y0 } : null;
+}
+
+const hasCard = (panel) => (panel.ch || []).some((c) => c.img && c.img.endsWith('_bg'));
+const textsOf = (n, out = []) => {
+  if (n.t) out.push(n.t);
+  for (const c of n.ch || []) textsOf(c, out);
+  return out;
+};
+
 export class Panels {
   constructor(root, onTap) {
     this.root = root;
@@ -37,26 +66,38 @@ export class Panels {
     this.elements = new Map();
     this.places = new Map();
     this.namesKey = null;
+    this.canvas = { w: BASE_W, h: BASE_H, scale: 1 };
+    this.onRefused = null; // (element) for a click on a button that cannot be used now
     root.addEventListener('click', (e) => {
       const el = e.target.closest('[data-id]');
-      if (!el || el.classList.contains('off') || el.classList.contains('input')) return;
+      if (!el || el.classList.contains('input')) return;
       e.stopPropagation();
-      this.onTap({ id: el.dataset.id }, el);
+      if (el.classList.contains('off')) this.onRefused?.(el);
+      else this.onTap({ id: el.dataset.id }, el);
     });
   }
 
-  // Fits the 1080 by 1920 canvas to the stage.
+  // Fits the canvas, widened or lengthened to the stage's shape, to the stage.
   fit(stageWidth, stageHeight) {
-    const s = Math.min(stageWidth / CANVAS_W, stageHeight / CANVAS_H);
-    this.root.style.transform = `scale(${s})`;
+    const canvas = canvasSize(stageWidth, stageHeight);
+    const changed = canvas.w !== this.canvas.w || canvas.h !== this.canvas.h;
+    this.canvas = canvas;
+    this.root.style.width = `${canvas.w}px`;
+    this.root.style.height = `${canvas.h}px`;
+    this.root.style.transform = `scale(${canvas.scale})`;
+    if (changed && this.last) this.render(...this.last, true);
+    return canvas;
   }
 
-  render(canvases, names) {
+  render(canvases, names, again = false) {
+    this.last = [canvases, names];
     const namesKey = JSON.stringify(names);
     if (namesKey !== this.namesKey) {
       this.namesKey = namesKey;
       this.places = placesOf(names);
+      again = true;
     }
+    if (again) for (const el of this.elements.values()) el._key = null;
     const seen = new Set();
     const list = [...canvases].sort((a, b) => a.order - b.order);
     const roots = list.map((c) => c.root);
@@ -95,21 +136,33 @@ export class Panels {
     const { at: place, font: fontSize } = this.places.get(path) || {};
     let w = n.w, h = n.h;
     let x = n.x || 0, y = n.y || 0;
+    let sx = n.sx, sy = n.sy;
     if (place) {
-      x += place.x;
-      y += place.y;
+      const shift = edgeShift(place, this.canvas);
+      x += place.x + shift.x;
+      y += place.y + shift.y;
       if (place.w !== undefined) {
         w = place.w;
         h = place.h;
       }
+      if (place.sx !== undefined) {
+        sx = (sx ?? 1) * place.sx;
+        sy = (sy ?? 1) * place.sx;
+      }
     }
-    if (depth === 0) {
-      w = CANVAS_W;
-      h = CANVAS_H;
+    if (n.n === 'FlyIcon') {
+      x = FLY_ICON.x;
+      w = h = FLY_ICON.size;
+    }
+    const reward = depth === 1 && REWARD_PANEL.test(n.n);
+    // The canvas, and the panels that cover it, take the whole stage.
+    if (depth === 0 || (depth === 1 && (n.modal || reward) && w === BASE_W && h === BASE_H)) {
+      w = this.canvas.w;
+      h = this.canvas.h;
     }
     // A background picture nobody sized fills its box, or makes the panel's card.
     if (n.img && n.img.endsWith('_bg') && w === DEFAULT_SIZE && h === DEFAULT_SIZE) {
-      const box = parentSize && parentSize[0] > 0 && parentSize[0] < CANVAS_W ? parentSize : [940, 1300];
+      const box = parentSize && parentSize[0] > 0 && parentSize[0] < BASE_W ? parentSize : [940, 1300];
       [w, h] = box;
     }
     if (isButton && (w === undefined || (w === DEFAULT_SIZE && h === DEFAULT_SIZE))) {
@@ -118,14 +171,15 @@ export class Panels {
       w = Math.round(Math.max(160, Math.min(900, [...caption].length * font * 0.58 + 60)));
       h = 90;
     }
-    // Full-screen panels cover what is under them, as on the phone.
-    if (depth === 1 && n.modal) cls.push(n.ic && n.ic.endsWith('00') ? 'blocker' : 'modal');
+    // Full-screen panels cover what is under them, as on the phone; a reward is always in front.
+    if (depth === 1 && (n.modal || reward)) cls.push(n.ic && n.ic.endsWith('00') ? 'blocker' : 'modal');
+    if (reward) cls.push('front');
     let style = '';
     if (w !== undefined) style += `width:${w}px;height:${h}px;`;
     else style += 'width:0;height:0;';
     let tf = `translate(-50%,-50%) translate(${x}px,${-y}px)`;
     if (n.r) tf += ` rotate(${-n.r}deg)`;
-    if (n.sx !== undefined) tf += ` scale(${n.sx},${n.sy})`;
+    if (sx !== undefined) tf += ` scale(${sx},${sy})`;
     style += `transform:${tf};`;
     if (n.a !== undefined) style += `opacity:${n.a};`;
     if (depth === 0) style += `left:0;top:0;transform:none;`;
@@ -140,24 +194,47 @@ export class Panels {
       cls.push('input');
       if (n.id) el.dataset.id = n.id;
     } else delete el.dataset.id;
-    if (n.key) el.title = `key ${n.key}`;
+    if (n.key) el.dataset.key = n.key;
+    else delete el.dataset.key;
     el.dataset.name = n.n;
     const className = cls.join(' ');
     if (el.className !== className) el.className = className;
     if (el.getAttribute('style') !== style) el.setAttribute('style', style);
-    this.content(el, n, isButton, fontSize);
+    this.content(el, n, isButton, fontSize, depth === 1 && (n.modal || reward));
     return w === undefined ? null : [w, h];
   }
 
-  content(el, n, isButton, fontSize) {
+  content(el, n, isButton, fontSize, panel) {
     // Own parts (picture, bar, text, input) come first, child widgets after them.
     // The stream captions every button, from the view or, before the view has read it, by its name.
     const caption = isButton && !captionOf(n) ? n.cap || '' : '';
-    const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl]);
+    // A panel's title, unless one of its own texts already says it.
+    const title = panel && n.title && !textsOf(n).includes(n.title) ? n.title : '';
+    const card = panel && title && !hasCard(n) ? extentOf(n.ch || []) : null;
+    const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl, n.key,
+      title, card]);
     if (el._key === key) return;
     el._key = key;
-    for (const part of [...el.querySelectorAll(':scope > .img, :scope > .bar, :scope > .txt, :scope > .lbl')]) part.remove();
+    for (const part of [...el.querySelectorAll(':scope > .img, :scope > .bar, :scope > .txt, :scope > .lbl, :scope > .key, :scope > .card, :scope > .title')])
+      part.remove();
     const parts = [];
+    if (card) {
+      // Settings, tasks and the rating question have buttons and no card of their own.
+      const c = document.createElement('div');
+      c.className = 'card';
+      const w = Math.max(card.w + 2 * CARD_PAD, 600), h = card.h + 2 * CARD_PAD + 110;
+      c.style.cssText = `width:${w}px;height:${h}px;transform:translate(-50%,-50%) translate(${card.x}px,${-card.y - 55}px)`;
+      parts.push(c);
+      card.top = card.y + card.h / 2 + CARD_PAD + 55;
+    }
+    if (title) {
+      const t = document.createElement('div');
+      t.className = 'title';
+      const top = card ? card.top : 590;
+      t.style.transform = `translate(-50%,-50%) translate(0px,${-top}px)`;
+      t.textContent = title;
+      parts.push(t);
+    }
     if (n.img !== undefined) {
       if (n.fill !== undefined) {
         const bar = document.createElement('div');
@@ -197,13 +274,26 @@ export class Panels {
         parts.push(l);
       }
     }
+    // The key that taps it, for play on a keyboard (shown where there is one).
+    if (n.key && (isButton || n.in !== undefined)) {
+      const k = document.createElement('div');
+      k.className = 'key';
+      k.textContent = n.key;
+      parts.push(k);
+    }
     let input = el.querySelector(':scope > input');
     if (n.in !== undefined) {
       if (!input) {
         input = document.createElement('input');
         input.addEventListener('keydown', (e) => {
           if (e.key === 'Enter') input.blur();
+          if (e.key === 'Escape') {
+            input.value = input.dataset.was ?? input.value;
+            input.blur();
+          }
+          e.stopPropagation(); // typing is not play
         });
+        input.addEventListener('focus', () => { input.dataset.was = input.value; });
         input.addEventListener('change', () => this.onTap({ id: el.dataset.id, text: input.value }, el));
         el.insertBefore(input, el._kids);
       }
@@ -211,6 +301,6 @@ export class Panels {
       if (document.activeElement !== input) input.value = n.in;
       input.disabled = !n.btn;
     } else if (input) input.remove();
-    for (const part of parts) el.insertBefore(part, el._kids);
+    for (const part of parts) el.insertBefore(part, input && input.parentNode === el ? input : el._kids);
   }
 }

@@ -52,10 +52,10 @@ export function boardArea(canvas) {
 // then counts from where that edge would be at 1080 by 1920.
 export const LAYOUT = {
   top: { x: 0, y: 860, ay: 'top' },
-  settings: { x: 420, y: 40, ax: 'right', w: 220, h: 84 },
-  tasks: { x: 420, y: -70, ax: 'right', w: 220, h: 84 },
-  cashOut: { x: 420, y: -180, ax: 'right', w: 220, h: 84 },
-  luckySpin: { x: 420, y: -290, ax: 'right', w: 220, h: 84 },
+  settings: { x: 400, y: 40, ax: 'right', w: 250, h: 84 },
+  tasks: { x: 400, y: -70, ax: 'right', w: 250, h: 84 },
+  cashOut: { x: 400, y: -180, ax: 'right', w: 250, h: 84 },
+  luckySpin: { x: 400, y: -290, ax: 'right', w: 250, h: 84 },
   slotSpins: { x: -440, y: -300, ax: 'left' },
   feverMeter: { x: 0, y: -10, w: 300, h: 34 },
   feverMeterText: { x: 0, y: -10 },
@@ -64,23 +64,42 @@ export const LAYOUT = {
   feverTimeText: { x: 0, y: -80 },
   tube: { x: 0, y: -1090, ay: 'bottom' },
   steps: { x: -380, y: 20, ax: 'left' },
-  nextStep: { x: -380, y: -70, ax: 'left' },
+  nextStep: { x: -370, y: -70, ax: 'left' },
   feverIcon: { x: 380, y: 0, ax: 'right' },
   drop: { x: 0, y: -940, ay: 'bottom', w: 360, h: 140 },
 };
 
 // Panels the page places that sit beside the main menu, keyed likewise.
 export const PANEL_LAYOUT = {
-  wallet: { x: -40, y: 0, ax: 'left', ay: 'top' },
+  wallet: { x: -20, y: 0, ax: 'left', ay: 'top' },
   slot: { x: -40, y: 20, ay: 'top', sx: 0.8 },
 };
 
+// The lucky-spin screen, by widget path: its names wrap within their own column instead of
+// running into their neighbours', the spin button leaves the wheel's lowest prize in sight, the
+// ticker shows one line at a time and the player's name keeps clear of its button.
+export const LUCKY_SPIN = [
+  [/^ProductRewardPanel\/Wheel\/WheelItems\/WheelItem\d+\/Name$/, { font: 28, wrap: 190 }],
+  [/^ProductRewardPanel\/Gifts\/Gift\d+\/NameText$/, { font: 22, wrap: 140 }],
+  [/^ProductRewardPanel\/SpinBtn$/, { at: { x: 0, y: -140 } }],
+  [/^ProductRewardPanel\/NextSpinText$/, { at: { x: 0, y: -150 } }],
+  [/^ProductRewardPanel\/Gifts$/, { at: { x: 0, y: -90 } }],
+  [/^ProductRewardPanel\/UserNameText$/, { at: { x: -90, y: 0 }, font: 34 }],
+  [/^ProductRewardPanel\/FloatMsg$/, { at: { x: 0, y: 0, w: 1000, h: 64 }, clip: true }],
+];
+
+export function luckySpinPlace(path) {
+  for (const [pattern, place] of LUCKY_SPIN) if (pattern.test(path)) return place;
+  return null;
+}
+
 // Font sizes for texts that read better larger than the game's default.
 export const FONT = {
-  settings: 28,
-  tasks: 28,
-  cashOut: 28,
-  luckySpin: 28,
+  settings: 26,
+  tasks: 26,
+  cashOut: 26,
+  luckySpin: 26,
+  nextStep: 30,
   steps: 56,
   slotSpinsText: 48,
 };

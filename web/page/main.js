@@ -195,7 +195,7 @@ state.layout = () => {
 // The panel in front that takes taps: a reward first, else the last modal panel opened.
 function frontPanel() {
   const tops = [...(state.scene?.canvases || [])].sort((a, b) => a.order - b.order).flatMap((c) => c.root.ch || []);
-  return tops.filter((p) => /Reward/.test(p.n) && (p.ch || []).length).at(-1) || tops.filter((p) => p.modal).at(-1) || null;
+  return tops.filter((p) => /^(Show|Lhj)?RewardPanel$/.test(p.n) && (p.ch || []).length).at(-1) || tops.filter((p) => p.modal).at(-1) || null;
 }
 
 function tappable(n) {
@@ -269,6 +269,8 @@ const handlers = {
     board.setScene(scene);
     panels.render(scene.canvases, scene.names);
     stage.classList.toggle('fever', !!scene.fever);
+    // A scene without the board (the lucky spin) gets a backdrop of its own, not the last board.
+    stage.classList.toggle('noboard', !scene.holes);
     document.getElementById('video').classList.toggle('on', !!scene.video);
     if (scene.video) document.getElementById('video-left').textContent = words.get('videoLeft', scene.video.left);
     if (scene.opened) openAddress(scene.opened[scene.opened.length - 1]);
@@ -309,7 +311,7 @@ function animate(now) {
   state.frameTimes.push(now - last);
   if (state.frameTimes.length > 600) state.frameTimes.shift();
   last = now;
-  board.draw();
+  if (!stage.classList.contains('noboard')) board.draw();
   requestAnimationFrame(animate);
 }
 requestAnimationFrame(animate);

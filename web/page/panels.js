@@ -1,7 +1,7 @@
 // Draws the game's widget trees as positioned elements over the board, keyed by widget id,
 // so a widget keeps its element (and a pressed button its state) while the game changes it.
 import { SPRITES } from './sprites.js';
-import { BASE_H, BASE_W, canvasSize, edgeShift, placesOf } from './layout.js';
+import { BASE_H, BASE_W, canvasSize, edgeShift, luckySpinPlace, placesOf } from './layout.js';
 
 const DEFAULT_SIZE = 100; // a layout box nobody sized
 // A panel's card when the scene gives it no background of its own.
@@ -9,7 +9,8 @@ const CARD_PAD = 60;
 // A flying "+N": its icon beside the number, not over its first digits.
 const FLY_ICON = { x: -62, size: 64 };
 // Panels that hand the player something: always in front, whatever opened under them.
-const REWARD_PANEL = /Reward/;
+const REWARD_PANEL = /^(Show|Lhj)?RewardPanel$/;
+const WALLET_ICON = /^(Coin|Cash)Icon$/;
 function escapeHtml(s) {
   return s.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
@@ -101,6 +102,23 @@ export class Panels {
     const seen = new Set();
     const list = [...canvases].sort((a, b) => a.order - b.order);
     const roots = list.map((c) => c.root);
+    for (const root of roots)
+      for (const panel of root.ch || [])
+        if (REWARD_PANEL.test(panel.n)) {
+          const said = [];
+          const walk = (m, inButton) => {
+            if (m.t && !inButton) said.push(m.t);
+            (m.ch || []).forEach((c) => walk(c, inButton || m.btn !== undefined));
+          };
+          walk(panel, false);
+          if (said.length === 0) {
+            const mark = (m) => {
+              if (m.pic && m.img && m.btn === undefined) m._say = true;
+              (m.ch || []).forEach(mark);
+            };
+            mark(panel);
+          }
+        }
     this.sync(this.root, roots, seen, 0, '', null);
     for (const [id, el] of this.elements)
       if (!seen.has(id)) {
@@ -133,7 +151,8 @@ export class Panels {
   update(el, n, depth, path, parentSize) {
     const cls = ['w'];
     const isButton = n.btn !== undefined && n.in === undefined;
-    const { at: place, font: fontSize } = this.places.get(path) || {};
+    const lucky = depth >= 1 && path.startsWith('ProductRewardPanel') ? luckySpinPlace(path) : null;
+    const { at: place, font: fontSize, wrap } = this.places.get(path) || lucky || {};
     let w = n.w, h = n.h;
     let x = n.x || 0, y = n.y || 0;
     let sx = n.sx, sy = n.sy;
@@ -154,6 +173,11 @@ export class Panels {
       x = FLY_ICON.x;
       w = h = FLY_ICON.size;
     }
+    // The wallet's icons stand beside their buttons, whatever width the amount gives them.
+    if (WALLET_ICON.test(n.n) && parentSize) {
+      w = h = 84;
+      x = -parentSize[0] / 2 - 36;
+    }
     const reward = depth === 1 && REWARD_PANEL.test(n.n);
     // The canvas, and the panels that cover it, take the whole stage.
     if (depth === 0 || (depth === 1 && (n.modal || reward) && w === BASE_W && h === BASE_H)) {
@@ -164,6 +188,11 @@ export class Panels {
     if (n.img && n.img.endsWith('_bg') && w === DEFAULT_SIZE && h === DEFAULT_SIZE) {
       const box = parentSize && parentSize[0] > 0 && parentSize[0] < BASE_W ? parentSize : [940, 1300];
       [w, h] = box;
+    }
+    // A bar nobody sized is a bar, not a square.
+    if (n.fill !== undefined && w === DEFAULT_SIZE && h === DEFAULT_SIZE) {
+      w = 120;
+      h = 16;
     }
     if (isButton && (w === undefined || (w === DEFAULT_SIZE && h === DEFAULT_SIZE))) {
       const caption = captionOf(n) || n.cap || '';
@@ -183,7 +212,7 @@ export class Panels {
     style += `transform:${tf};`;
     if (n.a !== undefined) style += `opacity:${n.a};`;
     if (depth === 0) style += `left:0;top:0;transform:none;`;
-    if (n.clip) cls.push('clip');
+    if (n.clip || lucky?.clip) cls.push('clip');
     if (isButton) {
       cls.push('btn');
       if (!n.btn) cls.push('off');
@@ -200,11 +229,11 @@ export class Panels {
     const className = cls.join(' ');
     if (el.className !== className) el.className = className;
     if (el.getAttribute('style') !== style) el.setAttribute('style', style);
-    this.content(el, n, isButton, fontSize, depth === 1 && (n.modal || reward));
+    this.content(el, n, isButton, fontSize, depth === 1 && (n.modal || reward), wrap);
     return w === undefined ? null : [w, h];
   }
 
-  content(el, n, isButton, fontSize, panel) {
+  content(el, n, isButton, fontSize, panel, wrap) {
     // Own parts (picture, bar, text, input) come first, child widgets after them.
     // The stream captions every button, from the view or, before the view has read it, by its name.
     const caption = isButton && !captionOf(n) ? n.cap || '' : '';
@@ -212,12 +241,12 @@ export class Panels {
     const title = panel && n.title && !textsOf(n).includes(n.title) ? n.title : '';
     const card = panel && title && !hasCard(n) ? extentOf(n.ch || []) : null;
     const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl, n.key,
-      title, card]);
+      title, card, n._say && n.pic, wrap]);
     if (el._key === key) return;
     el._key = key;
-    for (const part of [...el.querySelectorAll(':scope > .img, :scope > .bar, :scope > .txt, :scope > .lbl, :scope > .key, :scope > .card, :scope > .title')])
+    for (const part of [...el.querySelectorAll(':scope > .img, :scope > .bar, :scope > .txt, :scope > .lbl, :scope > .key, :scope > .card, :scope > .title, :scope > .say')])
       part.remove();
-    const parts = [];
+    const parts = [], over = [];
     if (card) {
       // Settings, tasks and the rating question have buttons and no card of their own.
       const c = document.createElement('div');
@@ -233,7 +262,7 @@ export class Panels {
       const top = card ? card.top : 590;
       t.style.transform = `translate(-50%,-50%) translate(0px,${-top}px)`;
       t.textContent = title;
-      parts.push(t);
+      over.push(t);
     }
     if (n.img !== undefined) {
       if (n.fill !== undefined) {
@@ -252,6 +281,13 @@ export class Panels {
           img.textContent = n.img.replace(/_/g, ' ');
         }
         parts.push(img);
+        // A prize with no words of its own (a windfall, a fever prize) is said under its picture.
+        if (n._say && n.pic) {
+          const say = document.createElement('div');
+          say.className = 'say';
+          say.textContent = n.pic;
+          parts.push(say);
+        }
       } else if (!isButton && n.ic) {
         const fillBox = document.createElement('div');
         fillBox.className = 'img';
@@ -264,6 +300,11 @@ export class Panels {
       t.className = 'txt';
       t.style.fontSize = `${fontSize || Math.round((n.fs || 28) * (caption ? 1.45 : 1.5))}px`;
       if (n.tc) t.style.color = n.tc;
+      if (wrap) {
+        t.style.width = `${wrap}px`;
+        t.style.lineHeight = '1';
+        t.style.overflowWrap = 'anywhere';
+      }
       t.innerHTML = richText(n.t || caption);
       parts.push(t);
       // What a bare number counts ("Balls" over the step count).
@@ -279,7 +320,7 @@ export class Panels {
       const k = document.createElement('div');
       k.className = 'key';
       k.textContent = n.key;
-      parts.push(k);
+      over.push(k);
     }
     let input = el.querySelector(':scope > input');
     if (n.in !== undefined) {
@@ -302,5 +343,6 @@ export class Panels {
       input.disabled = !n.btn;
     } else if (input) input.remove();
     for (const part of parts) el.insertBefore(part, input && input.parentNode === el ? input : el._kids);
+    for (const part of over) el.appendChild(part);
   }
 }

@@ -75,10 +75,11 @@ export const PANEL_LAYOUT = {
   slot: { x: -40, y: 20, ay: 'top', sx: 0.8 },
 };
 
-// The lucky-spin screen, by widget path: its names wrap within their own column instead of
-// running into their neighbours', the spin button leaves the wheel's lowest prize in sight, the
-// ticker shows one line at a time and the player's name keeps clear of its button.
-export const LUCKY_SPIN = [
+// Places in panels, by widget path. The lucky spin: its names wrap within their own column
+// instead of running into their neighbours', the spin button leaves the wheel's lowest prize in
+// sight, the ticker shows one line at a time and the player's name keeps clear of its button.
+// The task list: its lines wrap before the reward beside them.
+export const PANEL_PLACES = [
   [/^ProductRewardPanel\/Wheel\/WheelItems\/WheelItem\d+\/Name$/, { font: 28, wrap: 190 }],
   [/^ProductRewardPanel\/Gifts\/Gift\d+\/NameText$/, { font: 22, wrap: 140 }],
   [/^ProductRewardPanel\/SpinBtn$/, { at: { x: 0, y: -140 } }],
@@ -86,10 +87,11 @@ export const LUCKY_SPIN = [
   [/^ProductRewardPanel\/Gifts$/, { at: { x: 0, y: -90 } }],
   [/^ProductRewardPanel\/UserNameText$/, { at: { x: -90, y: 0 }, font: 34 }],
   [/^ProductRewardPanel\/FloatMsg$/, { at: { x: 0, y: 0, w: 1000, h: 64 }, clip: true }],
+  [/^TaskPanel\/TaskList\/TaskItem\d+\/DescText$/, { font: 34, wrap: 420 }],
 ];
 
-export function luckySpinPlace(path) {
-  for (const [pattern, place] of LUCKY_SPIN) if (pattern.test(path)) return place;
+export function panelPlace(path) {
+  for (const [pattern, place] of PANEL_PLACES) if (pattern.test(path)) return place;
   return null;
 }
 

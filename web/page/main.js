@@ -139,6 +139,7 @@ showMute();
 muteButton.addEventListener('click', (e) => {
   e.stopPropagation();
   audio.unlock();
+  audio.claim(); // the player is at this tab
   audio.silence('muted', !audio.silenced.muted);
   try {
     localStorage.setItem(MUTE_STORE, audio.silenced.muted ? '1' : '0');
@@ -178,7 +179,14 @@ state.layout = () => {
   const parts = '.w.btn, .w.input, .w > .txt, .w > .bar, .w > .img, .w > .lbl';
   for (const el of document.querySelectorAll(`#ui ${parts}`)) {
     if (el.closest('.modal, .blocker, .front, [data-name=FlyLayer]')) continue;
-    const r = el.getBoundingClientRect();
+    let r = el.getBoundingClientRect();
+    // What a clipping window (a reel) shows of it.
+    const clip = el.parentElement?.closest('.clip');
+    if (clip) {
+      const c = clip.getBoundingClientRect();
+      const x = Math.max(r.x, c.x), y = Math.max(r.y, c.y);
+      r = { x, y, width: Math.min(r.right, c.right) - x, height: Math.min(r.bottom, c.bottom) - y };
+    }
     if (r.width < 1 || r.height < 1 || getComputedStyle(el).visibility === 'hidden') continue;
     const owner = el.closest('[data-name]');
     controls.push({ name: owner?.dataset.name, x: r.x, y: r.y, w: r.width, h: r.height });

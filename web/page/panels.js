@@ -1,13 +1,12 @@
 // Draws the game's widget trees as positioned elements over the board, keyed by widget id,
 // so a widget keeps its element (and a pressed button its state) while the game changes it.
 import { SPRITES } from './sprites.js';
-import { BASE_H, BASE_W, canvasSize, edgeShift, luckySpinPlace, placesOf } from './layout.js';
+import { BASE_H, BASE_W, canvasSize, edgeShift, panelPlace, placesOf } from './layout.js';
 
 const DEFAULT_SIZE = 100; // a layout box nobody sized
 // A panel's card when the scene gives it no background of its own.
 const CARD_PAD = 60;
-// A flying "+N": its icon beside the number, not over its first digits.
-const FLY_ICON = { x: -62, size: 64 };
+const ICON_BESIDE = { FlyIcon: -62, RewardIcon: -80 };
 // Panels that hand the player something: always in front, whatever opened under them.
 const REWARD_PANEL = /^(Show|Lhj)?RewardPanel$/;
 const WALLET_ICON = /^(Coin|Cash)Icon$/;
@@ -40,17 +39,31 @@ function captionOf(node) {
   return '';
 }
 
-// The box the widgets of a panel take, in the panel's units: for a card behind them.
+// How far up and down a panel's widgets reach, in the panel's units, for a card behind them.
+// Its width is the screen's: the page widens buttons past their boxes.
+const CARD_W = 1064;
 function extentOf(nodes) {
-  let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
-  for (const c of nodes) {
-    const w = c.w || 0, h = c.h || 0;
-    x0 = Math.min(x0, (c.x || 0) - w / 2);
-    x1 = Math.max(x1, (c.x || 0) + w / 2);
-    y0 = Math.min(y0, (c.y || 0) - h / 2);
-    y1 = Math.max(y1, (c.y || 0) + h / 2);
-  }
-  return x0 < x1 ? { x: (x0 + x1) / 2, y: (y0 + y1) / 2, w: x1 - x0, h: y1 - y0 } : null;
+  let y0 = Infinity, y1 = -Infinity;
+  const walk = (n, y) => {
+    const at = y + (n.y || 0);
+    if (n.t || n.img || n.btn !== undefined || n.in !== undefined) {
+      const h = Math.min(n.h || 0, 300); // a full-screen box is no widget
+      y0 = Math.min(y0, at - h / 2);
+      y1 = Math.max(y1, at + h / 2);
+    }
+    for (const c of n.ch || []) walk(c, at);
+  };
+  for (const n of nodes) walk(n, 0);
+  return y0 < y1 ? { x: 0, y: (y0 + y1) / 2, w: CARD_W - 2 * CARD_PAD, h: y1 - y0 } : null;
+}
+
+// Where a title goes on a panel's own card: just inside its top.
+function cardTop(panel) {
+  const bg = (panel.ch || []).find((c) => c.img && c.img.endsWith('_bg'));
+  if (!bg) return 590;
+  const own = panel.w > 0 && panel.w < BASE_W ? panel.h : 1300;
+  const h = bg.w === DEFAULT_SIZE && bg.h === DEFAULT_SIZE ? own : bg.h;
+  return (bg.y || 0) + h / 2 - 64;
 }
 
 const hasCard = (panel) => (panel.ch || []).some((c) => c.img && c.img.endsWith('_bg'));
@@ -151,8 +164,8 @@ export class Panels {
   update(el, n, depth, path, parentSize) {
     const cls = ['w'];
     const isButton = n.btn !== undefined && n.in === undefined;
-    const lucky = depth >= 1 && path.startsWith('ProductRewardPanel') ? luckySpinPlace(path) : null;
-    const { at: place, font: fontSize, wrap } = this.places.get(path) || lucky || {};
+    const inPanel = depth >= 1 ? panelPlace(path) : null;
+    const { at: place, font: fontSize, wrap } = this.places.get(path) || inPanel || {};
     let w = n.w, h = n.h;
     let x = n.x || 0, y = n.y || 0;
     let sx = n.sx, sy = n.sy;
@@ -169,14 +182,15 @@ export class Panels {
         sy = (sy ?? 1) * place.sx;
       }
     }
-    if (n.n === 'FlyIcon') {
-      x = FLY_ICON.x;
-      w = h = FLY_ICON.size;
+    // A number's icon (a flying "+N", a task's reward) beside it, not over its first digits.
+    if (ICON_BESIDE[n.n] !== undefined) {
+      x = ICON_BESIDE[n.n];
+      w = h = 64;
     }
     // The wallet's icons stand beside their buttons, whatever width the amount gives them.
     if (WALLET_ICON.test(n.n) && parentSize) {
       w = h = 84;
-      x = -parentSize[0] / 2 - 36;
+      x = -parentSize[0] / 2 - 52;
     }
     const reward = depth === 1 && REWARD_PANEL.test(n.n);
     // The canvas, and the panels that cover it, take the whole stage.
@@ -212,7 +226,7 @@ export class Panels {
     style += `transform:${tf};`;
     if (n.a !== undefined) style += `opacity:${n.a};`;
     if (depth === 0) style += `left:0;top:0;transform:none;`;
-    if (n.clip || lucky?.clip) cls.push('clip');
+    if (n.clip || inPanel?.clip) cls.push('clip');
     if (isButton) {
       cls.push('btn');
       if (!n.btn) cls.push('off');
@@ -239,7 +253,7 @@ export class Panels {
     const caption = isButton && !captionOf(n) ? n.cap || '' : '';
     // A panel's title, unless one of its own texts already says it.
     const title = panel && n.title && !textsOf(n).includes(n.title) ? n.title : '';
-    const card = panel && title && !hasCard(n) ? extentOf(n.ch || []) : null;
+    const card = panel && !hasCard(n) ? extentOf(n.ch || []) : null;
     const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl, n.key,
       title, card, n._say && n.pic, wrap]);
     if (el._key === key) return;
@@ -251,15 +265,16 @@ export class Panels {
       // Settings, tasks and the rating question have buttons and no card of their own.
       const c = document.createElement('div');
       c.className = 'card';
-      const w = Math.max(card.w + 2 * CARD_PAD, 600), h = card.h + 2 * CARD_PAD + 110;
-      c.style.cssText = `width:${w}px;height:${h}px;transform:translate(-50%,-50%) translate(${card.x}px,${-card.y - 55}px)`;
+      const w = card.w + 2 * CARD_PAD, h = card.h + 2 * CARD_PAD + (title ? 110 : 0);
+      const lift = title ? 55 : 0;
+      c.style.cssText = `width:${w}px;height:${h}px;transform:translate(-50%,-50%) translate(${card.x}px,${-card.y - lift}px)`;
       parts.push(c);
-      card.top = card.y + card.h / 2 + CARD_PAD + 55;
+      card.top = card.y + card.h / 2 + CARD_PAD + lift;
     }
     if (title) {
       const t = document.createElement('div');
       t.className = 'title';
-      const top = card ? card.top : 590;
+      const top = card ? card.top : cardTop(n);
       t.style.transform = `translate(-50%,-50%) translate(0px,${-top}px)`;
       t.textContent = title;
       over.push(t);

@@ -73,11 +73,16 @@ describe('the page on every screen', { timeout: 300000 }, () => {
     const page = await browser.newPage({ viewport: { width: 412, height: 915 }, deviceScaleFactor: 3 });
     await page.goto(serve.url);
     await page.waitForFunction(() => window.quokka?.boards > 2);
+    // The page aims at the device's pixels (within its pixel budget), and draws at what its
+    // frame time allows now: a loaded machine may hold it lower.
     const drawn = await page.evaluate(() => {
-      const c = document.getElementById('board');
-      return { width: c.width, css: c.getBoundingClientRect().width, aa: c.getContext('webgl2').getContextAttributes().antialias };
+      const c = document.getElementById('board'), view = window.quokka.boardView;
+      return { width: c.width, css: c.getBoundingClientRect().width, best: view.bestRatio, now: view.pixelRatio,
+        aa: c.getContext('webgl2').getContextAttributes().antialias };
     });
-    assert.ok(drawn.width >= 2 * drawn.css, `${drawn.width} pixels across ${drawn.css} CSS pixels`);
+    assert.ok(drawn.best >= 2, `aims at ${drawn.best} pixels a CSS pixel`);
+    assert.ok(drawn.now >= 1 && drawn.now <= drawn.best, JSON.stringify(drawn));
+    assert.equal(drawn.width, Math.round(drawn.css * drawn.now));
     assert.equal(drawn.aa, true);
     await screenshot(page, 'fit-412x915@3.png');
     await page.close();

@@ -192,10 +192,12 @@ describe('one game in the page', { timeout: 240000 }, () => {
     })).status, drop);
     assert.equal(big, 413);
     assert.equal(await textOf(page, 'StepText'), steps);
-    // An address the game opens (privacy policy, terms) is named on the page.
+    // An address the game opens (privacy policy, terms) opens in a new tab, and the page links it.
+    const popup = page.waitForEvent('popup', { timeout: 5000 }).catch(() => null);
     await page.click('[data-name=SettingPanel] [data-name=PrivacyBtn]');
-    await page.waitForSelector('#toast.on');
-    assert.match(await page.textContent('#toast'), /^opened \S+/);
+    await page.waitForSelector('#toast.on a[target=_blank]');
+    assert.match(await page.getAttribute('#toast a', 'href'), /^https:\/\/\S+/);
+    await (await popup)?.close();
     await page.click('[data-name=SettingPanel] [data-name=CloseBtn]');
     await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
   });

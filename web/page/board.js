@@ -14,6 +14,12 @@ const RENDER_DELAY = 0.05;
 // The canvas is drawn at the screen's own pixels (a phone has three to a CSS pixel) up to this
 // many, where software WebGL would miss the frame; past it the browser scales it up.
 const MAX_PIXELS = 1080 * 1920;
+// Frames slower than this (a phone's pixels in software WebGL) draw the canvas with fewer
+// pixels, down to one per CSS pixel; faster ones win them back, slowly, up to the device's.
+const SLOW_FRAME = 1 / 48;
+const FAST_FRAME = 1 / 57;
+const RATIO_STEP = 0.8;
+const RAISE_AFTER = 8; // seconds of fast frames after a drop
 // Room left around the disc in its area, for the tilt the physics gives it.
 const FIT_MARGIN = 0.04;
 const SKY = 0xfff4e0;
@@ -92,8 +98,8 @@ export class Board {
   constructor(canvas) {
     this.canvas = canvas;
     // Opaque: a transparent canvas costs a blend of every pixel where WebGL runs in software.
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: true, alpha: false, preserveDrawingBuffer: true });
-    this.renderer.setPixelRatio(1);
+    this.antialias = true;
+    this.makeRenderer(canvas);
     this.size = { w: 1, h: 1 }; // CSS pixels
     this.area = null; // where the disc goes, CSS pixels from the top left
     this.fitScale = 1;
@@ -158,6 +164,24 @@ export class Board {
       new THREE.MeshBasicMaterial({ color: catchAllColour }));
     this.catchAll.visible = false;
     this.scene.add(this.catchAll);
+  }
+
+  makeRenderer(canvas) {
+    this.canvas = canvas;
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: this.antialias, alpha: false, preserveDrawingBuffer: true });
+    this.renderer.setPixelRatio(1);
+  }
+
+  // The last step down when frames stay slow at one pixel per CSS pixel: the same board
+  // without multisampling, on a new canvas (a context keeps the antialiasing it was made with).
+  useAntialias(on) {
+    if (this.antialias === on) return;
+    this.antialias = on;
+    const canvas = this.canvas.cloneNode(false);
+    this.canvas.replaceWith(canvas);
+    this.renderer.dispose();
+    this.makeRenderer(canvas);
+    this.setRatio(this.pixelRatio);
   }
 
   // A point's size is in pixels at unit distance over half the canvas height.
@@ -431,10 +455,29 @@ export class Board {
   // The canvas's size in CSS pixels, drawn at the device's pixel ratio within the budget.
   resize(width, height, pixelRatio = 1) {
     const want = Math.max(1, width * height * pixelRatio * pixelRatio);
-    this.pixelRatio = pixelRatio * Math.min(1, Math.sqrt(MAX_PIXELS / want));
-    this.renderer.setSize(Math.max(1, Math.round(width * this.pixelRatio)), Math.max(1, Math.round(height * this.pixelRatio)), false);
     this.size = { w: width, h: height };
+    this.bestRatio = Math.max(Math.min(1, pixelRatio), pixelRatio * Math.min(1, Math.sqrt(MAX_PIXELS / want)));
+    this.setRatio(Math.min(this.pixelRatio ?? this.bestRatio, this.bestRatio));
     this.fit();
+  }
+
+  setRatio(ratio) {
+    this.pixelRatio = ratio;
+    this.ratioSince = performance.now() / 1000;
+    const { w, h } = this.size;
+    this.renderer.setSize(Math.max(1, Math.round(w * ratio)), Math.max(1, Math.round(h * ratio)), false);
+    this.fitBalls();
+    this.drawnKey = null;
+  }
+
+  // Keeps the frame within its budget: fewer pixels while frames are slow, more once they are fast.
+  adapt(now) {
+    if (now - this.ratioSince < 1) return;
+    const floor = Math.min(1, this.bestRatio);
+    if (this.frameInterval > SLOW_FRAME && this.pixelRatio > floor) this.setRatio(Math.max(floor, this.pixelRatio * RATIO_STEP));
+    else if (this.frameInterval > SLOW_FRAME && this.antialias && now - this.ratioSince > 2) this.useAntialias(false);
+    else if (this.frameInterval < FAST_FRAME && this.pixelRatio < this.bestRatio && now - this.ratioSince > RAISE_AFTER)
+      this.setRatio(Math.min(this.bestRatio, this.pixelRatio / RATIO_STEP));
   }
 
   // A state's balls by id, made once per state: each is the earlier side of many page frames.
@@ -450,6 +493,7 @@ export class Board {
     const now = performance.now() / 1000;
     if (this.lastDraw !== null) this.frameInterval += (Math.min(now - this.lastDraw, 1) - this.frameInterval) * 0.1;
     this.lastDraw = now;
+    this.adapt(now);
     const delay = Math.max(RENDER_DELAY, 2 * this.frameInterval);
     const picked = this.clockOffset === null ? null : this.pick(now + this.clockOffset - delay);
     if (picked) {

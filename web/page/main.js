@@ -250,7 +250,8 @@ document.addEventListener('keydown', (e) => {
 function openAddress(url) {
   let safe = null;
   try {
-    const u = new URL(url);
+    // The contact address comes bare.
+    const u = new URL(/^[^\s:/@]+@[^\s:/@]+$/.test(url) ? `mailto:${url}` : url);
     if (['http:', 'https:', 'mailto:'].includes(u.protocol)) safe = u.href;
   } catch {}
   if (!safe) return;

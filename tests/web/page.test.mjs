@@ -141,12 +141,13 @@ describe('playing the page', { timeout: 300000 }, () => {
     const drop = await widget(page, 'DropBtn');
     assert.equal(await page.textContent('[data-name=DropBtn] > .key'), drop.key);
     assert.ok(await page.isVisible('[data-name=DropBtn] > .key'));
-    const steps = Number((await widget(page, 'StepText')).t);
+    const taps = await page.evaluate(() => window.quokka.taps.length);
     await page.keyboard.press('Space');
-    await page.waitForFunction((n) => {
-      const walk = (w) => (w.n === 'StepText' ? w.t : (w.ch || []).map(walk).find((t) => t !== undefined));
-      return Number(walk(window.quokka.scene.canvases[0].root)) === n - 1;
-    }, steps);
+    await page.waitForFunction(({ n, id }) => window.quokka.taps.slice(n).some((t) => t.id === id), { n: taps, id: drop.id },
+      { timeout: 5000 }).catch(() => {});
+    const made = await page.evaluate((n) => window.quokka.taps.slice(n), taps);
+    assert.deepEqual(made, [{ id: drop.id, status: 200 }], JSON.stringify({ made, panels: await topPanels(page) }));
+    await page.waitForFunction(() => window.quokka.ballsDrawn >= 1);
     await closeAll(page); // the ball may have won a slot reward
     const settings = await widget(page, 'SettingBtn');
     await page.keyboard.press(settings.key);

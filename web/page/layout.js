@@ -88,6 +88,9 @@ export const PANEL_PLACES = [
   [/^ProductRewardPanel\/UserNameText$/, { at: { x: -90, y: 0 }, font: 34 }],
   [/^ProductRewardPanel\/FloatMsg$/, { at: { x: 0, y: 0, w: 1000, h: 64 }, clip: true }],
   [/^TaskPanel\/TaskList\/TaskItem\d+\/DescText$/, { font: 34, wrap: 420 }],
+  // The rating question wraps, under its Close button rather than through it.
+  [/^RatingPanel\/TitleText$/, { font: 44, wrap: 760 }],
+  [/^RatingPanel\/CloseBtn$/, { at: { x: 0, y: 150 } }],
 ];
 
 export function panelPlace(path) {

@@ -216,8 +216,9 @@ document.addEventListener('keydown', (e) => {
   if (e.target instanceof HTMLInputElement || !state.scene) return;
   if (e.key === ' ' || e.key === 'Spacebar') {
     e.preventDefault();
+    // The game judges the tap: what the page last heard of the view may be a moment old.
     const drop = findWidget((n) => n.id && n.id === dropId());
-    if (drop && tappable(drop)) tap({ id: drop.id });
+    if (drop && drop.btn) tap({ id: drop.id });
     else refused({ id: dropId() }, 409);
     return;
   }
@@ -238,7 +239,18 @@ document.addEventListener('keydown', (e) => {
   }
   if (e.key.length !== 1) return;
   const key = e.key.toLowerCase();
-  const target = findWidget((n) => n.key === key && n.id && (tappable(n) || n.in !== undefined));
+  const inFront = (pred) => {
+    const panel = frontPanel();
+    let found = null;
+    const walk = (n) => {
+      if (!found && pred(n)) found = n;
+      (n.ch || []).forEach(walk);
+    };
+    if (panel) walk(panel);
+    return found;
+  };
+  const keyed = (n) => n.key === key && n.id;
+  const target = findWidget((n) => keyed(n) && (tappable(n) || n.in !== undefined)) || inFront(keyed);
   if (!target) return;
   e.preventDefault();
   if (target.in !== undefined) document.querySelector(`[data-id="${CSS.escape(target.id)}"] > input`)?.focus();

@@ -7,6 +7,8 @@ const DEFAULT_SIZE = 100; // a layout box nobody sized
 // A panel's card when the scene gives it no background of its own.
 const CARD_PAD = 60;
 const ICON_BESIDE = { FlyIcon: -62, RewardIcon: -80 };
+// Pictures whose box nobody sized, drawn at their own size (the game registers it for them).
+const PICTURE_SIZE = [[/^free_step_card_/, [180, 140]]];
 // Panels that hand the player something: always in front, whatever opened under them.
 const REWARD_PANEL = /^(Show|Lhj)?RewardPanel$/;
 const WALLET_ICON = /^(Coin|Cash)Icon$/;
@@ -203,6 +205,8 @@ export class Panels {
       const box = parentSize && parentSize[0] > 0 && parentSize[0] < BASE_W ? parentSize : [940, 1300];
       [w, h] = box;
     }
+    if (n.img && w === DEFAULT_SIZE && h === DEFAULT_SIZE)
+      for (const [pattern, size] of PICTURE_SIZE) if (pattern.test(n.img)) [w, h] = size;
     // A bar nobody sized is a bar, not a square.
     if (n.fill !== undefined && w === DEFAULT_SIZE && h === DEFAULT_SIZE) {
       w = 120;

@@ -86,7 +86,7 @@ export const PANEL_PLACES = [
   [/^ProductRewardPanel\/NextSpinText$/, { at: { x: 0, y: -150 } }],
   [/^ProductRewardPanel\/Gifts$/, { at: { x: 0, y: -90 } }],
   [/^ProductRewardPanel\/UserNameText$/, { at: { x: -90, y: 0 }, font: 34 }],
-  [/^ProductRewardPanel\/FloatMsg$/, { at: { x: 0, y: 0, w: 1000, h: 64 }, clip: true }],
+  [/^ProductRewardPanel\/FloatMsg$/, { at: { x: 0, y: 0, w: 1000, h: 76 }, clip: true }],
   [/^TaskPanel\/TaskList\/TaskItem\d+\/DescText$/, { font: 34, wrap: 420 }],
   // The rating question wraps, under its Close button rather than through it.
   [/^RatingPanel\/TitleText$/, { font: 44, wrap: 760 }],

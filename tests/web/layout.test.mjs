@@ -36,7 +36,7 @@ test('the stage keeps to the shapes the layout is made for, and the canvas grows
     const a = boardArea(c);
     assert.ok(a.x >= 0 && a.y > 0 && a.x + a.w <= c.w && a.y + a.h < c.h && a.h > 0.45 * c.h - 300, JSON.stringify(a));
   }
-  assert.equal(asksToTurn(800, 360), true);
-  assert.equal(asksToTurn(1280, 800), false);
-  assert.equal(asksToTurn(360, 800), false);
+  for (const [w, h, touch, asked] of [[800, 360, true, true], [360, 800, true, false], [1280, 800, true, false],
+    [1280, 480, false, false]])
+    assert.equal(asksToTurn(w, h, touch), asked, `${w}x${h} ${touch ? 'touch' : 'mouse'}`);
 });

@@ -89,11 +89,12 @@ describe('the page on every screen', { timeout: 300000 }, () => {
   });
 
   test('a phone on its side is asked to turn; a desktop is not', async () => {
-    for (const [viewport, asked] of [[{ width: 800, height: 360 }, true], [{ width: 1280, height: 800 }, false]]) {
-      const page = await browser.newPage({ viewport });
+    for (const [options, asked] of [[{ viewport: { width: 800, height: 360 }, isMobile: true, hasTouch: true }, true],
+      [{ viewport: { width: 1280, height: 800 } }, false]]) {
+      const page = await browser.newPage(options);
       await page.goto(serve.url);
       await page.waitForFunction(() => window.quokka);
-      assert.equal(await page.isVisible('#turn'), asked, JSON.stringify(viewport));
+      assert.equal(await page.isVisible('#turn'), asked, JSON.stringify(options));
       if (asked) await screenshot(page, 'turn.png');
       await page.close();
     }

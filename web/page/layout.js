@@ -9,8 +9,8 @@ export const BASE_H = 1920;
 // it is cut to this; wider than a tablet it is a column with the backdrop either side.
 export const MIN_ASPECT = 0.4;
 export const MAX_ASPECT = 0.8;
-// A window this short and wider than tall is a phone turned on its side: too small for the
-// column, so the page asks the player to turn it.
+// A touch screen this short and wider than tall is a phone turned on its side: too small for
+// the column, so the page asks the player to turn it. A short desktop window keeps its column.
 export const TURN_HEIGHT = 520;
 
 // The bands, in canvas units from the top and the bottom edge.
@@ -37,8 +37,8 @@ export function canvasSize(stageWidth, stageHeight) {
 }
 
 // Whether the window should ask to be turned upright.
-export function asksToTurn(width, height) {
-  return width > height && height < TURN_HEIGHT;
+export function asksToTurn(width, height, touch) {
+  return touch && width > height && height < TURN_HEIGHT;
 }
 
 // The board's area in canvas pixels from the top-left corner: between the bands.

@@ -42,8 +42,7 @@ function connectLegacy(handlers) {
         });
         return { status: res.status };
       } catch {
-        handlers.status('lost');
-        return { status: 0 };
+        return { status: 0 }; // the stream says whether the server is gone
       }
     },
     close() { stream.close(); },
@@ -90,8 +89,8 @@ const stepsLeft = () => {
 
 // What a refused tap tells the player.
 function refused(request, status) {
-  if (status === 0) return; // the lost-server screen says it
-  if (request.id === dropId() && stepsLeft() === 0) showToast(words.get('noBalls'));
+  if (status === 0) showToast(words.get('lost'));
+  else if (request.id === dropId() && stepsLeft() === 0) showToast(words.get('noBalls'));
   else if (status === 409) showToast(words.get('notNow'));
   else if (status === 503) showToast(words.get('busy'));
   else showToast(words.get('failed'));
@@ -156,7 +155,8 @@ audio.silence('hidden', document.hidden);
 
 function layout() {
   const f = frame.getBoundingClientRect();
-  document.getElementById('turn').classList.toggle('on', asksToTurn(window.innerWidth, window.innerHeight));
+  const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  document.getElementById('turn').classList.toggle('on', asksToTurn(window.innerWidth, window.innerHeight, touch));
   const { w, h } = stageSize(Math.max(1, Math.round(f.width)), Math.max(1, Math.round(f.height)));
   stage.style.width = `${w}px`;
   stage.style.height = `${h}px`;

@@ -20,6 +20,7 @@ const SLOW_FRAME = 1 / 48;
 const FAST_FRAME = 1 / 57;
 const RATIO_STEP = 0.8;
 const RAISE_AFTER = 8; // seconds of fast frames after a drop
+const WARM_UP = 5; // seconds after the first frame, slow while the page starts, that are not judged
 // Room left around the disc in its area, for the tilt the physics gives it.
 const FIT_MARGIN = 0.04;
 const SKY = 0xfff4e0;
@@ -472,7 +473,8 @@ export class Board {
 
   // Keeps the frame within its budget: fewer pixels while frames are slow, more once they are fast.
   adapt(now) {
-    if (now - this.ratioSince < 1) return;
+    this.firstDraw ??= now;
+    if (now - this.firstDraw < WARM_UP || now - this.ratioSince < 1) return;
     const floor = Math.min(1, this.bestRatio);
     if (this.frameInterval > SLOW_FRAME && this.pixelRatio > floor) this.setRatio(Math.max(floor, this.pixelRatio * RATIO_STEP));
     else if (this.frameInterval > SLOW_FRAME && this.antialias && now - this.ratioSince > 2) this.useAntialias(false);

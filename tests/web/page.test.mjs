@@ -32,6 +32,18 @@ async function closeAll(page) {
   throw new Error(`a panel stays open: ${await topPanels(page)}`);
 }
 
+// A click in an open panel. A slot reward the game owes (a ball fell in the basket) opens by itself
+// in front of any panel: it is closed with Esc, and the click made again.
+async function clickPast(page, selector) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    if (await page.click(selector, { timeout: 3000 }).then(() => true, () => false)) return;
+    const front = (await sceneOf(page)).canvases[0].root.ch.filter((c) => c.modal).at(-1);
+    if (front && /RewardPanel$/.test(front.n)) await page.keyboard.press('Escape');
+    await page.waitForTimeout(500);
+  }
+  throw new Error(`${selector} stays covered`);
+}
+
 const inside = (r, box) => r.x >= box.x - 1 && r.y >= box.y - 1 && r.x + r.w <= box.x + box.w + 1 && r.y + r.h <= box.y + box.h + 1;
 const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
@@ -120,7 +132,7 @@ describe('playing the page', { timeout: 300000 }, () => {
 
   test('a task reward opens in front of the task list and its Collect takes a click', async () => {
     await closeAll(page);
-    await page.click('[data-name=TaskBtn]');
+    await clickPast(page, '[data-name=TaskBtn]');
     const claim = page.locator('[data-name=TaskPanel] [data-name=ClaimBtn]:not(.off)').first();
     await claim.click();
     await page.waitForSelector('[data-name=ShowRewardPanel] [data-name=CloseBtn]');
@@ -165,29 +177,29 @@ describe('playing the page', { timeout: 300000 }, () => {
 
   test('the lucky-spin name field takes a click and typing, and the name shows as typed', async () => {
     await closeAll(page);
-    await page.click('[data-name=LuckySpinBtn]');
-    await page.click('[data-name=EditNameBtn]');
+    await clickPast(page, '[data-name=LuckySpinBtn]');
+    await clickPast(page, '[data-name=EditNameBtn]');
     await page.click('[data-name=NameInput] input'); // fails when anything lies over the field
     await page.keyboard.press('Control+A');
     const name = '<b><size=300>Ze'; // the field takes 16 bytes
     await page.keyboard.type(name);
     await page.keyboard.press('Enter');
-    await page.click('[data-name=ConfirmNameBtn]');
+    await clickPast(page, '[data-name=ConfirmNameBtn]');
     await page.waitForSelector('[data-name=NamePanel]', { state: 'detached' });
     await page.waitForFunction((n) => document.querySelector('[data-name=UserNameText] > .txt')?.textContent === n, name);
     assert.equal(await page.$$eval('[data-name=UserNameText] .txt b, [data-name=UserNameText] .txt span', (e) => e.length), 0);
     // No board under the lucky spin: its own backdrop.
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('board')).visibility), 'hidden');
     await screenshot(page, 'lucky-spin.png');
-    await page.click('[data-name=ProductRewardPanel] [data-name=CloseBtn]');
+    await clickPast(page, '[data-name=ProductRewardPanel] [data-name=CloseBtn]');
     await page.waitForSelector('[data-name=MainMenu]');
   });
 
   test('in Portuguese: the page\'s own words, refusals in words, the next visit\'s loading screen', async () => {
     await closeAll(page);
-    await page.click('[data-name=SettingBtn]');
-    await page.click('[data-name=LanguageBtn]');
-    await page.click('[data-name=PortugueseItem]');
+    await clickPast(page, '[data-name=SettingBtn]');
+    await clickPast(page, '[data-name=LanguageBtn]');
+    await clickPast(page, '[data-name=PortugueseItem]');
     await page.waitForFunction(() => window.quokka.scene.words?.soundHint === 'Toque para ligar o som');
     for (const [selector, text] of [['#sound-hint', 'Toque para ligar o som'], ['#fever-banner', 'Febre'],
       ['#loading-text', 'Conectando…'], ['#lost > div', 'Conexão perdida. Reconectando…']])
@@ -199,7 +211,7 @@ describe('playing the page', { timeout: 300000 }, () => {
     assert.equal(await page.textContent('#toast'), 'Isso não está disponível agora');
     await screenshot(page, 'portuguese.png');
     for (const panel of ['LanguagePanel', 'SettingPanel'])
-      if (await page.$(`[data-name=${panel}]`)) await page.click(`[data-name=${panel}] [data-name=CloseBtn]`);
+      if (await page.$(`[data-name=${panel}]`)) await clickPast(page, `[data-name=${panel}] [data-name=CloseBtn]`);
     // A new visit that cannot reach the game yet speaks the player's language at once.
     const next = await page.context().newPage();
     await next.route('**/api/stream', (r) => r.abort());

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev nettle-dev libcurl4-openssl-dev libsqlite3-dev libbullet-dev
   libfmt-dev libcli11-dev libcpp-httplib-dev libncurses-dev tmux openssl python3)
+# The WebAssembly build (scripts/build-web.sh): Debian's emscripten, and what unpacks Debian's
+# source packages of Bullet and SQLite and makes SQLite's one-file source.
+[ "${QUOKKA_SKIP_WEB:-0}" != 1 ] && packages+=(emscripten dpkg-dev tcl xz-utils)
 # The sanitizer tree is built with clang, which also builds the fuzz targets.
 [ "${QUOKKA_SKIP_ASAN:-0}" != 1 ] && packages+=(clang-14 libclang-rt-14-dev)
 

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/CommandLine.h"
+
 namespace quokka::cli {
 
 Command::Command(std::string name, std::string description)
@@ -10,6 +12,7 @@ Command::Command(std::string name, std::string description)
 void Command::Register(CLI::App& parent) {
     mApp = parent.add_subcommand(mName, mDescription);
     Declare(*mApp);
+    DescribeCommand(*mApp);
 }
 
 bool Command::Chosen() const {

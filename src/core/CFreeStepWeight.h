@@ -7,7 +7,7 @@ namespace quokka::core {
 class CFreeStepWeight {
 public:
     explicit CFreeStepWeight(const DataMgr::Json& row)
-        : id(DataMgr::GetInt(row, "id")), weight(DataMgr::GetInt(row, "value")),
+        : id(DataMgr::GetInt(row, "id")), weight(DataMgr::GetWeight(row, "value")),
           stepAmount(DataMgr::GetInt(row, "stepAmount")) {}
 
     int id;

@@ -13,7 +13,7 @@ public:
     static constexpr int kPlanCount = 6;
 
     explicit CHoleReward(const DataMgr::Json& row)
-        : id(DataMgr::GetInt(row, "id")), ratio(DataMgr::GetInt(row, "rate")) {
+        : id(DataMgr::GetInt(row, "id")), ratio(DataMgr::GetWeight(row, "rate")) {
         for (int plan = 1; plan <= kPlanCount; ++plan)
             amountPlan.push_back(DataMgr::GetInt(row, "plan" + std::to_string(plan)));
     }

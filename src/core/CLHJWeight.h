@@ -7,7 +7,7 @@ namespace quokka::core {
 class CLHJWeight {
 public:
     explicit CLHJWeight(const DataMgr::Json& row)
-        : id(DataMgr::GetInt(row, "id")), weight(DataMgr::GetInt(row, "weight")) {}
+        : id(DataMgr::GetInt(row, "id")), weight(DataMgr::GetWeight(row, "weight")) {}
 
     int id;
     int weight;

@@ -1,6 +1,7 @@
 #include "core/DataMgr.h"
 
 #include "core/CRewardPool.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/base/Resources.h"
@@ -25,14 +26,9 @@ DataMgr::Json DataMgr::LoadTableJsonData(const std::string& name) {
     auto text = engine::Resources::LoadText("JsonFile/" + name);
     if (!text) throw TableError(name, "resource JsonFile/" + name + " is missing");
     Json table;
-    try {
-        table = Json::parse(*text);
-    } catch (const Json::parse_error& e) {
-        throw TableError(name, "does not parse at byte " + std::to_string(e.byte) + ": " + e.what());
-    } catch (const Json::exception& e) {
-        // A number beyond a double's range and the like: the text is JSON, the table is not.
-        throw TableError(name, std::string("does not parse: ") + e.what());
-    }
+    // Bounded in size and nesting while parsed: a deep table stops start-up, never the stack.
+    if (std::string why; !engine::JsonReader::Parse(*text, engine::JsonKind::Table, table, why))
+        throw TableError(name, why);
     if (!table.is_array()) throw TableError(name, "is not an array of rows");
     for (size_t i = 0; i < table.size(); ++i)
         if (!table[i].is_object()) throw TableError(name, "row " + std::to_string(i) + " is not an object");
@@ -76,6 +72,13 @@ template <class F> auto Keyed(const DataMgr::Json& row, const std::string& key, 
 
 int32_t DataMgr::GetInt(const Json& row, const std::string& key) {
     return Keyed(row, key, [](const Json& c) { return GetInt(c); });
+}
+int32_t DataMgr::GetWeight(const Json& row, const std::string& key) {
+    return Keyed(row, key, [](const Json& c) {
+        int32_t v = GetInt(c);
+        if (v < 0) throw CellError(std::to_string(v) + " is negative; a weight or ratio is at least 0");
+        return v;
+    });
 }
 float DataMgr::GetFloat(const Json& row, const std::string& key) {
     return Keyed(row, key, [](const Json& c) { return GetFloat(c); });

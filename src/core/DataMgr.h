@@ -49,6 +49,8 @@ public:
     static const Json& Cell(const Json& row, const std::string& key);
     // The conversions of the cell under key, with the key named in a failure.
     static int32_t GetInt(const Json& row, const std::string& key);
+    // A weight or ratio of a draw: an integer of at least 0 (a negative one would skew every draw).
+    static int32_t GetWeight(const Json& row, const std::string& key);
     static float GetFloat(const Json& row, const std::string& key);
     static int64_t GetLong(const Json& row, const std::string& key);
     static std::string GetString(const Json& row, const std::string& key);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/base/DataFile.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/Resources.h"
 #include "foundation/Log.h"
 
@@ -91,14 +93,14 @@ Settings& State() {
 
 std::optional<std::string> ReadSettingsText() {
     if (const char* path = std::getenv("QUOKKA_SETTINGS"); path && *path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            foundation::Log::E("GlobalConfig: cannot read the settings file named by QUOKKA_SETTINGS:", path);
+        engine::DataFile::Text file = engine::DataFile::Read(
+            path, engine::JsonReader::Limit(engine::JsonKind::Config), engine::Links::Follow);
+        if (file.state != engine::FileState::Regular) {
+            foundation::Log::E("GlobalConfig: cannot read the settings file named by QUOKKA_SETTINGS:",
+                               file.error.empty() ? std::string(path) : file.error);
             return std::nullopt;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return std::move(file.text);
     }
     return engine::Resources::LoadText("settings");
 }
@@ -107,11 +109,13 @@ void Load() {
     auto& s = State();
     nlohmann::json section = nlohmann::json::object();
     if (auto text = ReadSettingsText()) {
-        auto doc = nlohmann::json::parse(*text, nullptr, false);
+        std::string why;
+        auto doc = engine::JsonReader::Value<nlohmann::json>(*text, engine::JsonKind::Config, &why);
         if (doc.is_discarded() || !doc.is_object())
-            foundation::Log::E("GlobalConfig: the settings file is not a JSON object");
+            foundation::Log::E("GlobalConfig: the settings file is not a JSON object" +
+                               (why.empty() ? std::string() : ": " + why));
         else if (doc.contains("GlobalConfig") && doc["GlobalConfig"].is_object())
-            section = doc["GlobalConfig"];
+            section = std::move(doc["GlobalConfig"]);
         else
             foundation::Log::E("GlobalConfig: the settings file has no \"GlobalConfig\" object");
     } else {

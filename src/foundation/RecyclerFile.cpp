@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "engine/base/Application.h"
+#include "engine/base/DataFile.h"
 #include "engine/base/DateTime.h"
 #include "engine/base/Debug.h"
 #include "engine/base/ProcessState.h"
@@ -193,13 +194,27 @@ void RecyclerFile::Write(std::string_view text) {
 bool RecyclerFile::OpenFileStream() {
     mPosition = 0;
     mFileSize = 0;
-    std::error_code ec;
-    std::filesystem::path dir = SaveDirectory();
-    std::filesystem::create_directories(dir, ec);
-    std::string path = (dir / mFileName).string();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    std::string dir = SaveDirectory(), why;
+    if (!engine::DataFile::EnsureDirectory(dir, &why)) {
+        Warn(why);
+        return false;
+    }
+    std::string path = (std::filesystem::path(dir) / mFileName).string();
+    int fd = engine::DataFile::Open(path, O_RDWR | O_CREAT, &why);
+    if (fd < 0 && errno == EINVAL) {
+        // A link, FIFO or directory in the log's place is kept as it is, under another name, and
+        // the ring starts anew: the log never writes through it.
+        std::string aside, moveWhy;
+        if (engine::DataFile::SetAside(path, &aside, &moveWhy)) {
+            engine::DataFile::Tell(why + "; kept as " + aside + ", the log starts anew");
+            fd = engine::DataFile::Open(path, O_RDWR | O_CREAT, &why);
+        } else {
+            engine::DataFile::Tell(why + "; " + moveWhy);
+            return false;
+        }
+    }
     if (fd < 0) {
-        Warn("cannot open " + path + ": " + std::strerror(errno));
+        Warn(why);
         return false;
     }
     struct stat st {};
@@ -368,10 +383,14 @@ std::vector<std::string> RecyclerFile::ReadAllItems() {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return items;
     CloseStream();
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
+    // The writer cuts a file far past its capacity back when it opens it; bounded the same way.
+    engine::DataFile::Text file =
+        engine::DataFile::Read(path, 2 * static_cast<size_t>(mCapacity) + LOG_END.size() + (1u << 16));
+    if (file.state != engine::FileState::Regular) {
+        if (!file.error.empty()) Warn(file.error);
+        return items;
+    }
+    std::string all = std::move(file.text);
 
     // Split as the scan splits, so the first marker alone in its item is the one the
     // writer took; the items before it are the newest. Later markers are old ones.

@@ -3,11 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/base/Application.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/Resources.h"
 #include "foundation/Log.h"
 
@@ -16,9 +15,22 @@ namespace quokka::gamesdk {
 using nlohmann::ordered_json;
 
 namespace {
-void Overlay(ordered_json& config, const ordered_json& settings) {
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        config[it.key()] = it.value();
+bool SameKind(const ordered_json& a, const ordered_json& b) {
+    return a.type() == b.type() || (a.is_number() && b.is_number());
+}
+
+// The settings' values replace the packaged ones of the same kind; a value of another kind is
+// named and left out, as a malformed environment value is. Moved, not copied.
+void Overlay(ordered_json& config, ordered_json& settings, const std::string& path) {
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        auto known = config.find(it.key());
+        if (known != config.end() && !known->is_null() && !SameKind(*known, it.value())) {
+            foundation::Log::W("GameSdkConfig: " + path + ": field \"" + it.key() +
+                               "\" does not hold a value of the right kind, ignored");
+            continue;
+        }
+        config[it.key()] = std::move(it.value());
+    }
 }
 
 std::string EnvName(const std::string& key) {
@@ -43,21 +55,26 @@ bool GameSdkConfig::IsSecret(const std::string& key) {
 ordered_json GameSdkConfig::Load() {
     auto text = engine::Resources::LoadText("config");
     if (!text) throw engine::ResourceError("Cannot load GameSDK/Resources/config.json");
-    ordered_json config = ordered_json::parse(*text, nullptr, false);
+    std::string why;
+    ordered_json config = engine::JsonReader::Value<ordered_json>(*text, engine::JsonKind::Config, &why);
     if (!config.is_object())
-        throw engine::ResourceError("GameSDK/Resources/config.json is not a JSON object");
+        throw engine::ResourceError("GameSDK/Resources/config.json is not a JSON object" +
+                                    (why.empty() ? std::string() : ": " + why));
 
+    // The file in the data directory is held to its rules; one named in the environment may be a link.
+    const char* named = std::getenv("QUOKKA_GAMESDK_SETTINGS");
     std::string path = SettingsFilePath();
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        std::ifstream in(path);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        ordered_json settings = ordered_json::parse(ss.str(), nullptr, false);
+    ordered_json settings;
+    bool missing = false;
+    if (engine::JsonReader::ReadFile(path, engine::JsonKind::Settings, settings, why,
+                                     named && *named ? engine::Links::Follow : engine::Links::Refuse,
+                                     &missing)) {
         if (settings.is_object())
-            Overlay(config, settings);
+            Overlay(config, settings, path);
         else
             foundation::Log::W("GameSdkConfig: settings file is not a JSON object, ignored: " + path);
+    } else if (!missing) {
+        foundation::Log::W("GameSdkConfig: settings file ignored: " + why);
     }
 
     for (auto it = config.begin(); it != config.end(); ++it) {
@@ -67,13 +84,12 @@ ordered_json GameSdkConfig::Load() {
             it.value() = std::string(env);
             continue;
         }
-        ordered_json v = ordered_json::parse(env, nullptr, false);
-        bool sameKind = v.type() == it.value().type() || (v.is_number() && it.value().is_number());
-        if (v.is_discarded() || !sameKind)
+        ordered_json v = engine::JsonReader::Value<ordered_json>(env, engine::JsonKind::Settings);
+        if (v.is_discarded() || !SameKind(v, it.value()))
             foundation::Log::W("GameSdkConfig: " + EnvName(it.key()) +
                                " does not hold a value of the right kind, ignored");
         else
-            it.value() = v;
+            it.value() = std::move(v);
     }
     return config;
 }

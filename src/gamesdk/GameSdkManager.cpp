@@ -1,6 +1,7 @@
 #include "gamesdk/GameSdkManager.h"
 
 #include "engine/base/Debug.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/net/WebRequest.h"
 #include "engine/scene/Engine.h"
@@ -126,9 +127,10 @@ void GameSdkManager::Protocol19() {
 }
 
 void GameSdkManager::Protocol45(const std::string& conversionData) {
-    Json data = Json::parse(conversionData, nullptr, false);
+    Json data = engine::JsonReader::Value<Json>(conversionData, engine::JsonKind::Campaign);
     if (!data.is_object()) {
-        foundation::Log::W("GameSdk Protocol45: conversion data is not a JSON object: " + conversionData);
+        foundation::Log::W("GameSdk Protocol45: conversion data is not a JSON object: " +
+                           conversionData.substr(0, 200));
         data = Json::object();
     }
     foundation::Log::I("[Notice] GameSdk Protocol45: isFirstLaunch=" + Text(data, "is_first_launch"));
@@ -214,10 +216,10 @@ bool GameSdkManager::IsOrganicUser(bool returnValueIfDidNotReceiveAppsFlyerData)
 
 bool GameSdkManager::IsOrganicUser(const std::string& appsFlyerData) {
     if (appsFlyerData.empty()) return true;
-    Json data = Json::parse(appsFlyerData, nullptr, false);
+    Json data = engine::JsonReader::Value<Json>(appsFlyerData, engine::JsonKind::Campaign);
     if (!data.is_object()) {
         foundation::Log::W("GameSdkManager.IsOrganicUser: attribution data is not a JSON object: " +
-                           appsFlyerData);
+                           appsFlyerData.substr(0, 200));
         return true;
     }
     std::string q = getUtmSource(data);
@@ -314,7 +316,7 @@ std::optional<GameSdkManager::AbTestAnswer> GameSdkManager::ReadAbTestAnswer(con
         foundation::Log::W(std::string("GameSdkManager.AbTestRequest: ") + e.what());
         return std::nullopt;
     }
-    Json node = Json::parse(plain, nullptr, false);
+    Json node = engine::JsonReader::Value<Json>(plain, engine::JsonKind::Answer);
     if (!node.is_object() || !node.contains("success") || !AsBool(node["success"])) return std::nullopt;
     foundation::Log::I("GameSdkManager.AbTestRequest: JSONN=" + StringUtils::Dump(node));
     AbTestAnswer answer;

@@ -10,6 +10,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/Math.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/net/WebRequest.h"
@@ -196,7 +197,7 @@ void GameSdkManagerBase::GetBaseInfo() {
         platform::HostValue answer = platform::HostBridge::CallStatic(
             PhoneInfoClass(), "getBaseInfos", {platform::HostBridge::CurrentActivity()});
         std::string text = platform::HostBridge::As<std::string>(answer, "base infos");
-        mBaseInfo = Json::parse(text, nullptr, false);
+        mBaseInfo = engine::JsonReader::Value<Json>(text, engine::JsonKind::Answer);
         if (!mBaseInfo.is_object()) {
             // The records still need their members: the engine's facts, the system unknown.
             foundation::Log::E(
@@ -379,7 +380,7 @@ void GameSdkManagerBase::FinishPostInFlight(double wallSeconds) {
 
 bool GameSdkManagerBase::IsSuccessAnswer(const std::string& text) {
     if (text.empty()) return false;
-    Json answer = Json::parse(text, nullptr, false);
+    Json answer = engine::JsonReader::Value<Json>(text, engine::JsonKind::Answer);
     return answer.is_object() && answer.contains(Key::ResponseResult) &&
            answer[Key::ResponseResult] == Key::ResponseResultSuccess;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
+#include "engine/base/DataFile.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/scene/Engine.h"
 #include "engine/store/PlayerPrefs.h"
@@ -78,20 +79,51 @@ void PostScheduler::Worker() {
 }
 
 void PostScheduler::ReadFile() {
-    std::error_code ec;
     std::vector<std::string> lines;
-    if (std::filesystem::exists(mFilePath, ec)) {
-        std::ifstream in(mFilePath, std::ios::binary);
-        if (!in) {
-            // Nothing is written or posted in this run, so the file stays as it is.
-            std::string why =
-                "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + std::strerror(errno);
-            engine::Engine::PostToMainThread([why] { foundation::Log::W(why); });
-            return;
-        }
+    std::string why;
+    int fd = engine::DataFile::Open(mFilePath, O_RDONLY, &why);
+    if (fd < 0 && errno == EINVAL) {
+        // A link, FIFO or directory in the queue's place is kept under another name, never read
+        // or written through (a FIFO would block for ever); the queue starts anew.
+        std::string aside, moveWhy;
+        std::string line =
+            engine::DataFile::SetAside(mFilePath, &aside, &moveWhy)
+                ? "PostScheduler.ReadFile: " + why + "; kept as " + aside + ", the queue starts anew"
+                : "PostScheduler.ReadFile: " + why + "; " + moveWhy;
+        engine::DataFile::Tell(line);
+        engine::Engine::PostToMainThread([line] { foundation::Log::W(line); });
+    } else if (fd < 0 && errno != ENOENT) {
+        // Nothing is written or posted in this run, so the file stays as it is.
+        std::string line = "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + why;
+        engine::Engine::PostToMainThread([line] { foundation::Log::W(line); });
+        return;
+    } else if (fd >= 0) {
         std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        char buf[1 << 16];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                std::string text =
+                    "PostScheduler.ReadFile: cannot read " + mFilePath + ": " + std::strerror(errno);
+                ::close(fd);
+                engine::Engine::PostToMainThread([text] { foundation::Log::W(text); });
+                return;
+            }
+            if (n == 0) break;
+            for (std::string_view chunk(buf, static_cast<size_t>(n)); !chunk.empty();) {
+                size_t nl = chunk.find('\n');
+                line.append(chunk.substr(0, nl));
+                if (nl == std::string_view::npos) break;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                lines.push_back(std::move(line));
+                line.clear();
+                chunk.remove_prefix(nl + 1);
+            }
+        }
+        ::close(fd);
+        if (!line.empty()) {
+            if (line.back() == '\r') line.pop_back();
             lines.push_back(std::move(line));
         }
     }
@@ -248,15 +280,14 @@ std::string PostScheduler::SaveFile(Job job, const std::string& lines) {
         // Written beside the old queue and renamed over it: a crash leaves the old or the new file.
         if (!engine::WriteFileAtomic(mFilePath, lines, &error))
             return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + error;
-        mFd = ::open(mFilePath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (mFd < 0)
-            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno);
+        mFd = engine::DataFile::Open(mFilePath, O_WRONLY | O_APPEND, &error);
+        if (mFd < 0) return "PostScheduler.WriteLines: " + error;
         return {};
     }
     if (mFd < 0) {
-        mFd = ::open(mFilePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (mFd < 0)
-            return "PostScheduler.WriteLines: cannot open " + mFilePath + ": " + std::strerror(errno);
+        std::string error;
+        mFd = engine::DataFile::Open(mFilePath, O_WRONLY | O_APPEND | O_CREAT, &error);
+        if (mFd < 0) return "PostScheduler.WriteLines: " + error;
     }
     const char* p = lines.data();
     size_t left = lines.size();

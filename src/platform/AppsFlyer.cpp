@@ -1,12 +1,12 @@
 #include "platform/AppsFlyer.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/DataFile.h"
 #include "engine/base/Debug.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/ProcessState.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
@@ -31,14 +31,19 @@ State& S() {
 constexpr const char* kLaunchedKey = "appsflyer_sdk_launched";
 
 bool ReadCampaignFile(const std::string& path, nlohmann::ordered_json& data, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read the campaign file " + path;
+    // Named by the player, so a link is followed; a FIFO, device or oversized file is not read.
+    engine::DataFile::Text file = engine::DataFile::Read(
+        path, engine::JsonReader::Limit(engine::JsonKind::Campaign), engine::Links::Follow);
+    if (file.state != engine::FileState::Regular) {
+        error = file.error.empty() ? "cannot read the campaign file " + path
+                                   : "cannot read the campaign file: " + file.error;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    data = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+    std::string why;
+    if (!engine::JsonReader::Parse(file.text, engine::JsonKind::Campaign, data, why)) {
+        error = "the campaign file " + path + " is not a JSON object (" + why + ")";
+        return false;
+    }
     if (!data.is_object()) {
         error = "the campaign file " + path + " is not a JSON object";
         return false;

@@ -47,12 +47,9 @@ HostValue SendMail(const HostArgs& a, bool custom) {
     if (custom) body = Str(a, 3) + "\n\n" + Str(a, 4) + "\n" + body;
     std::string url =
         "mailto:" + UrlEncode(address) + "?subject=" + UrlEncode(subject) + "&body=" + UrlEncode(body);
-    if (Application::HasDesktop() && Application::LaunchDesktop("xdg-open", url)) {
-        Debug::Log("mail opened for " + address);
-    } else {
-        Debug::Log("mail to " + address + " (no desktop to open it): subject \"" + subject + "\", body \"" +
-                   body + "\"");
-    }
+    // As any address the game opens: the desktop's mail program when there is one, and the
+    // faces show it (a terminal or a page cannot start a mail otherwise).
+    Application::OpenURL(url);
     return {};
 }
 } // namespace

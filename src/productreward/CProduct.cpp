@@ -34,11 +34,11 @@ void CProduct::ConsumeCount() const {
 }
 
 CWeight::CWeight(const DataMgr::Json& row)
-    : productID(DataMgr::GetInt(row, "productID")), weight(DataMgr::GetInt(row, "weight")) {}
+    : productID(DataMgr::GetInt(row, "productID")), weight(DataMgr::GetWeight(row, "weight")) {}
 
 CProductRatio::CProductRatio(const DataMgr::Json& row) : productID(DataMgr::GetInt(row, "productID")) {
     for (int n = 1; n <= 3; ++n) {
-        ratioList[n - 1] = DataMgr::GetInt(row, "area" + std::to_string(n) + "_ratioA");
+        ratioList[n - 1] = DataMgr::GetWeight(row, "area" + std::to_string(n) + "_ratioA");
         areaList[n - 1] = DataMgr::GetFloat(row, "max" + std::to_string(n));
     }
 }

@@ -1,10 +1,14 @@
 #include "records/ByteFileRecorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/base/DataFile.h"
 #include "foundation/Log.h"
 
 namespace quokka::records {
@@ -20,14 +24,19 @@ ByteFileRecorder::~ByteFileRecorder() {
 }
 
 int ByteFileRecorder::Read(std::vector<uint8_t>& buffer, int count, int& position) {
-    std::error_code ec;
-    if (!fs::is_regular_file(mFullPath, ec)) return 0;
     if (!mReading) {
+        std::string why;
+        engine::FileState state = engine::DataFile::Check(mFullPath, &why);
+        if (state == engine::FileState::Missing) return 0;
+        if (state != engine::FileState::Regular) {
+            // Read as no record; the next write sets it aside.
+            engine::DataFile::Tell(why);
+            return 0;
+        }
         CloseFileStream();
-        mFileStream = std::fopen(mFullPath.c_str(), "rb");
+        mFileStream = OpenStream(O_RDONLY, "rb", why);
         if (!mFileStream) {
-            foundation::Log::W("ByteFileRecorder: cannot open " + mFullPath +
-                               " for reading: " + std::strerror(errno));
+            foundation::Log::W("ByteFileRecorder: cannot open " + mFullPath + " for reading: " + why);
             return 0;
         }
         mReading = true;
@@ -57,13 +66,23 @@ bool ByteFileRecorder::Write(const std::vector<uint8_t>& data, int start, int en
                              bool flush) {
     if (mReading) throw std::logic_error("Should call CloseFileStream on Read finished.");
     if (!mFileStream) {
-        std::error_code ec;
-        fs::create_directories(mPath, ec);
-        mFileStream = std::fopen(mFullPath.c_str(), "r+b");
-        if (!mFileStream) mFileStream = std::fopen(mFullPath.c_str(), "w+b");
+        std::string why;
+        if (!engine::DataFile::EnsureDirectory(mPath, &why)) {
+            foundation::Log::W("ByteFileRecorder: " + why);
+            return false;
+        }
+        if (engine::DataFile::Check(mFullPath, &why) == engine::FileState::Refused) {
+            // A link or the like in the record's place is kept aside, never written through.
+            std::string aside, moveWhy;
+            if (!engine::DataFile::SetAside(mFullPath, &aside, &moveWhy)) {
+                engine::DataFile::Tell(why + "; " + moveWhy);
+                return false;
+            }
+            engine::DataFile::Tell(why + "; kept as " + aside + ", the record starts anew");
+        }
+        mFileStream = OpenStream(O_RDWR | O_CREAT, "r+b", why);
         if (!mFileStream) {
-            foundation::Log::W("ByteFileRecorder: cannot open " + mFullPath +
-                               " for writing: " + std::strerror(errno));
+            foundation::Log::W("ByteFileRecorder: cannot open " + mFullPath + " for writing: " + why);
             return false;
         }
     }
@@ -94,6 +113,17 @@ void ByteFileRecorder::CloseFileStream() {
         mFileStream = nullptr;
     }
     mReading = false;
+}
+
+std::FILE* ByteFileRecorder::OpenStream(int flags, const char* mode, std::string& why) const {
+    int fd = engine::DataFile::Open(mFullPath, flags, &why);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
 }
 
 int64_t ByteFileRecorder::GetFileSize() {

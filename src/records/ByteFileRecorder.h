@@ -28,6 +28,7 @@ public:
     const std::string& FullPath() const { return mFullPath; }
 
 private:
+    std::FILE* OpenStream(int flags, const char* mode, std::string& why) const;
     std::string mPath;
     std::string mFileName;
     std::string mFullPath;

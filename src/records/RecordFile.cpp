@@ -4,11 +4,18 @@
 #include <filesystem>
 
 #include "engine/base/Application.h"
+#include "engine/base/AtomicFile.h"
+#include "engine/base/DataFile.h"
 #include "records/ByteUtil.h"
 
 namespace quokka::records::detail {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Far above any record file the game writes (a few items of a few bytes).
+constexpr size_t kMaxRecordFile = 16u << 20;
+} // namespace
 
 std::string RecordsDirectory() {
     return (fs::path(engine::Application::PersistentDataPath()) / "Records").string();
@@ -31,11 +38,18 @@ int StoredVersion(const std::vector<uint8_t>& header) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) return false;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) foundation::Log::W("RecordFile: cannot copy " + from + " to " + to + ": " + ec.message());
-    return !ec;
+    // Read and written by the data directory's rules: a link at either end is not followed.
+    engine::DataFile::Text file = engine::DataFile::Read(from, kMaxRecordFile);
+    if (file.state != engine::FileState::Regular) {
+        if (!file.error.empty()) foundation::Log::W("RecordFile: " + file.error);
+        return false;
+    }
+    std::string error;
+    if (!engine::WriteFileAtomic(to, file.text, &error, false)) {
+        foundation::Log::W("RecordFile: cannot copy " + from + " to " + to + ": " + error);
+        return false;
+    }
+    return true;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/base/Clock.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/base/ProcessState.h"
 #include "engine/scene/Time.h"
@@ -136,7 +137,7 @@ void DateTimeManager::FetchTimeFromWorldClockApi() {
 }
 
 int64_t DateTimeManager::ParseWorldTimeApi(const std::string& text) {
-    json doc = json::parse(text, nullptr, false);
+    json doc = engine::JsonReader::Value<json>(text, engine::JsonKind::Answer);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("unixtime")) return 0;
     const json& v = doc["unixtime"];
     std::string s = v.is_string() ? v.get<std::string>() : v.dump();
@@ -151,7 +152,7 @@ int64_t DateTimeManager::ParseWorldTimeApi(const std::string& text) {
 }
 
 int64_t DateTimeManager::ParseWorldClockApi(const std::string& text) {
-    json doc = json::parse(text, nullptr, false);
+    json doc = engine::JsonReader::Value<json>(text, engine::JsonKind::Answer);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("currentDateTime") ||
         !doc["currentDateTime"].is_string())
         return 0;

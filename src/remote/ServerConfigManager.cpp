@@ -10,6 +10,8 @@
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
 #include "engine/base/Clock.h"
+#include "engine/base/DataFile.h"
+#include "engine/base/JsonReader.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/Log.h"
 #include "gamesdk/Cipher.h"
@@ -53,12 +55,17 @@ std::string EscapeQuery(const std::string& s) {
     return out;
 }
 
+// A cached copy, read by the data directory's rules (no link followed, bounded as an answer).
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    engine::DataFile::Text file =
+        engine::DataFile::Read(path, engine::JsonReader::Limit(engine::JsonKind::Answer));
+    if (file.state == engine::FileState::Regular) return std::move(file.text);
+    if (!file.error.empty()) engine::DataFile::Tell(file.error);
+    return std::nullopt;
+}
+
+bool HaveCopy(const std::string& path) {
+    return engine::DataFile::Check(path) == engine::FileState::Regular;
 }
 
 } // namespace
@@ -92,10 +99,10 @@ bool ServerConfigManager::IsSafeName(const std::string& name) {
 
 std::optional<json> ServerConfigManager::ParseText(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
-    json doc = json::parse(*text, nullptr, false);
+    json doc = engine::JsonReader::Value<json>(*text, engine::JsonKind::Answer);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("value") || doc["value"].is_null())
         return std::nullopt;
-    return doc["value"];
+    return std::move(doc["value"]);
 }
 
 std::string ServerConfigManager::BuildUrl(const std::string& configName) const {
@@ -123,8 +130,7 @@ void ServerConfigManager::FetchConfig(const std::string& configName, OnFetched o
     engine::DateTime saved = DateTimeManager::FromTickString(engine::PlayerPrefs::GetString(key, ""), false);
     bool expired = DateTimeManager::IsExpired(saved, now, 1);
     std::string savePath = (fs::path(sSaveDirectory()) / configName).string();
-    std::error_code ec;
-    bool haveCopy = fs::is_regular_file(savePath, ec);
+    bool haveCopy = HaveCopy(savePath);
 
     if (haveCopy && !expired && !forceExpired) {
         if (onFetched) {
@@ -146,18 +152,16 @@ void ServerConfigManager::FetchConfig(const std::string& configName, OnFetched o
             std::optional<std::string> text = answer;
             std::optional<json> value = ParseText(text);
             if (value) {
-                std::error_code ec;
-                fs::create_directories(sSaveDirectory(), ec);
                 std::string why;
-                if (engine::WriteFileAtomic(savePath, *text, &why))
+                if (engine::DataFile::EnsureDirectory(sSaveDirectory(), &why) &&
+                    engine::WriteFileAtomic(savePath, *text, &why))
                     engine::PlayerPrefs::SetString(key, std::to_string(now.Ticks()));
                 else
                     Log::E("ServerConfigManager: cannot write " + savePath + "; the copy is not updated (" +
                            why + ")");
             } else {
                 if (!answer) Log::W("ServerConfigManager: fetching " + configName + " failed");
-                std::error_code ec;
-                if (!forceExpired && fs::is_regular_file(savePath, ec)) {
+                if (!forceExpired && HaveCopy(savePath)) {
                     text = ReadFile(savePath);
                     value = ParseText(text);
                 }

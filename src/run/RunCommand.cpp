@@ -14,9 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Debug.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/store/PlayerPrefs.h"
 #include "run/RunObserver.h"
@@ -179,7 +181,8 @@ struct RunCommand::Progress {
 RunCommand::RunCommand() : Command("run", "a headless session on game time, played by a scripted player") {}
 
 void RunCommand::Declare(CLI::App& cmd) {
-    mSession.Register(cmd);
+    // Below 20 frames a second the physics and the player's pace change the game.
+    mSession.Register(cmd, 20);
     cmd.add_option("--time", mTime, "game time of each launch: 90s, 45m, 26h, 7d or seconds (default 120)");
     cmd.add_option("--start", mStart,
                    "device time the run starts at, \"YYYY-MM-DD HH:MM[:SS]\" (default: the real time now)");
@@ -206,9 +209,15 @@ cli::ExitCode RunCommand::Execute() {
         ~RestoreSink() { Debug::SetSink({}); }
     } restoreSink;
     Progress progress(std::move(series), !mJson && isatty(STDERR_FILENO) && plan.time * mSessions >= 30);
+    cli::StopSignals signals;
     for (int launch = 0; launch < mSessions; ++launch) {
         if (Stop stop = PlayLaunch(launch, plan, progress)) return *stop;
         if (Application::QuitRequested()) break;
+        if (cli::StopSignals::Caught()) {
+            if (progress.bar) std::fprintf(stderr, "\n");
+            std::fprintf(stderr, "quokka run: stopped; what was played is stored\n");
+            return cli::StopSignals::Code();
+        }
     }
     if (progress.bar) std::fprintf(stderr, "\n");
     WriteSummary(progress, echo);
@@ -241,11 +250,6 @@ RunCommand::Stop RunCommand::ReadTimes(Plan& plan) const {
     if (*gap > 0 && o.realtime) return Usage("--gap passes game time; it cannot be used with --realtime");
     if (mSessions < 1 || mSessions > 10000)
         return Usage(fmt::format("--sessions {} is out of range: from 1 to 10000", mSessions));
-    if (o.fps < 20)
-        return Usage(
-            fmt::format("--fps {} is too low for a run: below 20 frames a second the physics and the "
-                        "player's pace change the game (use 20 to 1000)",
-                        o.fps));
     if (!mStart.empty()) {
         auto start = ParseStartTime(mStart);
         if (!start)
@@ -262,12 +266,13 @@ RunCommand::Stop RunCommand::ReadTimes(Plan& plan) const {
 
 RunCommand::Stop RunCommand::ReadPlayer(Plan& plan) const {
     if (mPlayerFile.empty()) return std::nullopt;
-    std::ifstream in(mPlayerFile);
-    if (!in) return Usage("--player: cannot read " + mPlayerFile);
-    std::stringstream text;
-    text << in.rdbuf();
+    // Named by the user, so a link is followed; a FIFO, device or oversized file is not read.
+    engine::DataFile::Text file = engine::DataFile::Read(
+        mPlayerFile, engine::JsonReader::Limit(engine::JsonKind::Player), engine::Links::Follow);
+    if (file.state == engine::FileState::Missing) return Usage("--player: cannot read " + mPlayerFile);
+    if (file.state != engine::FileState::Regular) return Usage("--player: " + file.error);
     std::string error;
-    if (!PlayerProfile::Parse(text.str(), plan.profile, error))
+    if (!PlayerProfile::Parse(file.text, plan.profile, error))
         return Usage("--player " + mPlayerFile + ": " + error);
     return std::nullopt;
 }
@@ -318,7 +323,8 @@ std::string RunCommand::Echo(const Plan& plan) const {
                                      {"watchChanceVideo", profile.watchChanceVideo},
                                      {"claimTasks", profile.claimTasks},
                                      {"luckySpinsPerVisit", profile.luckySpinsPerVisit},
-                                     {"rate", profile.rate}}}};
+                                     {"rate", profile.rate},
+                                     {"changeLanguage", profile.changeLanguage}}}};
     return echo.dump();
 }
 
@@ -347,6 +353,7 @@ RunCommand::Stop RunCommand::PlayLaunch(int launch, Plan& plan, Progress& progre
         std::fprintf(stderr, "playing a new install in %s, kept afterwards\n", dir.c_str());
     else if (launch == 0 && plan.tempDir.path.empty())
         std::fprintf(stderr, "continuing the player in %s: %s\n", dir.c_str(), Describe().c_str());
+    if (launch == 0) std::fprintf(stderr, "%s\n", plan.profile.Intent().c_str());
     progress.observer.BeforeStart();
     session.Start();
     ScriptedPlayer player(Mix(seed, static_cast<uint64_t>(launch), 1), plan.profile);
@@ -369,7 +376,8 @@ RunCommand::Stop RunCommand::PlayLaunch(int launch, Plan& plan, Progress& progre
 // The player at the game for --time.
 RunCommand::Stop RunCommand::PlayTime(session::Session& session, ScriptedPlayer& player, const Plan& plan,
                                       Pace& pace, Progress& progress) const {
-    while (session.Elapsed() < plan.time - 1e-9 && !Application::QuitRequested()) {
+    while (session.Elapsed() < plan.time - 1e-9 && !Application::QuitRequested() &&
+           !cli::StopSignals::Caught()) {
         session.Frame();
         if (Stop stop = Stopped(session)) return stop;
         player.Frame(session.Elapsed());
@@ -387,7 +395,8 @@ RunCommand::Stop RunCommand::PlayTime(session::Session& session, ScriptedPlayer&
 // clock) so the statistics queued near the end can reach a server that answers.
 RunCommand::Stop RunCommand::Drain(session::Session& session, const Plan& plan, Pace& pace,
                                    Progress& progress) {
-    for (double drain = 0; drain < 20 && progress.observer.StatsPending() > 0; drain += plan.frameSeconds) {
+    for (double drain = 0; drain < 20 && progress.observer.StatsPending() > 0 && !cli::StopSignals::Caught();
+         drain += plan.frameSeconds) {
         session.Frame();
         if (Stop stop = Stopped(session)) return stop;
         progress.observer.Frame(0);

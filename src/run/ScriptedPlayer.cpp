@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/JsonReader.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
@@ -34,12 +35,16 @@ std::string FrontPanel(const std::vector<view::WidgetView::ButtonEntry>& v) {
 
 bool PlayerProfile::Parse(const std::string& text, PlayerProfile& out, std::string& error) {
     using nlohmann::json;
-    json doc = json::parse(text, nullptr, false);
+    std::string why;
+    json doc = engine::JsonReader::Value<json>(text, engine::JsonKind::Player, &why);
     if (doc.is_discarded() || !doc.is_object()) {
-        error = "the player file is not a JSON object";
+        error = "the player file is not a JSON object" + (why.empty() ? std::string() : " (" + why + ")");
         return false;
     }
-    if (doc.contains("player")) doc = doc["player"];
+    if (doc.contains("player")) {
+        json inner = std::move(doc["player"]);
+        doc = std::move(inner);
+    }
     if (!doc.is_object()) {
         error = "\"player\" is not a JSON object";
         return false;
@@ -100,6 +105,8 @@ bool PlayerProfile::Parse(const std::string& text, PlayerProfile& out, std::stri
             ok = flag(v, "claimTasks", p.claimTasks);
         } else if (key == "rate") {
             ok = flag(v, "rate", p.rate);
+        } else if (key == "changeLanguage") {
+            ok = flag(v, "changeLanguage", p.changeLanguage);
         } else if (key == "luckySpinsPerVisit") {
             ok = v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 1000;
             if (ok)
@@ -114,6 +121,23 @@ bool PlayerProfile::Parse(const std::string& text, PlayerProfile& out, std::stri
     }
     out = p;
     return true;
+}
+
+std::string PlayerProfile::Intent() const {
+    std::string errandList;
+    for (auto& e : errands)
+        errandList += (errandList.empty() ? "" : ", ") + e;
+    std::string line = fmt::format("the scripted player drops balls every {:g}-{:g} s", tapMin, tapMax);
+    if (!errands.empty())
+        line += fmt::format(", opens {} every {:g}-{:g} s", errandList, errandMin, errandMax);
+    line += fmt::format(", watches {:g}% of free-step and {:g}% of slot-chance videos",
+                        watchFreeStepVideo * 100, watchChanceVideo * 100);
+    if (claimTasks) line += ", claims tasks";
+    if (luckySpinsPerVisit > 0)
+        line += fmt::format(", spins the lucky spin up to {} times a visit", luckySpinsPerVisit);
+    line += changeLanguage ? ", switches the language once" : ", leaves the language alone";
+    line += rate ? " and rates the game 5 stars" : " and does not rate the game";
+    return line + (changeLanguage && rate ? "" : " (a --player file can change this)");
 }
 
 ScriptedPlayer::ScriptedPlayer(uint64_t seed, PlayerProfile profile)
@@ -166,7 +190,7 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
         if ((front == names::kLhjRewardPanel || front == names::kShowRewardPanel) &&
             Chance(mProfile.watchChanceVideo) && Tap(v, front, names::kVideoButton, "video"))
             return true;
-        if (front == names::kSettingPanel && !mLanguageChanged &&
+        if (front == names::kSettingPanel && mProfile.changeLanguage && !mLanguageChanged &&
             Tap(v, front, names::kLanguageButton, "settings")) {
             mWantLanguage = true;
             return true;

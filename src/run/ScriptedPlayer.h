@@ -10,7 +10,9 @@
 
 namespace quokka::run {
 
-// How the scripted player behaves. The defaults are a steady player who takes every offer.
+// How the scripted player behaves. The defaults are a steady player who takes every offer
+// and leaves the player's own choices alone: the language and the rating change only when a
+// profile asks for it.
 struct PlayerProfile {
     double tapMin = 0.4, tapMax = 0.6;     // seconds between taps, uniform
     double errandMin = 40, errandMax = 80; // seconds between visits from the main screen
@@ -21,7 +23,11 @@ struct PlayerProfile {
     double watchChanceVideo = 0.5;   // chance of the video on a slot reward panel
     bool claimTasks = true;
     int luckySpinsPerVisit = 3;
-    bool rate = true;
+    bool rate = false;           // answer the rating prompt with five stars
+    bool changeLanguage = false; // switch to the other language once, from the settings
+
+    // What the player will do, in one line for the person starting the run.
+    std::string Intent() const;
 
     // Reads a JSON text holding the profile or an object with a "player" member; every field
     // optional. False with one line naming the field on an unknown field or a wrong type.
@@ -31,8 +37,8 @@ struct PlayerProfile {
 // A player that uses the game only through its widgets, as a person would: it
 // looks at the buttons on screen and taps one at a time with a little human
 // pacing. It drops balls, watches the free-step and slot-chance videos, closes
-// reward panels, claims tasks, now and then visits the lucky spin, the settings
-// (changing the language once) and answers the rating prompt. Its choices come from
+// reward panels, claims tasks, now and then visits the lucky spin and the settings, and,
+// when its profile says so, changes the language once and answers the rating prompt. Its choices come from
 // a random source of its own, so changing how it plays leaves the game's draws alone.
 class ScriptedPlayer {
 public:

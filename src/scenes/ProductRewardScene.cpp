@@ -99,6 +99,7 @@ void BuildGifts(SceneObject* panel, ProductRewardPanel* screen) {
 
 void BuildName(SceneObject* canvas, SceneObject* panel, ProductRewardPanel* screen) {
     screen->userNameText = Label(names::kUserNameText, panel, "", {-250, 800});
+    screen->userNameText->richText = false; // the player's own name
     screen->openNameBtn = CaptionButton("EditNameBtn", panel, "Edit name", {0, 800});
     // The name box is a dialog over the whole screen.
     SceneObject* box = Box(names::kNamePanel, canvas, {1080, 1920});

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/base/DataFile.h"
+#include "engine/base/Debug.h"
 #include "engine/base/ParseNumber.h"
 
 namespace quokka::session {
@@ -15,9 +17,20 @@ namespace quokka::session {
 bool DataDirLock::Acquire(const std::string& dir, std::string& error) {
     if (Held()) return true;
     std::string file = (std::filesystem::path(dir) / "quokka.lock").string();
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    std::string why;
+    int fd = engine::DataFile::Open(file, O_RDWR | O_CREAT, &why);
+    if (fd < 0 && errno == EINVAL) {
+        // A link or the like in the lock's place is kept aside; a lock of our own takes its place.
+        std::string aside, moveWhy;
+        if (!engine::DataFile::SetAside(file, &aside, &moveWhy)) {
+            error = why + "; " + moveWhy;
+            return false;
+        }
+        engine::DataFile::Tell(why + "; kept as " + aside);
+        fd = engine::DataFile::Open(file, O_RDWR | O_CREAT, &why);
+    }
     if (fd < 0) {
-        error = "cannot open " + file + ": " + std::strerror(errno);
+        error = why;
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

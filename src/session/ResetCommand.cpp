@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/base/Application.h"
+
 #include "session/Session.h"
 #include "session/SessionArguments.h"
 
@@ -18,21 +20,25 @@ void ResetCommand::Declare(CLI::App& cmd) {
 }
 
 cli::ExitCode ResetCommand::Execute() {
+    const std::string dir = mDataDir.empty() ? engine::Application::PersistentDataPath() : mDataDir;
+    // The question goes to stderr: stdout may be a file, and the answer comes from the person.
     if (!mYes) {
-        std::cout << "Clear all progress (balls, wallet, counters, statistics queue)? [y/N] " << std::flush;
+        std::fprintf(stderr, "Clear all progress in %s (balls, wallet, counters, statistics queue)? [y/N] ",
+                     dir.c_str());
+        std::fflush(stderr);
         std::string answer;
         std::getline(std::cin, answer);
         if (answer != "y" && answer != "Y" && answer != "yes") {
-            std::cout << "Nothing cleared.\n";
+            std::fprintf(stderr, "Nothing cleared.\n");
             return cli::ExitCode::Usage;
         }
     }
     std::string error;
-    if (!ResetProgress(mDataDir, error)) {
+    if (!ResetProgress(dir, error)) {
         std::fprintf(stderr, "quokka: %s\n", error.c_str());
         return cli::ExitCode::DataDir;
     }
-    std::cout << "Progress cleared.\n";
+    std::printf("Progress cleared in %s.\n", dir.c_str());
     return cli::ExitCode::Done;
 }
 

@@ -1,5 +1,8 @@
 #include "session/Session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include "core/GameMain.h"
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
+#include "engine/base/DataFile.h"
 #include "engine/base/Debug.h"
 #include "engine/base/ProcessState.h"
 #include "engine/base/Random.h"
@@ -33,15 +37,18 @@ bool Writable(const std::string& dir, std::string& error) {
         error = "cannot create data directory " + dir + ": " + ec.message();
         return false;
     }
+    // Someone else's files could be swapped under the game's feet: such a directory is refused.
+    if (!DataFile::CheckOwnDirectory(dir, &error)) return false;
     std::string probe = dir + "/.write-test";
-    {
-        std::ofstream out(probe);
-        if (!(out << "ok")) {
-            error = "data directory is not writable: " + dir;
-            return false;
-        }
+    ::unlink(probe.c_str());
+    int fd = DataFile::Open(probe, O_WRONLY | O_CREAT | O_EXCL);
+    bool written = fd >= 0 && ::write(fd, "ok", 2) == 2;
+    if (fd >= 0) ::close(fd);
+    ::unlink(probe.c_str());
+    if (!written) {
+        error = "data directory is not writable: " + dir;
+        return false;
     }
-    fs::remove(probe, ec);
     return true;
 }
 
@@ -77,13 +84,14 @@ bool Session::Open(std::string& error) {
     mDir = dir;
     if (mOptions.install != "organic") {
         std::string file = mOptions.CampaignFile();
-        std::error_code ec;
         if (file.empty()) {
             error = "--install must be \"organic\" or \"campaign:<file>\", not \"" + mOptions.install + "\"";
             return false;
         }
-        if (!fs::is_regular_file(file, ec)) {
-            error = "campaign file not found: " + file;
+        std::string why;
+        FileState state = DataFile::Check(file, &why, Links::Follow);
+        if (state != FileState::Regular) {
+            error = state == FileState::Missing ? "campaign file not found: " + file : why;
             return false;
         }
     }
@@ -190,6 +198,7 @@ bool ResetProgress(const std::string& dataDirIn, std::string& error) {
     std::string dir = dataDirIn.empty() ? Application::PersistentDataPath() : dataDirIn;
     std::error_code ec;
     if (!fs::exists(dir, ec)) return true;
+    if (!DataFile::CheckOwnDirectory(dir, &error)) return false;
     DataDirLock lock;
     if (!lock.Acquire(dir, error)) return false;
     for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm", "post_datas.txt"}) {

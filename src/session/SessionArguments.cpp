@@ -9,14 +9,14 @@
 
 namespace quokka::session {
 
-void SessionArguments::Register(CLI::App& cmd) {
+void SessionArguments::Register(CLI::App& cmd, int minFps) {
     SessionOptions& o = mOptions;
     cmd.add_option("--seed", o.seed, "random seed of the session")->check(cli::Seed());
-    cmd.add_option("--fps", o.fps, "frames per second")->check(CLI::Range(1, 1000));
+    cmd.add_option("--fps", o.fps, "frames per second")->check(cli::WholeBetween(minFps, 1000));
     RegisterDataDir(cmd, o.dataDir);
     cmd.add_option("--install", o.install, "\"organic\" or \"campaign:<file>\" (attribution data)")
         ->check(cli::Install());
-    cmd.add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")->check(CLI::Range(0.0, 1.0));
+    cmd.add_option("--ad-fill", o.adFill, "share of ad loads that fill, 0 to 1")->check(cli::Between(0, 1));
     cmd.add_flag_callback(
         "--offline", [&o] { o.reachable = false; }, "take the network away (the game sees no reachability)");
     cmd.add_flag("--veteran", o.veteran, "a new data directory starts as a player of the earlier version");

@@ -16,8 +16,9 @@ namespace quokka::session {
 // with one help text each.
 class SessionArguments {
 public:
-    // Adds --seed, --fps, --data-dir, --install, --ad-fill, --offline and --veteran to `cmd`.
-    void Register(CLI::App& cmd);
+    // Adds --seed, --fps (from minFps to 1000), --data-dir, --install, --ad-fill, --offline and
+    // --veteran to `cmd`.
+    void Register(CLI::App& cmd, int minFps = 1);
     // Adds --data-dir alone, for a command that uses a data directory without playing.
     static void RegisterDataDir(CLI::App& cmd, std::string& dataDir);
 

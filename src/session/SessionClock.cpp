@@ -1,10 +1,12 @@
 #include "session/SessionClock.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "engine/base/AtomicFile.h"
 #include "engine/base/Clock.h"
+#include "engine/base/DataFile.h"
+#include "engine/base/Debug.h"
 
 namespace quokka::session {
 using namespace quokka::engine;
@@ -18,8 +20,17 @@ std::string SessionClock::FileIn(const std::string& dir) {
     return (std::filesystem::path(dir) / "session_clock").string();
 }
 
+namespace {
+// The stored line, read by the data directory's rules; empty when there is none.
+std::string StoredLine(const std::string& dir) {
+    DataFile::Text file = DataFile::Read(SessionClock::FileIn(dir), 4096);
+    if (!file.error.empty()) DataFile::Tell(file.error);
+    return file.text.substr(0, file.text.find('\n'));
+}
+} // namespace
+
 int64_t SessionClock::StoredEnd(const std::string& dir) {
-    std::ifstream in(FileIn(dir));
+    std::istringstream in(StoredLine(dir));
     std::string id;
     int64_t endTicks = 0;
     if (!(in >> id >> endTicks) || endTicks < 0) return 0;
@@ -33,9 +44,8 @@ void SessionClock::Open(const std::string& dir, DateTime start) {
     // A new device was switched on an hour ago.
     mBootTicks = TimeSpan::FromHours(1).ticks;
     mBootId = "session-" + std::to_string(start.Ticks());
-    std::ifstream in(FileIn(dir));
-    std::string line;
-    if (!in || !std::getline(in, line)) return;
+    std::string line = StoredLine(dir);
+    if (line.empty()) return;
     std::istringstream fields(line);
     std::string id;
     int64_t endTicks = 0, endBoot = 0;
@@ -71,19 +81,13 @@ void SessionClock::Advance(double seconds) {
 }
 
 bool SessionClock::Save(std::string& error) const {
-    std::string file = FileIn(mDir), tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << mBootId << ' ' << mNow.Ticks() << ' ' << mBootTicks << '\n';
-        if (!out.flush()) {
-            error = "cannot write " + tmp;
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        error = "cannot write " + file + ": " + ec.message();
+    std::string line = mBootId + ' ' + std::to_string(mNow.Ticks()) + ' ' + std::to_string(mBootTicks) + '\n';
+    // Whole after a kill of the program. A link or the like in the file's place is kept aside.
+    std::string why, aside;
+    if (DataFile::Check(FileIn(mDir), &why) == FileState::Refused && DataFile::SetAside(FileIn(mDir), &aside))
+        DataFile::Tell(why + "; kept as " + aside);
+    if (!WriteFileAtomic(FileIn(mDir), line, &error, false)) {
+        error = "cannot write " + FileIn(mDir) + ": " + error;
         return false;
     }
     return true;

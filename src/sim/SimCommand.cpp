@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cli/CommandLine.h"
 #include "engine/base/ParseNumber.h"
 #include "sim/Report.h"
 #include "sim/Results.h"
@@ -29,16 +30,16 @@ SimCommand::SimCommand()
 
 void SimCommand::Declare(CLI::App& sim) {
     StudyOptions* o = &mStudy;
-    sim.add_option("--players", o->players, "players in the study")->check(CLI::Range(1, 10'000'000));
-    sim.add_option("--days", o->days, "game days each player plays")->check(CLI::Range(1, 3650));
+    sim.add_option("--players", o->players, "players in the study")->check(cli::WholeBetween(1, 10'000'000));
+    sim.add_option("--days", o->days, "game days each player plays")->check(cli::WholeBetween(1, 3650));
     sim.add_option("--paid-share", o->paidShare, "share of paid-campaign installs, 0 to 1")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(cli::Between(0, 1));
     sim.add_option("--profile", o->profile, "casual, steady, grinder or a profile file (JSON)");
     sim.add_option("--data", o->dataDir, "the packaged data directory the game reads (QUOKKA_DATA)")
         ->check(CLI::ExistingDirectory);
     sim.add_option("--seed", o->seed, "the study's seed; each player's seed comes from it and its index");
     sim.add_option("--jobs", o->jobs, "players played at once (default: one per core)")
-        ->check(CLI::Range(0, 4096));
+        ->check(cli::WholeBetween(0, 4096));
     sim.add_option("--out", o->out,
                    "output directory: results.sqlite, report.html; the same --out continues");
     sim.add_flag("--csv", o->csv, "also write every table as OUT/csv/<table>.csv");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "engine/base/Resources.h"
 #include "sim/Child.h"
 #include "sim/Report.h"
@@ -195,7 +196,7 @@ ExitCode FinishStudy(const StudyOptions& o, Results& db, std::string& error) {
     if (StudyRun::Stopped()) {
         error = fmt::format("stopped; {} players are stored, the same command continues",
                             db.DonePlayers().size());
-        return ExitCode::Usage;
+        return cli::StopSignals::Caught() ? cli::StopSignals::Code() : ExitCode::Usage;
     }
     if (o.csv && !db.ExportCsv((fs::path(o.out) / "csv").string(), error)) return ExitCode::NotStored;
     db.Close();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/StopSignals.h"
 #include "sim/Child.h"
 
 namespace quokka::sim {
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 std::atomic<bool> gStop{false};
 
-void OnSignal(int) {
+void OnSignal(int signal) {
     gStop = true;
+    cli::StopSignals::Note(signal);
 }
 
 std::string Duration(double s) {

@@ -27,8 +27,9 @@ ScreenLayout ScreenLayout::For(int cols, int rows, const view::WidgetView& view)
     const int bottom = rows - 3; // the last row for panels
     l.box = {y, x, bottom - y + 1, w};
 
-    l.sounds = {rows - 2, 2, 1, cols / 2 - 2};
-    l.status = {rows - 2, cols / 2, 1, cols / 2 - 1};
+    // The status takes the sounds' row while it shows: side by side they ran into each other.
+    l.sounds = {rows - 2, 2, 1, cols - 4};
+    l.status = l.sounds;
     l.keys = {rows - 1, 2, 1, cols - 4};
     return l;
 }

@@ -12,8 +12,8 @@ struct Rect {
 };
 
 // Where each part of the screen goes for a terminal size: the board and its legend on the
-// left; the wallet, the reels and the box of panels on the right; the sounds, the status and
-// the key line at the bottom, over the frame's last row.
+// left; the wallet, the reels and the box of panels on the right; the sounds or the status
+// (one row, the status over the sounds) and the key line at the bottom, over the frame's last row.
 struct ScreenLayout {
     // The smallest screen that shows the board beside one panel.
     static constexpr int kMinCols = 60;

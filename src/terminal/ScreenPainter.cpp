@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 #include "engine/base/Math.h"
 #include "scenes/SceneNames.h"
@@ -18,8 +20,10 @@ namespace words = scenes::words;
 using Panel = view::WidgetView::Panel;
 
 namespace {
+bool gColours = false;
+
 int Attr(Look look) {
-    int attr = COLOR_PAIR(static_cast<short>(look.ink));
+    int attr = gColours ? COLOR_PAIR(static_cast<short>(look.ink)) : 0;
     if (Has(look.emphasis, Emphasis::Bold)) attr |= A_BOLD;
     if (Has(look.emphasis, Emphasis::Dim)) attr |= A_DIM;
     if (Has(look.emphasis, Emphasis::Reverse)) attr |= A_REVERSE;
@@ -147,28 +151,25 @@ Line ReelLine(const view::WidgetView& v) {
     return reel;
 }
 
-void DrawHelp(int cols, int rows) {
-    std::vector<std::string> help;
-    for (int key = words::kHelpFirst; key <= words::kHelpLast; ++key) {
-        std::string line = words::Get(key);
-        // A blank line before each heading.
-        if (!help.empty() && !line.empty() && line[0] != ' ') help.emplace_back();
-        help.push_back(line);
-    }
-    const Rect r = HelpBox(cols, rows, static_cast<int>(help.size()));
-    for (int i = 0; i < r.height; ++i)
-        mvhline(r.top + i, r.left, ' ', r.width);
-    Frame(r, words::Get(words::kHelp), {Ink::Title, Emphasis::None});
-    for (int i = 0; i < r.height - 2; ++i) {
-        const std::string& line = help[static_cast<size_t>(i)];
-        PutText(r.top + 1 + i, r.left + 2, r.width - 4, line,
-                line.empty() || line[0] != ' ' ? kBold : kPlain);
-    }
+// What the sound line calls a sound; nothing for one it has no word for.
+std::string SoundWord(const std::string& sound) {
+    static const std::map<std::string, int> kWords = {
+        {"click", words::kSoundClick},       {"shutdown", words::kSoundClose},
+        {"appear", words::kSoundAppear},     {"rewardGet", words::kSoundReward},
+        {"numberHole", words::kSoundHole},   {"dogHole", words::kSoundWindfallHole},
+        {"slotHole", words::kSoundBasket},   {"fruitslot", words::kSoundReels},
+        {"slotMachine", words::kSoundReels}, {"luck", words::kSoundLuckySpin},
+        {"moveGet", words::kSoundCoins},     {"numberGun", words::kSoundPop}};
+    if (sound.rfind("reward_", 0) == 0) return words::Get(words::kSoundReward);
+    auto it = kWords.find(sound);
+    return it == kWords.end() ? std::string() : words::Get(it->second);
 }
 } // namespace
 
 void ScreenPainter::InitColours() {
-    if (!has_colors()) return;
+    const char* noColour = std::getenv("NO_COLOR");
+    gColours = has_colors() && !(noColour && *noColour);
+    if (!gColours) return;
     start_color();
     use_default_colors();
     auto pair = [](Ink ink, short colour) { init_pair(static_cast<short>(ink), colour, -1); };
@@ -211,6 +212,7 @@ void ScreenPainter::Draw(const view::WidgetView& v, double elapsed, const Editin
     const Box box = BoxOf(v, layout.box.width - 4, editing);
     DrawBox(layout.box, box, v.front >= 0 ? v.panels[static_cast<size_t>(v.front)].id : std::string("main"));
     DrawFooter(layout, v, editing, overlay.status);
+    if (!overlay.notice.empty()) DrawNotice(layout.box, overlay.notice);
     if (overlay.help) {
         DrawHelp(cols, rows);
         mHits.clear();
@@ -224,6 +226,47 @@ std::string ScreenPainter::ButtonAt(int row, int col) const {
     return {};
 }
 
+void ScreenPainter::DrawHelp(int cols, int rows) {
+    std::vector<Line> help;
+    const int textWidth = std::min(cols - 4, 76) - 4;
+    for (int key = words::kHelpFirst; key <= words::kHelpLast; ++key) {
+        const std::string line = words::Get(key);
+        // A blank line before each heading.
+        if (!help.empty() && !line.empty() && line[0] != ' ') help.emplace_back();
+        const Look look = line.empty() || line[0] != ' ' ? kBold : kPlain;
+        for (Line& l : Wrap(Line{{Wide(line), look, {}}}, textWidth))
+            help.push_back(std::move(l));
+    }
+    const Rect r = HelpBox(cols, rows, static_cast<int>(help.size()));
+    const int inner = r.height - 2;
+    mHelpScroll = std::clamp(mHelpScroll, 0, std::max(0, static_cast<int>(help.size()) - inner));
+    for (int i = 0; i < r.height; ++i)
+        mvhline(r.top + i, r.left, ' ', r.width);
+    Frame(r, words::Get(words::kHelp), {Ink::Title, Emphasis::None});
+    for (int i = 0; i < inner && mHelpScroll + i < static_cast<int>(help.size()); ++i)
+        Put(r.top + 1 + i, r.left + 2, r.width - 4, help[static_cast<size_t>(mHelpScroll + i)], nullptr);
+    const std::string more = words::Get(words::kMore);
+    const int moreWidth = Width(Wide(more)) + 4;
+    const int moreLeft = r.left + r.width - 2 - moreWidth;
+    if (mHelpScroll > 0) PutText(r.top, moreLeft, moreWidth, " ↑ " + more + " ", kBold);
+    if (mHelpScroll + inner < static_cast<int>(help.size()))
+        PutText(r.Bottom(), moreLeft, moreWidth, " ↓ " + more + " ", kBold);
+}
+
+// At the foot of the panels' box, wrapped: a notice is too long for the status row.
+void ScreenPainter::DrawNotice(const Rect& over, const std::string& notice) {
+    std::vector<Line> lines = Wrap(Line{{Wide(notice), kBold, {}}}, over.width - 4);
+    const int height = std::min(static_cast<int>(lines.size()) + 2, over.height);
+    const Rect r{over.Bottom() - height + 1, over.left, height, over.width};
+    for (int i = 0; i < r.height; ++i)
+        mvhline(r.top + i, r.left, ' ', r.width);
+    Frame(r, words::Get(words::kMessage), {Ink::Red, Emphasis::Bold});
+    for (int i = 0; i < r.height - 2; ++i)
+        Put(r.top + 1 + i, r.left + 2, r.width - 4, lines[static_cast<size_t>(i)], nullptr);
+    // The buttons it covers cannot be clicked through it.
+    std::erase_if(mHits, [&](const Hit& h) { return h.row >= r.top && h.row <= r.Bottom(); });
+}
+
 void ScreenPainter::NoteGains(const view::WidgetView& v) {
     for (auto& p : v.panels)
         for (auto& w : p.widgets)
@@ -235,8 +278,19 @@ void ScreenPainter::NoteGains(const view::WidgetView& v) {
 
 Line ScreenPainter::WalletLine(const Panel& money, int width, const Editing& editing) {
     Line wallet;
+    auto covered = [&](const TextRun& run) {
+        if (run.id.empty() || run.text.empty() || run.text[0] != L'[') return false;
+        for (auto& w : money.widgets)
+            if (w.id == run.id) return !w.tappable;
+        return false;
+    };
     for (auto& l : mPanels.Lines(money, width, editing))
         for (auto& s : l) {
+            // Under a panel its buttons do nothing: their keys would promise they do.
+            if (covered(s)) {
+                if (!wallet.empty()) wallet.push_back({L"   ", kPlain, {}});
+                continue;
+            }
             if (!wallet.empty() && !s.text.empty() && s.text.rfind(L"[", 0) == 0)
                 wallet.push_back({L"   ", kPlain, {}});
             wallet.push_back(s);
@@ -308,13 +362,16 @@ void ScreenPainter::DrawBox(const Rect& r, const Box& box, const std::string& sc
 void ScreenPainter::DrawFooter(const ScreenLayout& layout, const view::WidgetView& v, const Editing& editing,
                                const std::string& status) {
     for (auto& s : v.sounds)
-        mRecentSounds.push_back(s);
+        if (std::string word = SoundWord(s); !word.empty()) mRecentSounds.push_back(word);
     if (mRecentSounds.size() > 4) mRecentSounds.erase(mRecentSounds.begin(), mRecentSounds.end() - 4);
     std::string heard;
     for (auto& s : mRecentSounds)
         heard += (heard.empty() ? "♪ " : ", ") + s;
-    PutText(layout.sounds, heard, kDim);
-    if (!status.empty()) PutText(layout.status, status, kBold);
+    // One row for both: what just happened matters more than what was heard.
+    if (!status.empty())
+        PutText(layout.status, status, kBold);
+    else
+        PutText(layout.sounds, heard, kDim);
     const std::string keys =
         " " + words::Get(editing.field.empty() ? words::kKeyLine : words::kTypingLine) + " ";
     PutText(layout.keys, keys, kDim);

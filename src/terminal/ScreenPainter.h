@@ -20,14 +20,18 @@ public:
     struct Overlay {
         bool help = false;
         std::string status; // what just happened; empty for nothing
+        std::string notice; // a notice of the program's (a damaged store), over the panels
     };
 
-    // The colour pair of each ink; once, after the screen has started.
+    // The colour pair of each ink; once, after the screen has started. Without colours (the
+    // terminal has none, or NO_COLOR is set) the looks keep only their emphasis.
     static void InitColours();
 
     void Draw(const view::WidgetView& view, double elapsed, const Editing& editing, const Overlay& overlay);
     // Moves the box by rows (down when positive); kept within the box at the next Draw.
     void Scroll(int rows) { mScroll += rows; }
+    // Moves the help by rows; kept within it at the next Draw.
+    void ScrollHelp(int rows) { mHelpScroll += rows; }
     // The id of the button drawn at the cell by the last Draw; empty if none.
     std::string ButtonAt(int row, int col) const;
 
@@ -50,9 +54,12 @@ private:
     void DrawBox(const Rect& r, const Box& box, const std::string& scrollOwner);
     void DrawFooter(const ScreenLayout& layout, const view::WidgetView& v, const Editing& editing,
                     const std::string& status);
+    void DrawHelp(int cols, int rows);
+    void DrawNotice(const Rect& over, const std::string& notice);
 
     PanelLines mPanels;
     int mScroll = 0;
+    int mHelpScroll = 0;
     std::string mScrollPanel; // whose scroll mScroll is: the front panel, or "main"
     std::vector<std::string> mRecentSounds;
     std::string mLastGain;

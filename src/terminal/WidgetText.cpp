@@ -63,7 +63,8 @@ const char* kReelGlyphs[] = {"7", "$$$", "$$", "$", "¢¢¢", "¢¢", "¢", "Q",
 } // namespace
 
 std::string ReelGlyph(const view::WidgetView::Reel& r) {
-    if (r.icon >= 0 && r.icon < 10) return kReelGlyphs[r.icon];
+    if (r.icon < 0) return "·"; // not spun yet: no result to show
+    if (r.icon < 10) return kReelGlyphs[r.icon];
     return "?";
 }
 

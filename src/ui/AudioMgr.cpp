@@ -60,7 +60,8 @@ void AudioMgr::PlayOtherSound(const std::string& name) {
     if (!clip) return;
     otherSoundAudioSources->clip = clip;
     otherSoundAudioSources->Play();
-    Remember(name);
+    // Muted by the sound switch, it plays unheard: the faces must not show it as heard.
+    if (!otherSoundAudioSources->mute) Remember(name);
 }
 
 void AudioMgr::Remember(const std::string& name) {

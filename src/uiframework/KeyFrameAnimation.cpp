@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/JsonReader.h"
 #include "engine/base/ParseNumber.h"
 #include "engine/base/Random.h"
 #include "engine/base/Resources.h"
@@ -169,9 +170,11 @@ std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::Parse(const json& obj) {
 
 std::shared_ptr<KeyFrameAnimation> KeyFrameAnimation::LoadText(const std::string& text,
                                                                engine::Transform* root) {
-    json obj = json::parse(text, nullptr, false);
+    std::string why;
+    json obj = engine::JsonReader::Value<json>(text, engine::JsonKind::Config, &why);
     if (obj.is_discarded() || !obj.is_object()) {
-        foundation::Log::W("KeyFrameAnimation: the animation text is not a JSON object");
+        foundation::Log::W("KeyFrameAnimation: the animation text is not a JSON object" +
+                           (why.empty() ? std::string() : ": " + why));
         return nullptr;
     }
     if (std::string why = ShapeProblem(obj, 0); !why.empty()) {

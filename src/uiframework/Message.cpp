@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/JsonReader.h"
 #include "foundation/Log.h"
 
 namespace quokka::uiframework {
@@ -46,9 +47,11 @@ Message* Message::Obtain(int what, std::any obj) {
 }
 
 Message* Message::Obtain(const std::string& text) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    auto j = engine::JsonReader::Value<nlohmann::json>(text, engine::JsonKind::Answer, &why);
     if (j.is_discarded() || !j.is_object()) {
-        foundation::Log::W("Message: not a JSON object: " + text);
+        foundation::Log::W("Message: not a JSON object" + (why.empty() ? "" : " (" + why + ")") + ": " +
+                           text.substr(0, 200));
         return nullptr;
     }
     auto* m = new Message();

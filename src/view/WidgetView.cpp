@@ -20,6 +20,7 @@
 #include "slots/MainSlotMachine.h"
 #include "slots/NewColumn.h"
 #include "slots/NewSlotMachine.h"
+#include "slots/ShowRewardPanel.h"
 #include "ui/AudioMgr.h"
 #include "ui/ToggleButton.h"
 
@@ -122,7 +123,9 @@ namespace {
 using Widget = WidgetView::Widget;
 using Kind = WidgetView::Kind;
 
-const std::string kKeys = "1234567890abcdefghijklmnoprstuvwxyz";
+// Without q (quit) and x, the key of every close button, whatever the panel.
+const std::string kKeys = "1234567890abcdefghijklmnoprstuvwyz";
+constexpr char kCloseKey = 'x';
 
 bool Contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
@@ -156,6 +159,15 @@ int CardSteps(int card) {
     }();
     return card >= 0 && card < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(card)] : -1;
 }
+
+// A text's spans: its markup read, unless it is a player's own text, shown as written.
+std::vector<WidgetView::Span> SpansOf(const Text& text) {
+    if (!text.richText) return {{text.Shown(), {}}};
+    return ParseMarkup(text.Shown());
+}
+
+// The slot outcome that fills the windfall gauge.
+constexpr int kWindfallReward = 8;
 
 // What a picture carries, or empty for decoration; sets on for lit and selected ones.
 std::string Describe(const std::string& sprite, bool& on, std::string& tone) {
@@ -319,7 +331,7 @@ struct Capturer {
             return a->GetInstanceID() < b->GetInstanceID();
         });
         for (const SceneObject* o : tappable)
-            out[o] = keys.Take();
+            out[o] = IsCloseButton(o->name) ? kCloseKey : keys.Take();
     }
 
     void CollectTappable(const SceneObject* o, std::vector<const SceneObject*>& out) {
@@ -368,7 +380,7 @@ struct Capturer {
             // The caption: every shown text under it; pictures under it tell what it is about.
             std::string caption;
             for (Text* t : o->GetComponentsInChildren<Text>()) {
-                std::string shown = Plain(ParseMarkup(t->Shown()));
+                std::string shown = Plain(SpansOf(*t));
                 if (shown.empty()) continue;
                 caption += (caption.empty() ? "" : " ") + shown;
             }
@@ -408,7 +420,7 @@ struct Capturer {
         }
         if (auto* text = o->GetComponent<Text>(); text && !text->Shown().empty() && !consumed.count(o)) {
             Widget w = base(Kind::Text);
-            w.spans = ParseMarkup(text->Shown());
+            w.spans = SpansOf(*text);
             w.text = Plain(w.spans);
             if (int key = LabelKey(o->name)) w.label = scenes::words::Get(key);
             // An icon under a text says what its number counts ("×30" cash balls).
@@ -430,6 +442,13 @@ struct Capturer {
             w.sprite = image->sprite;
             std::string tone;
             w.picture = Describe(image->sprite, w.on, tone);
+            // The slot's other picture stands for the windfall gauge's points only when they
+            // were won; the outcomes that pay nothing show it too.
+            if (auto* reward = o->GetComponentInParent<slots::ShowRewardPanel>();
+                reward && image->sprite == "reward_other" && reward->rewardID != kWindfallReward) {
+                w.picture = scenes::words::Get(scenes::words::kPicNothing);
+                tone.clear();
+            }
             if (!tone.empty()) w.tone = tone;
             if (image->type == Image::Type::Filled) {
                 w.filled = true;
@@ -444,7 +463,7 @@ struct Capturer {
             // A name under a picture is its caption (the wheel's prizes).
             for (Transform* c : o->transform().children())
                 if (auto* name = c->gameObject()->GetComponent<Text>(); name && !name->Shown().empty()) {
-                    w.spans = ParseMarkup(name->Shown());
+                    w.spans = SpansOf(*name);
                     w.text = Plain(w.spans);
                     consumed.insert(c->gameObject());
                     break;
@@ -574,9 +593,14 @@ WidgetView CaptureWith(std::vector<std::pair<std::string, Selectable*>>* targets
             v.video.rewarded = ads.FullScreenRewarded();
         }
     }
+    // Before its first spin the machine shows its columns as they were made (three sevens):
+    // no result, so none is shown.
     if (auto* machine = slots::MainSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
-            if (column) v.reels.push_back(ReelOf(MainReelIcon(column.get())));
+            if (column)
+                v.reels.push_back(machine->rewardID == 0 && !machine->IsSpin()
+                                      ? WidgetView::Reel{}
+                                      : ReelOf(MainReelIcon(column.get())));
     if (auto* machine = slots::NewSlotMachine::instance; machine && machine->isActiveAndEnabled())
         for (auto& column : machine->columns)
             if (column) v.freeReels.push_back(ReelOf(FreeReelCard(column.get())));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "view/SceneMessages.h"
 #include "view/StageView.h"
 
 namespace quokka::view {
@@ -14,8 +15,7 @@ namespace quokka::web {
 
 class WebServer;
 
-// What the page draws, read from the running game on the main thread: the board's
-// bodies every frame, the widgets and the rest of the scene when they change.
+// The view's scene messages sent to the server's pages (main thread, after the game's frame).
 class SceneStream {
 public:
     SceneStream();
@@ -36,10 +36,7 @@ public:
     std::vector<std::string> NewSounds();
 
 private:
-    view::StageView mStage;
-    std::unique_ptr<view::WidgetView> mView;
-    std::string mLastScene;
-    uint64_t mFrames = 0;
+    view::SceneMessages mMessages;
 };
 
 // A JSON string literal of the text.

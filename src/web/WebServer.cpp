@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/base/JsonReader.h"
 #include "web/SceneStream.h"
 
 namespace quokka::web {
@@ -85,7 +86,7 @@ bool WebServer::Start(std::string& error) {
     s.Post("/api/tap", [this](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         auto tap = std::make_unique<TapRequest>();
-        auto body = nlohmann::json::parse(req.body, nullptr, false);
+        auto body = engine::JsonReader::Value<nlohmann::json>(req.body, engine::JsonKind::Answer);
         if (body.is_discarded() || !body.is_object() || !body.contains("id") || !body["id"].is_string()) {
             res.status = 400;
             res.set_content("a tap is {\"id\": \"<widget id>\"}\n", "text/plain");

@@ -113,6 +113,24 @@ TEST_F(WebRequestTest, ServerErrorIsAnHttpErrorWithItsBody) {
     EXPECT_EQ(req->error, "HTTP/1.1 503 Service Unavailable");
 }
 
+// A server that never stops sending would fill the memory: the transfer fails at the bound.
+TEST_F(WebRequestTest, AnAnswerWithoutEndFailsAtTheBound) {
+    LoopbackServer s;
+    s.server.Get("/endless", [](const httplib::Request&, httplib::Response& rs) {
+        rs.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            static const std::string block(1 << 20, 'x');
+            return sink.write(block.data(), block.size()); // false once the client has gone
+        });
+    });
+    s.Start();
+    auto req = WebRequest::Get(s.Url("/endless"));
+    ASSERT_TRUE(Run(req).done);
+    EXPECT_TRUE(req->IsNetworkError()) << req->error;
+    EXPECT_FALSE(req->IsSuccess());
+    EXPECT_LE(req->downloadedText.size(), size_t{16} << 20);
+    EXPECT_GE(req->downloadedText.size(), size_t{15} << 20) << "an answer under the bound is whole";
+}
+
 TEST_F(WebRequestTest, RefusedConnectionIsANetworkError) {
     int port;
     {

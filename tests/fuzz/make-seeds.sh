@@ -55,6 +55,26 @@ printf '{"server":"http://127.0.0.1:1","postTimeout":10,"googleAdIdTimeout":5,"m
 for f in data/campaigns/*.json; do seed campaign "$(basename "$f" .json)" <"$f"; done
 pref appsflyer_data | seed campaign session
 
+# The JSON reader: a kind byte (0 a table, 1 configuration, 3 campaign), bit 7 wrapping it in brackets.
+{ sel 0; cat data/JsonFile/Quokka_Slot.json; } | seed json_reader Quokka_Slot
+{ sel 1; cat data/config.json; } | seed json_reader config
+{ sel 3; cat data/campaigns/paid.json; } | seed json_reader paid
+{ sel $((0x83)); printf '1]]]'; } | seed json_reader deep
+# A data directory as a session leaves it: [place][kind 0, bytes][16-byte blocks] per file.
+python3 - "$tmp/d" "$fz/data_dir/corpus" <<'PY'
+import os, sys
+places = ["prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm", "post_datas.txt", "Log", "Log/log.txt",
+          "device_id", "secure_clock", "gamesdk_settings.json", "ServerConfigs", "ServerConfigs/cfg", "Records",
+          "Records/fuzz.rec"]
+out = b""
+for name in ["post_datas.txt", "Log/log.txt", "device_id", "secure_clock"]:
+    b = open(os.path.join(sys.argv[1], name), "rb").read()[:255 * 16]
+    n = (len(b) + 15) // 16
+    out += bytes([places.index(name), 0, n]) + b.ljust(n * 16, b"\n")
+os.makedirs(sys.argv[2], exist_ok=True)
+open(os.path.join(sys.argv[2], "session"), "wb").write(out)
+PY
+
 # prefs: [key][type][value] records, as the session stored them.
 python3 - "$tmp/d/prefs.sqlite" "$fz/prefs/corpus" <<'PY'
 import os, sqlite3, struct, sys

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -175,13 +177,46 @@ TEST_F(QueueTest, StaleScheduledCounterNeverReusesANumber) {
 }
 
 TEST_F(QueueTest, UnopenableFileStillPostsFromMemory) {
-    std::filesystem::create_directories(dir / "post_datas.txt"); // a directory where the file should be
     auto s = Make();
     WaitRead(*s);
+    std::filesystem::create_directories(dir / "post_datas.txt"); // a directory where the file should be
     s->SchedulePostData(Body(1));
     Pass(*s, 3);
     EXPECT_EQ(posted, std::vector<std::string>{Body(1)});
-    EXPECT_TRUE(Logged("PostScheduler.WriteLines: cannot open"));
+    EXPECT_TRUE(Logged("PostScheduler.WriteLines: " + (dir / "post_datas.txt").string() + " is a directory"));
+}
+
+// Found at start in the queue's place, a directory or a FIFO (which would block the reader for
+// ever) is kept aside untouched and the queue starts anew in a file of its own.
+TEST_F(QueueTest, ANonFileInTheQueuesPlaceIsSetAsideAndTheQueueStartsAnew) {
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        const auto queue = dir / "post_datas.txt";
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("post_datas.txt", 0) == 0)
+                std::filesystem::remove_all(e.path());
+        PlayerPrefs::SetInt("game_sdk_scheduled_count", 0);
+        held.clear();
+        if (fifo)
+            ASSERT_EQ(::mkfifo(queue.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directories(queue / "inside");
+        auto s = Make();
+        WaitRead(*s);
+        holdAnswers = true;
+        s->SchedulePostData(Body(1));
+        Pass(*s, 2);
+        EXPECT_EQ(ReadQueueFile(), "1>" + Body(1) + "\n");
+        int aside = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().rfind("post_datas.txt.refused-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(e.symlink_status().type(),
+                          fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory);
+            }
+        EXPECT_EQ(aside, 1);
+        s.reset();
+    }
 }
 
 TEST_F(QueueTest, LineNumbersBeyondTheCountersRangeAreDamagedLines) {

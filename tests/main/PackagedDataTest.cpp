@@ -68,4 +68,38 @@ TEST_F(PackagedDataTest, OnlyBrokenPackagedDataIsBlamedOnThePackagedData) {
     }
 }
 
+// Tables too deep for a recursive reader, too large, or with weights that would skew every draw
+// stop start-up like any other fault of the packaged data, with a line and no signal.
+TEST_F(PackagedDataTest, DeepHugeOrNegativePackagedDataStopsStartUp) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* why;
+    } cases[] = {
+        {"JsonFile/Quokka_Level.json", deep, "data table \"Quokka_Level\": nests deeper than 256 levels"},
+        {"JsonFile/Tamarind_Name.json", "[" + std::string(5 << 20, ' ') + "]",
+         "data table \"Tamarind_Name\": is larger than 4194304 bytes"},
+        {"config.json", "{\"a\":" + deep + "}",
+         "config.json is not a JSON object: nests deeper than 256 levels"},
+        {"JsonFile/Quokka_Slot.json",
+         R"([{"id":1,"weight":0},{"id":2,"weight":-3},{"id":3,"weight":6},{"id":4,"weight":12}])",
+         "row 1: key \"weight\": -3 is negative"},
+        {"JsonFile/Quokka_Rate.json",
+         R"([{"id":1,"rate":-1,"plan1":4,"plan2":3,"plan3":2,"plan4":2,"plan5":4,"plan6":0}])",
+         "row 0: key \"rate\": -1 is negative"},
+        {"JsonFile/Quokka_FreeStep.json", R"([{"id":1,"value":-5,"stepAmount":1}])",
+         "key \"value\": -5 is negative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        std::ofstream(root / "data" / c.file, std::ios::trunc) << c.text;
+        test::ProgramResult r = Run();
+        EXPECT_EQ(r.code, 3) << r.output.substr(0, 2000);
+        EXPECT_NE(r.output.find("start-up stopped at "), std::string::npos) << r.output.substr(0, 2000);
+        EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output.substr(0, 2000);
+    }
+}
+
 } // namespace

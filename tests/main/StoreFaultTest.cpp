@@ -68,7 +68,8 @@ std::string Slurp(const fs::path& p) {
 }
 
 // Starts `quokka args...` with stdout dropped and stderr to a file.
-pid_t Start(const std::vector<std::string>& args, const fs::path& errFile, const fs::path& outFile = "/dev/null") {
+pid_t Start(const std::vector<std::string>& args, const fs::path& errFile,
+            const fs::path& outFile = "/dev/null") {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -113,7 +114,8 @@ protected:
     }
     // Mounts a small tmpfs on the data directory; false where mounting is not allowed.
     bool MountTmpfs(const std::string& size) {
-        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) != 0)
+            return false;
         mounts.push_back(dir.string());
         return true;
     }
@@ -124,9 +126,12 @@ protected:
     std::vector<std::string> ErrLines() const {
         std::vector<std::string> lines;
         std::istringstream in(Slurp(errFile));
-        // The run's own notice of whose progress it continues is not an error line.
+        // The run's own notices, whose progress it continues and what its player does, are
+        // not error lines.
         for (std::string l; std::getline(in, l);)
-            if (!l.empty() && l.rfind("continuing the player in ", 0) != 0) lines.push_back(l);
+            if (!l.empty() && l.rfind("continuing the player in ", 0) != 0 &&
+                l.rfind("the scripted player ", 0) != 0)
+                lines.push_back(l);
         return lines;
     }
     fs::path dir, errFile;

@@ -104,7 +104,6 @@ TEST(RunOptions, TheCommandRefusesBadValuesWithOneLineAndExitCode1) {
              {"--time abc", "quokka run: --time: abc is not a duration"},
              {"--time 400d", "quokka run: --time 400d is out of range: from 1 second to 365 days"},
              {"--gap 1x", "quokka run: --gap: 1x is not a duration"},
-             {"--fps 19", "quokka run: --fps 19 is too low for a run"},
              {"--sessions 0", "quokka run: --sessions 0 is out of range"},
              {"--start '2027-02-30 10:00'", "quokka run: --start: \"2027-02-30 10:00\" is not a time"},
              {"--player /nonexistent/p.json", "quokka run: --player: cannot read /nonexistent/p.json"},

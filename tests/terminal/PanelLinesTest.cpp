@@ -157,6 +157,48 @@ TEST_F(PanelLinesTest, ButtonsShareALineWhileTheyFitAndABarTakesItsCount) {
                                         "[3] Tasks"}));
 }
 
+// Side by side on screen, numbered cards of a picture, a name, a bar and a count read as
+// rows of names, then of bars: each card is one line of its own instead.
+TEST_F(PanelLinesTest, NumberedCardsInColumnsReadAsOneRowEach) {
+    view::WidgetView::Panel panel;
+    panel.id = "Lucky";
+    panel.widgets.push_back(TextWidget("Lucky/Ticker", "Mia just won a tablet", 0));
+    const char* names[] = {"Smartphone", "Tablet", "Earbuds"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string card = "Lucky/Gifts/Gift" + std::to_string(i);
+        const float x = -300.0f + 150.0f * static_cast<float>(i);
+        Widget name = TextWidget(card + "/NameText", names[i], 4);
+        Widget bar;
+        bar.id = card + "/Progress";
+        bar.kind = Kind::Image;
+        bar.filled = true;
+        bar.fill = 0.5f;
+        bar.at = {0, -100};
+        Widget count = TextWidget(card + "/AmountText", std::to_string(i + 1) + "/10", 6);
+        for (Widget* w : {&name, &bar, &count}) {
+            w->at.x = x;
+            panel.widgets.push_back(*w);
+        }
+    }
+    PanelLines lines;
+    EXPECT_EQ(Texts(lines.Lines(panel, 60, {})),
+              (std::vector<std::string>{"Mia just won a tablet", "Smartphone █████░░░░░ 1/10",
+                                        "Tablet █████░░░░░ 2/10", "Earbuds █████░░░░░ 3/10"}));
+
+    // Numbered items stacked one under the other (the task list) already read as rows.
+    view::WidgetView::Panel tasks;
+    tasks.id = "Tasks";
+    for (int i = 0; i < 2; ++i) {
+        const std::string item = "Tasks/List/Task" + std::to_string(i);
+        tasks.widgets.push_back(
+            TextWidget(item + "/Name", "Throw " + std::to_string(i + 1) + "00 balls", 3.0f * i));
+        tasks.widgets.push_back(
+            TextWidget(item + "/Count", "0/" + std::to_string(i + 1) + "00", 3.0f * i + 1));
+    }
+    EXPECT_EQ(Texts(lines.Lines(tasks, 60, {})),
+              (std::vector<std::string>{"Throw 100 balls", "0/100", "Throw 200 balls", "0/200"}));
+}
+
 TEST_F(PanelLinesTest, ReelsShowTheirGlyphs) {
     struct Case {
         int icon;
@@ -170,7 +212,7 @@ TEST_F(PanelLinesTest, ReelsShowTheirGlyphs) {
                                            {7, "Q", ToneLook("fever")},
                                            {9, "♦", kBold},
                                            {10, "?", kBold},
-                                           {-1, "?", kBold}}) {
+                                           {-1, "·", kBold}}) {
         view::WidgetView::Reel reel;
         reel.icon = c.icon;
         EXPECT_EQ(ReelGlyph(reel), c.glyph) << c.icon;

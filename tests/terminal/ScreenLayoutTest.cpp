@@ -93,7 +93,8 @@ TEST(ScreenLayoutTest, AtEverySizeThePartsFitAndDoNotCoverEachOther) {
             EXPECT_TRUE(Inside(l.clock, cols, rows));
             EXPECT_EQ(l.clock.top, 0);
             EXPECT_GE(l.box.height, 3); // a frame around at least one line
-            const std::vector<Rect> parts{l.board, l.legend, l.wallet, l.reels, l.box, l.sounds, l.status};
+            EXPECT_EQ(l.status, l.sounds) << "the status shows in place of the sounds";
+            const std::vector<Rect> parts{l.board, l.legend, l.wallet, l.reels, l.box, l.sounds};
             for (size_t i = 0; i < parts.size(); ++i)
                 for (size_t j = i + 1; j < parts.size(); ++j)
                     EXPECT_FALSE(Overlap(parts[i], parts[j])) << "parts " << i << " and " << j;

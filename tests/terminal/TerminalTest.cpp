@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
 #include <thread>
 
 namespace {
+namespace fs = std::filesystem;
 
 // The program in a real terminal: tmux runs it, we type and read the screen.
 class TerminalTest : public ::testing::Test {
@@ -25,12 +28,20 @@ protected:
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
+        StopServer();
+        std::filesystem::remove_all(dir);
+    }
+    // Ends the tmux server and waits until it is gone, so the next Start gets a new one
+    // instead of a server on its way out.
+    void StopServer() {
         Run(Tmux() + "kill-server 2>/dev/null");
         const char* tmp = std::getenv("TMUX_TMPDIR");
-        std::filesystem::remove(std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
-                                    ("tmux-" + std::to_string(::getuid())) / session,
-                                ignored);
-        std::filesystem::remove_all(dir);
+        const auto socket = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                            ("tmux-" + std::to_string(::getuid())) / session;
+        for (int i = 0;
+             i < 100 && Run(Tmux() + "list-sessions 2>/dev/null").find(session) != std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::filesystem::remove(socket, ignored);
     }
     static std::string Run(const std::string& cmd) {
         std::string out;
@@ -187,9 +198,16 @@ TEST_F(TerminalTest, At80x24APanelCoversTheScreenScrollsAndKeepsItsKeys) {
     Quit();
     EXPECT_FALSE(Running()) << "q ends the program";
     Start(80, 24);
-    // The game opens the task panel by itself when a task waits to be claimed.
+    // The game opens the task panel by itself when a task waits to be claimed; a key at once
+    // was meant for the screen under it, and only closes it once the panel has been seen.
     ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Balls: ") || Has(s, "─ Daily tasks ─"); }));
-    if (Has(Screen(), "─ Daily tasks ─")) Keys("Escape");
+    if (Has(Screen(), "─ Daily tasks ─")) {
+        Keys("Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        EXPECT_TRUE(Has(Screen(), "─ Daily tasks ─")) << "the guard kept the key away";
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        Keys("Escape");
+    }
     EXPECT_TRUE(WaitFor("Balls: 99")) << "the ball count came back\n" << Screen();
 }
 
@@ -239,14 +257,106 @@ TEST_F(TerminalTest, TooSmallATerminalSaysSoAndGrowingItShowsTheGame) {
     EXPECT_TRUE(WaitFor("Balls: 100")) << Screen();
 }
 
-TEST_F(TerminalTest, HelpShowsTheKeyMap) {
-    Start(80, 24);
+TEST_F(TerminalTest, HelpScrollsAtTheSmallestSizeAndOtherKeysReturn) {
+    Start(60, 18);
     ASSERT_TRUE(WaitFor("Balls: 100")) << Screen();
     Keys("?");
     ASSERT_TRUE(WaitFor("─ Help ─")) << Screen();
     EXPECT_TRUE(Has(Screen(), "Esc")) << Screen();
-    Keys("x");
-    EXPECT_TRUE(WaitFor([](const std::string& s) { return !Has(s, "─ Help ─"); })) << "any key returns";
+    EXPECT_TRUE(Has(Screen(), "↓ more")) << "the help is longer than 18 rows\n" << Screen();
+    EXPECT_FALSE(Has(Screen(), "Colours:")) << Screen();
+    // Scrolling keeps the help open and reaches its last line.
+    Keys("NPage NPage NPage NPage");
+    ASSERT_TRUE(WaitFor("Colours:")) << Screen();
+    EXPECT_TRUE(Has(Screen(), "─ Help ─")) << "PgDn scrolls, it does not close";
+    EXPECT_TRUE(Has(Screen(), "↑ more")) << Screen();
+    Keys("z");
+    EXPECT_TRUE(WaitFor([](const std::string& s) { return !Has(s, "─ Help ─"); })) << "another key returns";
+}
+
+TEST_F(TerminalTest, OneKeyClosesEveryPanel) {
+    Start(80, 24);
+    ASSERT_TRUE(WaitFor([](const std::string& s) { return Has(s, "] Tasks") && Has(s, "Balls: 100"); }))
+        << Screen();
+    for (const char* caption : {"Settings", "Tasks", "Cash out"}) {
+        if (Has(Screen(), "─ Daily tasks ─")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            Keys("x");
+            ASSERT_TRUE(WaitFor("Main screen")) << Screen();
+        }
+        const std::string key = KeyWhenShown(caption);
+        ASSERT_FALSE(key.empty()) << caption << "\n" << Screen();
+        Keys(key);
+        ASSERT_TRUE(WaitFor([](const std::string& s) { return !Has(s, "Main screen"); })) << caption;
+        EXPECT_TRUE(WaitFor("[x] Close")) << caption << ": the close button's key is x\n" << Screen();
+        Keys("x");
+        EXPECT_TRUE(WaitFor("Main screen")) << caption << "\n" << Screen();
+    }
+}
+
+// What the game cannot be drawn on is refused in one line before anything starts.
+TEST_F(TerminalTest, ATerminalWithoutCursorAddressingOrAFileForStdoutIsRefused) {
+    struct Case {
+        const char* env;
+        const char* redirect;
+        const char* says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"TERM=dumb", "", "TERM=dumb cannot move the cursor"},
+             {"TERM=no-such-terminal", "", "TERM=no-such-terminal is not a terminal type this system knows"},
+             {"TERM=xterm-256color", " >/dev/null", "its standard output is not one"},
+         }) {
+        Start(80, 24, std::string("LANG=C.UTF-8 ") + c.env,
+              std::string(c.redirect) + "; echo exit=$?; sleep 30");
+        EXPECT_TRUE(WaitFor("exit=1")) << c.env << c.redirect << "\n" << Screen();
+        EXPECT_TRUE(Has(Screen(), c.says)) << Screen();
+        EXPECT_FALSE(fs::exists(dir / "prefs.sqlite")) << "nothing was played";
+        StopServer();
+    }
+}
+
+TEST_F(TerminalTest, NoColorDrawsWithoutColours) {
+    for (bool noColour : {false, true}) {
+        Start(80, 24, noColour ? "LANG=C.UTF-8 NO_COLOR=1" : "LANG=C.UTF-8");
+        ASSERT_TRUE(WaitFor("Slot machine:")) << Screen();
+        // With escapes: a foreground colour is 3x (or 9x) in an SGR sequence.
+        const std::string coloured = Run(Tmux() + "capture-pane -e -p -t " + session);
+        const bool hasColour =
+            std::regex_search(coloured, std::regex("\x1b\\[([0-9;]*;)?(3[0-7]|9[0-7])[;m]"));
+        EXPECT_EQ(hasColour, !noColour) << (noColour ? "NO_COLOR set" : "colours by default");
+        EXPECT_TRUE(std::regex_search(coloured, std::regex("\x1b\\[([0-9;]*;)?1[;m]")))
+            << "bold still sets the buttons apart";
+        StopServer();
+    }
+}
+
+TEST_F(TerminalTest, ADamagedStoresNoticeShowsInTheGameAndStaysAfter) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "prefs.sqlite") << std::string(8192, 'x');
+    Start(100, 30, "LANG=C.UTF-8", "2>" + (dir / "stderr").string() + "; echo exit=$?; sleep 30");
+    EXPECT_TRUE(WaitFor("cannot be read whole")) << "the notice is shown in the game\n" << Screen();
+    ASSERT_TRUE(WaitFor("Balls: 100")) << Screen();
+    Keys("q");
+    ASSERT_TRUE(WaitFor("exit=0")) << Screen();
+    std::ifstream in(dir / "stderr");
+    const std::string err(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(err.find("cannot be read whole"), std::string::npos)
+        << "and on stderr once the screen is gone: " << err;
+}
+
+TEST_F(TerminalTest, CtrlCStoresTheProgressAndEndsWith130) {
+    Start(80, 24, "LANG=C.UTF-8", "; echo exit=$?; sleep 30");
+    ASSERT_TRUE(WaitFor("Balls: 100")) << Screen();
+    Keys("Space");
+    ASSERT_TRUE(WaitFor("Balls: 99")) << Screen();
+    Keys("C-c");
+    ASSERT_TRUE(WaitFor("exit=130")) << Screen();
+    StopServer();
+    Start(80, 24);
+    // The task panel may open by itself; its count of throws says the same.
+    EXPECT_TRUE(WaitFor([](const std::string& s) { return Has(s, "Balls: 99") || Has(s, "1/100"); }))
+        << "the dropped ball was stored\n"
+        << Screen();
 }
 
 TEST_F(TerminalTest, TheLuckySpinNameIsTypedInto) {
@@ -333,5 +443,9 @@ TEST_F(TerminalTest, AClickTapsOnlyTheButtonUnderThePointer) {
     EXPECT_TRUE(Has(Screen(), "─ Settings ─")) << Screen();
     // An address handed to the browser says so.
     Keys(KeyOf(Screen(), "Privacy policy"));
-    EXPECT_TRUE(WaitFor("Opened in the browser: http")) << Screen();
+    // No desktop here: nothing was opened, and the player is told to open it.
+    EXPECT_TRUE(WaitFor("Open this address in a browser: http")) << Screen();
+    EXPECT_FALSE(Has(Screen(), "Opened in the browser"));
+    // The click and the switch made sounds, but the sound is off: none is shown as heard.
+    EXPECT_FALSE(Has(Screen(), "♪")) << Screen();
 }

@@ -11,7 +11,9 @@
 #include "productreward/ProductRewardPanel.h"
 #include "scenes/GameScene.h"
 #include "scenes/ProductRewardScene.h"
+#include "scenes/SceneNames.h"
 #include "scenes/Words.h"
+#include "slots/MainSlotMachine.h"
 #include "ui/LanguageCtrl.h"
 #include "ui/MainMenu.h"
 #include "view/GameSceneFixture.h"
@@ -164,8 +166,13 @@ TEST_F(WidgetViewTest, CountersAndPicturesSayWhatTheyAre) {
     EXPECT_EQ(coin->tone, "coin");
     EXPECT_EQ(coin->picture, "coins");
     EXPECT_EQ(v.reels.size(), 3u);
+    // Before the first spin the columns hold the sevens they were made with: no result.
     for (auto& r : v.reels)
+        EXPECT_EQ(r.icon, -1) << r.sprite;
+    slots::MainSlotMachine::instance->rewardID = 5;
+    for (auto& r : view::WidgetView::Capture().reels)
         EXPECT_GE(r.icon, 0) << r.sprite;
+    slots::MainSlotMachine::instance->rewardID = 0;
 }
 
 // Every button of the game and lucky-spin scenes, and whether it closes its panel. The view
@@ -212,6 +219,43 @@ TEST_F(WidgetViewTest, CloseButtonsAreKnownByTheirNames) {
         EXPECT_EQ(name.find("lose") != std::string::npos, closes) << name << ": the player's former rule";
         EXPECT_EQ(name.rfind("Close", 0) == 0, closes) << name << ": the view's former rule";
     }
+}
+
+// The slot's outcomes that pay nothing show the same picture as the windfall points; only
+// the points are a windfall.
+TEST_F(WidgetViewTest, ASlotOutcomeThatPaysNothingSaysSo) {
+    for (auto [id, picture] :
+         std::vector<std::pair<int, std::string>>{{10, "no prize"}, {8, "windfall"}, {1, "no prize"}}) {
+        ui::MainMenu::sInstance->ShowRewardPanel(id);
+        Frames(1);
+        WidgetView v = WidgetView::Capture();
+        const WidgetView::Panel* panel = v.FindPanel(scenes::names::kShowRewardPanel);
+        ASSERT_TRUE(panel) << id;
+        std::vector<std::string> pictures;
+        for (auto& w : panel->widgets)
+            if (w.kind == WidgetView::Kind::Image && !w.picture.empty()) pictures.push_back(w.picture);
+        EXPECT_EQ(pictures, std::vector<std::string>{picture}) << "reward " << id;
+        SceneObject::Find(scenes::names::kShowRewardPanel)->SetActive(false);
+    }
+}
+
+// A player's name is shown as written: tags in it are the player's text, not the game's markup.
+TEST_F(WidgetViewTest, APlayersNameIsPlainText) {
+    ui::LanguageCtrl::Init();
+    productreward::ProductRewardCtrl::Init();
+    scenes::RegisterProductRewardScene();
+    SceneManager::LoadScene(productreward::ProductRewardPanel::kSceneName);
+    Frames(1);
+    SceneObject* name = SceneObject::Find(scenes::names::kUserNameText);
+    ASSERT_TRUE(name);
+    const std::string written = "<b>Bo</b><size=300>x</size><color=red>!</color>";
+    name->GetComponent<Text>()->text = written;
+    const WidgetView v = WidgetView::Capture();
+    const auto* w = Named(v, "ProductRewardPanel", scenes::names::kUserNameText);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->text, written);
+    ASSERT_EQ(w->spans.size(), 1u);
+    EXPECT_EQ(w->spans[0].colour, "") << "no colour from the player's tags";
 }
 
 TEST(WidgetViewMarkup, ColourRunsAndPlainText) {

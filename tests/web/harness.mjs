@@ -24,14 +24,23 @@ export function findChromium() {
   throw new Error('no chromium on PATH (scripts/setup.sh installs it)');
 }
 
+const kChromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  '--autoplay-policy=user-gesture-required'];
+
 export async function launchBrowser() {
   return chromium.launch({
     executablePath: findChromium(),
     // Chromium refuses to start as root with its sandbox on.
     chromiumSandbox: process.getuid?.() !== 0,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-      '--autoplay-policy=user-gesture-required'],
+    args: kChromiumArgs,
+  });
+}
+
+// A browser with a profile kept in `dir`, as a player's is (a page there can be installed).
+export async function launchProfile(dir, viewport) {
+  return chromium.launchPersistentContext(dir, {
+    executablePath: findChromium(), chromiumSandbox: process.getuid?.() !== 0, args: kChromiumArgs, viewport,
   });
 }
 
@@ -113,4 +122,37 @@ export function allTexts(scene) {
   };
   for (const c of scene.canvases) walk(c.root);
   return out;
+}
+
+// A plain static file server on a free loopback port, as any host serves a folder: no
+// headers of ours (but `headers`, sent with every file), no /api. `offline()` makes it refuse
+// every request (the network cut).
+export async function startStatic(dir, { headers = {} } = {}) {
+  const http = await import('node:http');
+  const { readFile } = await import('node:fs/promises');
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+    '.json': 'application/json', '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.wav': 'audio/wav',
+    '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream' };
+  let down = false;
+  const requests = [];
+  const server = http.createServer(async (req, res) => {
+    if (down) return req.socket.destroy();
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requests.push(name);
+    const file = path.join(dir, path.normalize(name.endsWith('/') ? name + 'index.html' : name));
+    if (!file.startsWith(path.resolve(dir))) { res.writeHead(403).end(); return; }
+    try {
+      const body = await readFile(file);
+      res.writeHead(200, { ...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`, requests,
+    offline(cut = true) { down = cut; },
+    stop: () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); }),
+  };
 }

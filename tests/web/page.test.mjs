@@ -20,7 +20,7 @@ after(async () => { await browser?.close(); });
 const sceneOf = (page) => page.evaluate(() => window.quokka.scene);
 const widget = async (page, name) => findWidgets(await sceneOf(page), name)[0];
 const topPanels = async (page) => (await sceneOf(page)).canvases[0].root.ch.map((c) => c.n);
-const loaded = (page) => page.waitForSelector('#loading', { state: 'hidden' });
+const loaded = (page) => page.waitForSelector('#splash', { state: 'hidden' });
 
 // Closes what the game opened by itself (a welcome reward) with Esc, as a player at a keyboard does.
 async function closeAll(page) {
@@ -202,7 +202,7 @@ describe('playing the page', { timeout: 300000 }, () => {
     await clickPast(page, '[data-name=PortugueseItem]');
     await page.waitForFunction(() => window.quokka.scene.words?.soundHint === 'Toque para ligar o som');
     for (const [selector, text] of [['#sound-hint', 'Toque para ligar o som'], ['#fever-banner', 'Febre'],
-      ['#loading-text', 'Conectando…'], ['#lost > div', 'Conexão perdida. Reconectando…']])
+      ['#loading-text', 'Conectando…'], ['#status', 'Conexão perdida. Reconectando…']])
       assert.equal(await page.textContent(selector), text, selector);
     assert.equal(await page.getAttribute('#mute', 'aria-label'), 'Som: ligado');
     // A tap the game refuses (under the open panel) is said in words, not as a code.
@@ -217,7 +217,7 @@ describe('playing the page', { timeout: 300000 }, () => {
     await next.route('**/api/stream', (r) => r.abort());
     await next.goto(serve.url);
     assert.equal(await next.textContent('#loading-text'), 'Conectando…');
-    assert.ok(await next.isVisible('#loading'));
+    assert.ok(await next.isVisible('#splash'));
     await next.close();
   });
 

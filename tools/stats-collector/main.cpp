@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "cli/CommandLine.h"
 #include "gamesdk/Cipher.h"
 #include "gamesdk/GameSdkConfig.h"
 
@@ -72,12 +73,17 @@ int main(int argc, char** argv) {
     app.add_option("--key", o.key, "DES key of enciphered bodies (default: the game's configured \"key\")");
     app.add_option("--keep", o.keepFile, "file the received records are appended to, one JSON line each")
         ->capture_default_str();
-    app.add_option("--fail", o.failCount, "answer the next N posts with {\"sc\":\"FAIL\"}");
-    app.add_option("--errors", o.errorCount,
-                   "answer the next N posts with the HTTP status of --error-status");
-    app.add_option("--error-status", o.errorStatus, "HTTP status of --errors")->capture_default_str();
-    app.add_option("--fail-rate", o.failRate, "answer this share of posts (0..1) with {\"sc\":\"FAIL\"}");
-    app.add_option("--delay-ms", o.delayMs, "wait this long before every answer");
+    app.add_option("--fail", o.failCount, "answer the next N posts with {\"sc\":\"FAIL\"}")
+        ->check(quokka::cli::WholeBetween(0, 1'000'000));
+    app.add_option("--errors", o.errorCount, "answer the next N posts with the HTTP status of --error-status")
+        ->check(quokka::cli::WholeBetween(0, 1'000'000));
+    app.add_option("--error-status", o.errorStatus, "HTTP status of --errors")
+        ->capture_default_str()
+        ->check(quokka::cli::WholeBetween(100, 599));
+    app.add_option("--fail-rate", o.failRate, "answer this share of posts (0..1) with {\"sc\":\"FAIL\"}")
+        ->check(quokka::cli::Between(0, 1));
+    app.add_option("--delay-ms", o.delayMs, "wait this long before every answer")
+        ->check(quokka::cli::WholeBetween(0, 600'000));
     app.add_flag("--quiet", o.quiet, "print one short line per record");
     try {
         app.parse(argc, argv);

@@ -4,12 +4,14 @@ import { Panels } from './panels.js';
 import { Audio } from './audio.js';
 import { Words } from './words.js';
 import { asksToTurn, boardArea, stageSize } from './layout.js';
+import { connectWasm } from './wasm-source.js';
 
 const frame = document.getElementById('frame');
 const stage = document.getElementById('stage');
 const soundHint = document.getElementById('sound-hint');
-const loading = document.getElementById('loading');
+const loading = document.getElementById('splash');
 const lost = document.getElementById('lost');
+const lostText = document.getElementById('status');
 const muteButton = document.getElementById('mute');
 const board = new Board(document.getElementById('board'));
 const audio = new Audio();
@@ -278,6 +280,8 @@ let firstBoard = false;
 function showLoaded() {
   if (state.scene && firstBoard) loading.classList.remove('on');
 }
+let lostDetail = null;
+const showLost = () => { lostText.textContent = lostDetail || words.get('lost'); };
 
 const handlers = {
   scene(scene) {
@@ -286,6 +290,7 @@ const handlers = {
     if (words.take(scene.words)) {
       words.apply(document);
       showMute();
+      showLost();
     }
     board.setScene(scene);
     panels.render(scene.canvases, scene.names);
@@ -313,10 +318,13 @@ const handlers = {
   // 'connecting' (detail: text, or {loaded, total} while the game loads), 'live', 'lost'.
   status(kind, detail) {
     state.status = kind;
+    // A source may say why (the game open in another tab); else the page's own word.
+    if (kind === 'lost') lostDetail = typeof detail === 'string' ? detail : null;
+    showLost();
     lost.classList.toggle('on', kind === 'lost' && !loading.classList.contains('on'));
     if (kind === 'connecting') {
       const bar = loading.querySelector('.progress');
-      const text = document.getElementById('loading-text');
+      const text = loading.querySelector('#loading-text'); // kept apart from the page in the WebAssembly build
       if (detail && typeof detail === 'object' && detail.total > 0) {
         bar.classList.remove('unknown');
         bar.firstElementChild.style.width = `${Math.min(100, (100 * detail.loaded) / detail.total)}%`;
@@ -325,7 +333,15 @@ const handlers = {
     }
   },
 };
-source = connectLegacy(handlers);
+// The game built as WebAssembly runs inside the page, with its own loading screen; else the
+// page follows `quokka serve`.
+const wasm = document.querySelector('meta[name="quokka-source"]')?.content === 'wasm';
+if (wasm) {
+  loading.classList.remove('on');
+  loading.remove();
+}
+source = wasm ? connectWasm(handlers) : connectLegacy(handlers);
+state.source = source;
 
 let last = performance.now();
 function animate(now) {

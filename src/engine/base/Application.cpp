@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/base/AtomicFile.h"
+#include "engine/base/DataFile.h"
 #include "engine/base/Debug.h"
 
 extern char** environ;
@@ -210,32 +211,45 @@ const std::string& SystemInfo::OperatingSystem() {
 }
 
 const std::string& SystemInfo::DeviceUniqueIdentifier() {
-    std::lock_guard lock(gMutex);
-    auto& s = S();
-    if (!s.deviceId.empty()) return s.deviceId;
-    std::string file = Application::PersistentDataPath() + "/device_id";
-    std::ifstream in(file);
-    std::string id;
-    if (in) std::getline(in, id);
-    // Anything but 32 hex digits (a damaged or foreign file) is made again: the id goes into
-    // every statistics record.
-    bool valid = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
-                     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-                 });
-    if (!valid) {
-        std::ifstream ur("/dev/urandom", std::ios::binary);
-        unsigned char raw[16] = {};
-        ur.read(reinterpret_cast<char*>(raw), sizeof raw);
-        static const char* hex = "0123456789abcdef";
-        id.clear();
-        for (unsigned char c : raw) {
-            id += hex[c >> 4];
-            id += hex[c & 15];
+    std::vector<std::string> warnings;
+    {
+        std::lock_guard lock(gMutex);
+        auto& s = S();
+        if (!s.deviceId.empty()) return s.deviceId;
+        std::string file = Application::PersistentDataPath() + "/device_id";
+        DataFile::Text stored = DataFile::Read(file, 4096);
+        if (std::string aside, why; stored.state == FileState::Refused) {
+            // Kept aside, so the new id has a file of its own.
+            warnings.push_back(stored.error +
+                               (DataFile::SetAside(file, &aside, &why) ? "; kept as " + aside : "; " + why));
+        } else if (!stored.error.empty()) {
+            warnings.push_back(stored.error);
         }
-        WriteFileAtomic(file, id + "\n");
+        std::string id = stored.text.substr(0, stored.text.find('\n'));
+        // Anything but 32 hex digits (a damaged or foreign file) is made again: the id goes into
+        // every statistics record.
+        bool valid = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
+                         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                     });
+        if (!valid) {
+            std::ifstream ur("/dev/urandom", std::ios::binary);
+            unsigned char raw[16] = {};
+            ur.read(reinterpret_cast<char*>(raw), sizeof raw);
+            static const char* hex = "0123456789abcdef";
+            id.clear();
+            for (unsigned char c : raw) {
+                id += hex[c >> 4];
+                id += hex[c & 15];
+            }
+            if (std::string error; !WriteFileAtomic(file, id + "\n", &error))
+                warnings.push_back("the device id is not kept: " + error);
+        }
+        s.deviceId = id;
     }
-    s.deviceId = id;
-    return s.deviceId;
+    // Logged outside the lock: the log's sink may ask for the id.
+    for (const auto& w : warnings)
+        DataFile::Tell(w);
+    return S().deviceId;
 }
 
 } // namespace quokka::engine

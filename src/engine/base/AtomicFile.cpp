@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/base/DataFile.h"
+#include "engine/base/Debug.h"
+
 namespace quokka::engine {
 namespace {
 bool Fail(std::string* error, const std::string& what, const std::string& path) {
@@ -18,7 +21,10 @@ bool Fail(std::string* error, const std::string& what, const std::string& path) 
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::string* error, bool durable) {
     const std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made anew: whatever a crash or someone else left under the side name (a link included) is
+    // removed, not written through.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return Fail(error, "cannot create", temp);
     const char* p = data.data();
     size_t left = data.size();
@@ -58,7 +64,15 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::string
 }
 
 bool WriteLineInPlace(const std::string& path, std::string_view line, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    std::string refused;
+    int fd = DataFile::Open(path, O_WRONLY, &refused);
+    if (fd < 0 && errno == EINVAL) {
+        // A link, FIFO or directory in the file's place is kept aside, never written through.
+        std::string aside;
+        if (!DataFile::SetAside(path, &aside, error)) return false;
+        DataFile::Tell(refused + "; kept as " + aside + ", a new file takes its place");
+        return WriteFileAtomic(path, line, error, false);
+    }
     if (fd < 0)
         return errno == ENOENT ? WriteFileAtomic(path, line, error, false) : Fail(error, "cannot open", path);
     ssize_t n;

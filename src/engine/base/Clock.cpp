@@ -10,6 +10,8 @@
 
 #include "engine/base/Application.h"
 #include "engine/base/AtomicFile.h"
+#include "engine/base/DataFile.h"
+#include "engine/base/Debug.h"
 #include "engine/base/ProcessState.h"
 
 namespace quokka::engine {
@@ -64,11 +66,12 @@ std::string SystemBootId() {
 // A file of an earlier version holds the ticks alone; it reads with no boot id.
 Stored ReadStored() {
     Stored s;
-    std::ifstream in(SecureClock::StateFile());
-    if (!in) return s;
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line);
+    DataFile::Text file = DataFile::Read(SecureClock::StateFile(), 4096);
+    if (file.state != FileState::Regular) {
+        if (!file.error.empty()) DataFile::Tell(file.error);
+        return s;
+    }
+    std::istringstream fields(file.text.substr(0, file.text.find('\n')));
     int64_t ticks = 0, boot = 0;
     if (!(fields >> ticks) || ticks < 0) return s;
     s.ticks = ticks;

@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
+#include "engine/base/DataFile.h"
 #include "engine/base/Debug.h"
 
 #ifndef QUOKKA_DATA_DIR
@@ -19,12 +18,15 @@ std::string gRoot;
 std::mutex gMutex;
 std::map<std::string, std::shared_ptr<AudioClip>> gAudioCache;
 
+// Far above any packaged file; what each kind of file may hold is checked by its reader.
+constexpr size_t kResourceLimit = 16u << 20;
+
+// Packaged files may be links (an install may share them), but must end at a regular file.
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    DataFile::Text file = DataFile::Read(path, kResourceLimit, Links::Follow);
+    if (file.state == FileState::Regular) return std::move(file.text);
+    if (file.state != FileState::Missing) Debug::LogError("resource " + file.error);
+    return std::nullopt;
 }
 
 uint32_t Le32(const std::string& b, size_t at) {

@@ -52,9 +52,14 @@ struct WebRequestDriver {
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
-        static_cast<WebRequest*>(user)->downloadedText.append(data, size * count);
+        auto& text = static_cast<WebRequest*>(user)->downloadedText;
+        // An answer without end would fill the memory: past the limit the transfer fails.
+        if (size * count > kMaxAnswerBytes - std::min(text.size(), kMaxAnswerBytes)) return 0;
+        text.append(data, size * count);
         return size * count;
     }
+    // Far above any answer the game reads (each reader bounds its own kind further).
+    static constexpr size_t kMaxAnswerBytes = 16u << 20;
     static size_t Header(char* data, size_t size, size_t count, void* user) {
         auto* r = static_cast<WebRequest*>(user);
         std::string line(data, size * count);

@@ -29,6 +29,9 @@ class Text : public Graphic {
 public:
     std::string text;
     int fontSize = 28;
+    // Whether tags in the text (<color=…>, <b>, <size=…>) style it. Off for text a player
+    // wrote, which is shown as written: a name is never read as markup.
+    bool richText = true;
     // The text as drawn: empty when the widget or its object is hidden.
     const std::string& Shown() const;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/Application.h"
+#include "engine/base/DataFile.h"
 #include "engine/base/Debug.h"
 #include "engine/base/ProcessState.h"
 #include "engine/store/WalVfs.h"
@@ -292,7 +293,7 @@ bool SetAside(const std::string& path, std::string& aside, std::string& why) {
         why = "cannot set " + path + " aside: " + ec.message();
         return false;
     }
-    if (std::filesystem::exists(path + "-wal", ec))
+    if (std::filesystem::exists(std::filesystem::symlink_status(path + "-wal", ec)))
         std::filesystem::rename(path + "-wal", aside + "-wal", ec);
     std::filesystem::remove(path + "-shm", ec);
     return true;
@@ -300,8 +301,8 @@ bool SetAside(const std::string& path, std::string& aside, std::string& why) {
 
 sqlite3* OpenFile(const std::string& path, std::string& why) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, WalVfsName()) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        WalVfsName()) != SQLITE_OK) {
         why = DbError(db);
         sqlite3_close(db);
         return nullptr;
@@ -413,6 +414,23 @@ bool PlayerPrefs::Open(const std::string& path) {
     };
 
     std::string why;
+    // A link, FIFO or directory in the store's place is a damaged store: kept aside, never opened
+    // through. In its log's or shared memory's place it is moved out of the way.
+    if (DataFile::Check(path, &why) == FileState::Refused) {
+        std::string aside, moveWhy;
+        if (!SetAside(path, aside, moveWhy)) {
+            gOpenError = why + " and " + moveWhy;
+            Report(gOpenError, true);
+            return false;
+        }
+        Report(why + "; it is kept as " + aside + " and a new store is made", true);
+    }
+    for (const char* side : {"-wal", "-shm"}) {
+        if (DataFile::Check(path + side, &why) != FileState::Refused) continue;
+        std::string aside, moveWhy;
+        if (!DataFile::SetAside(path + side, &aside, &moveWhy)) return fail(why + " and " + moveWhy, nullptr);
+        Report(why + "; it is kept as " + aside, true);
+    }
     sqlite3* db = OpenFile(path, why);
     if (!db) return fail(why, nullptr);
     if (sqlite3_db_readonly(db, "main") == 1) return fail("the file is read-only", db);

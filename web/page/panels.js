@@ -258,7 +258,7 @@ export class Panels {
     // A panel's title, unless one of its own texts already says it.
     const title = panel && n.title && !textsOf(n).includes(n.title) ? n.title : '';
     const card = panel && !hasCard(n) ? extentOf(n.ch || []) : null;
-    const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl, n.key,
+    const key = JSON.stringify([n.img, n.fill, n.ic, n.t, n.plain, n.fs, n.tc, n.in, n.btn, isButton, caption, n.lbl, n.key,
       title, card, n._say && n.pic, wrap]);
     if (el._key === key) return;
     el._key = key;
@@ -324,7 +324,9 @@ export class Panels {
         t.style.lineHeight = '1';
         t.style.overflowWrap = 'anywhere';
       }
-      t.innerHTML = richText(n.t || caption);
+      // A text the stream marks plain (a player's name) has no markup at all.
+      if (n.plain) t.textContent = n.t || caption;
+      else t.innerHTML = richText(n.t || caption);
       parts.push(t);
       // What a bare number counts ("Balls" over the step count).
       if (n.lbl && !isButton) {

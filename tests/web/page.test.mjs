@@ -113,6 +113,64 @@ describe('the page on every screen', { timeout: 300000 }, () => {
   });
 });
 
+// The page's socket played by the test: a button is drawn (captioned by its name) before the
+// view has read it, and so comes with no id until a later scene.
+describe('a click on a button the view has not read yet', { timeout: 120000 }, () => {
+  let serve;
+  before(async () => { serve = await startServe(); });
+  after(async () => { await serve?.stop(); });
+
+  const button = (id) => (id ? { id, tap: 1, cap: 'Go' } : { cap: 'Go' });
+  const scene = (id) => ({ canvases: [{ order: 0, root: { i: 1, n: 'Canvas', w: 1080, h: 1920, ch: [
+    { i: 2, n: 'Menu', w: 1080, h: 1920, ch: [{ i: 3, n: 'GoBtn', btn: 1, x: 0, y: 0, w: 400, h: 160, ...button(id) }] }] } }] });
+
+  async function mocked() {
+    const page = await browser.newPage({ viewport: { width: 412, height: 915 } });
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e.message));
+    const sent = [];
+    let socket;
+    await page.routeWebSocket(/\/api\/ws/, (ws) => {
+      socket = ws;
+      ws.onMessage((m) => sent.push(JSON.parse(m)));
+      ws.send(JSON.stringify({ e: 'scene', d: scene(null) }));
+      ws.send(JSON.stringify({ e: 'board', d: { t: 0 } }));
+    });
+    await page.goto(serve.url);
+    await loaded(page);
+    return { page, sent, say: (m) => socket.send(JSON.stringify(m)) };
+  }
+
+  test('waits for the scene that names it, then taps it once', async () => {
+    const { page, sent, say } = await mocked();
+    await page.click('[data-name=GoBtn]');
+    await page.waitForTimeout(300);
+    assert.deepEqual(sent, []); // nothing to tap it by yet
+    say({ e: 'scene', d: scene('Menu/GoBtn') });
+    await page.waitForFunction(() => document.querySelector('[data-name=GoBtn]')?.dataset.id);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(sent.map((m) => m.id), ['Menu/GoBtn']);
+    say({ e: 'tap', n: sent[0].n, status: 200 });
+    await page.waitForFunction(() => window.quokka.taps.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.quokka.taps), [{ id: 'Menu/GoBtn', status: 200 }]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('is refused in words when the view never reads it, and not made later', async () => {
+    const { page, sent, say } = await mocked();
+    await page.click('[data-name=GoBtn]');
+    await page.waitForSelector('#toast.on');
+    assert.equal(await page.textContent('#toast'), 'That is not available right now');
+    say({ e: 'scene', d: scene('Menu/GoBtn') });
+    await page.waitForFunction(() => document.querySelector('[data-name=GoBtn]')?.dataset.id);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(sent, []);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
+
 describe('playing the page', { timeout: 300000 }, () => {
   let serve, page, kept;
   before(async () => {

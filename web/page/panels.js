@@ -12,6 +12,8 @@ const PICTURE_SIZE = [[/^free_step_card_/, [180, 140]]];
 // Panels that hand the player something: always in front, whatever opened under them.
 const REWARD_PANEL = /^(Show|Lhj)?RewardPanel$/;
 const WALLET_ICON = /^(Coin|Cash)Icon$/;
+// How long a click on a button waits for the view to read it (it reads twice a second).
+const HOLD_MS = 1500;
 function escapeHtml(s) {
   return s.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
@@ -84,13 +86,52 @@ export class Panels {
     this.namesKey = null;
     this.canvas = { w: BASE_W, h: BASE_H, scale: 1 };
     this.onRefused = null; // (element) for a click on a button that cannot be used now
+    this.held = null; // { el, timer }: a click on a button the game has not named yet
     root.addEventListener('click', (e) => {
       const el = e.target.closest('[data-id]');
-      if (!el || el.classList.contains('input')) return;
+      // A button just shown is drawn before the view has read it, and has no id to tap by
+      // until then (half a second at most): the click waits for it rather than being lost.
+      const unread = el ? null : e.target.closest('.w.btn');
+      if (!el && !unread) return;
+      if (el?.classList.contains('input')) return;
       e.stopPropagation();
-      if (el.classList.contains('off')) this.onRefused?.(el);
-      else this.onTap({ id: el.dataset.id }, el);
+      if (unread) this.hold(unread);
+      else this.press(el);
     });
+  }
+
+  press(el) {
+    if (el.classList.contains('off')) this.onRefused?.(el);
+    else this.onTap({ id: el.dataset.id }, el);
+  }
+
+  hold(el) {
+    this.drop();
+    const timer = setTimeout(() => {
+      // Never read: the player is told, not left waiting.
+      if (this.held?.el !== el) return;
+      this.held = null;
+      this.onRefused?.(el);
+    }, HOLD_MS);
+    this.held = { el, timer };
+  }
+
+  drop() {
+    if (this.held) clearTimeout(this.held.timer);
+    this.held = null;
+  }
+
+  // The held click, once a scene names its button (or the button it lies on); dropped with a
+  // button that went away.
+  release() {
+    const el = this.held?.el;
+    if (!el) return;
+    const named = el.closest('[data-id]');
+    if (!el.isConnected) this.drop();
+    else if (named && !named.classList.contains('input')) {
+      this.drop();
+      this.press(named);
+    }
   }
 
   // Fits the canvas, widened or lengthened to the stage's shape, to the stage.
@@ -140,6 +181,7 @@ export class Panels {
         el.remove();
         this.elements.delete(id);
       }
+    this.release();
   }
 
   sync(parentEl, nodes, seen, depth, path, parentSize) {

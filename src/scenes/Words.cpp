@@ -116,6 +116,17 @@ const std::map<int, std::string>& English() {
         {kSoundLuckySpin, "lucky spin"},
         {kSoundCoins, "coins fly in"},
         {kSoundPop, "balls pop out"},
+        {kPageConnecting, "Connecting…"},
+        {kPageLoading, "Loading…"},
+        {kPageLost, "Connection lost. Reconnecting…"},
+        {kPageSoundHint, "Tap to turn on sound"},
+        {kPageNotNow, "That is not available right now"},
+        {kPageBusy, "The game is busy. Try again."},
+        {kPageFailed, "That did not work"},
+        {kPageNoBalls, "No balls left"},
+        {kPageOpenedTab, "Opened in a new tab:"},
+        {kPageOpenLink, "Open the link:"},
+        {kPageTurnPhone, "Turn your phone upright to play"},
     };
     return table;
 }

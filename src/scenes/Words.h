@@ -128,6 +128,18 @@ enum Key : int {
     kSoundLuckySpin = 1609,
     kSoundCoins = 1610,
     kSoundPop = 1611,
+    // The browser page's own words.
+    kPageConnecting = 1701,
+    kPageLoading = 1702,
+    kPageLost = 1703,
+    kPageSoundHint = 1704,
+    kPageNotNow = 1705,
+    kPageBusy = 1706,
+    kPageFailed = 1707,
+    kPageNoBalls = 1708,
+    kPageOpenedTab = 1709,
+    kPageOpenLink = 1710,
+    kPageTurnPhone = 1711,
 };
 
 // The program's words in English, by key; the word table holds each in every language.

@@ -71,6 +71,16 @@ void MainMenu::Show(SceneObject* obj, bool shown) {
     if (obj) obj->SetActive(shown);
 }
 
+namespace {
+// A reward opens over whatever panel the player is in (the task list that paid it), so it is
+// seen and its Collect takes the tap.
+void ShowInFront(SceneObject* panel) {
+    if (!panel) return;
+    panel->transform().SetAsLastSibling();
+    panel->SetActive(true);
+}
+} // namespace
+
 void MainMenu::Awake() {
     sInstance = this;
     panelList = {freeStepPanel, settingPanel,  ratingPanel,     lhjRewardPanel,
@@ -446,7 +456,7 @@ void MainMenu::ShowFreeMovePanel() {
 
 void MainMenu::ShowLhjChance() {
     ui::AudioMgr::PlaySoundStatic("appear");
-    Show(lhjRewardPanel, true);
+    ShowInFront(lhjRewardPanel);
     if (auto* panel = PanelOf<slots::LhjRewardPanel>(lhjRewardPanel)) panel->Show();
 }
 
@@ -457,13 +467,13 @@ void MainMenu::ShowRewardPanel(int rewardID) {
     }
     ui::AudioMgr::PlaySoundStatic("rewardGet");
     if (rewardID <= 4) ++cashRewardCount;
-    Show(showRewardPanel, true);
+    ShowInFront(showRewardPanel);
     if (auto* panel = PanelOf<slots::ShowRewardPanel>(showRewardPanel)) panel->UpdateReward(rewardID);
 }
 
 void MainMenu::ShowReward4Panel(int amount) {
     ui::AudioMgr::PlaySoundStatic("rewardGet");
-    Show(showRewardPanel, true);
+    ShowInFront(showRewardPanel);
     if (auto* panel = PanelOf<slots::ShowRewardPanel>(showRewardPanel)) panel->UpdateReward4(amount);
 }
 

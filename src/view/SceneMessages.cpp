@@ -11,6 +11,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/UI.h"
 #include "scenes/SceneNames.h"
+#include "scenes/Words.h"
 #include "view/WidgetView.h"
 
 namespace quokka::view {
@@ -133,6 +134,37 @@ void WriteGeometry(std::string& out, const StageView::Geometry& g) {
     out += '}';
 }
 
+// The page's own words (its loading, connection and refusal lines) in the current language.
+void WriteWords(std::string& out) {
+    namespace w = scenes::words;
+    const std::pair<const char*, int> words[] = {
+        {"connecting", w::kPageConnecting},
+        {"loading", w::kPageLoading},
+        {"lost", w::kPageLost},
+        {"soundHint", w::kPageSoundHint},
+        {"notNow", w::kPageNotNow},
+        {"busy", w::kPageBusy},
+        {"failed", w::kPageFailed},
+        {"noBalls", w::kPageNoBalls},
+        {"openedTab", w::kPageOpenedTab},
+        {"openLink", w::kPageOpenLink},
+        {"turnPhone", w::kPageTurnPhone},
+        {"fever", w::kFever},
+        {"video", w::kVideo},
+        {"videoLeft", w::kVideoPlaying},
+        {"soundOn", w::kSoundOn},
+        {"soundOff", w::kSoundOff},
+    };
+    out += ",\"words\":{";
+    for (const auto& [name, key] : words) {
+        if (out.back() != '{') out += ',';
+        AppendJsonString(out, name);
+        out += ':';
+        AppendJsonString(out, w::Get(key));
+    }
+    out += '}';
+}
+
 // The main menu's widgets the page places itself (on the phone the scene anchors them to the
 // screen's edges), by the part each plays: the page keys its offsets by the parts and finds
 // the widgets by these paths, so a renamed object moves with its name here.
@@ -161,6 +193,8 @@ const std::string& NamesJson() {
             {"nextStep", tube + "/" + names::kNextStepTimeText},
             {"feverIcon", tube + "/" + names::kFreeModeIcon},
             {"drop", menu + "/" + names::kDropButton},
+            {"wallet", names::kMoneyPanel},
+            {"slot", names::kMainSlotMachine},
         };
         std::string out = ",\"names\":{";
         for (const auto& [part, path] : parts) {
@@ -430,6 +464,7 @@ std::string SceneMessages::SceneJson(const WidgetView& view, Constants constants
                        stage.music->loop ? 1 : 0, stage.music->mute ? 1 : 0, stage.music->plays);
     }
     (constants == Constants::Apart ? apart : out) += NamesJson();
+    WriteWords(out);
     out += '}';
     if (constants == Constants::Apart) mConstants = "{" + apart.substr(1) + "}";
     return out;

@@ -88,8 +88,8 @@ export async function startServe({ dataDir, args = [] } = {}) {
   };
 }
 
-export async function openPage(browser, url, viewport = { width: 405, height: 720 }) {
-  const page = await browser.newPage({ viewport });
+export async function openPage(browser, url, viewport = { width: 405, height: 720 }, deviceScaleFactor = 1) {
+  const page = await browser.newPage({ viewport, deviceScaleFactor });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);

@@ -15,10 +15,11 @@ const textOf = async (page, name) => (await widget(page, name))?.t;
 const topPanels = async (page) => (await sceneOf(page)).canvases[0].root.ch.map((c) => c.n);
 const tapApi = (page, body) => page.evaluate((b) => window.quokka.tap(b), body);
 
-// Closes whatever panel the game opened by itself (a slot reward after a ball in the basket).
-async function closePanels(page) {
+// Closes whatever panel the game opened by itself (a slot reward after a ball in the basket),
+// the one in front first. With `only`, the panels of those names alone.
+async function closePanels(page, only = null) {
   for (let i = 0; i < 20; i++) {
-    const modal = (await sceneOf(page)).canvases[0].root.ch.find((c) => c.modal);
+    const modal = (await sceneOf(page)).canvases[0].root.ch.filter((c) => c.modal && (!only || only.test(c.n))).at(-1);
     if (!modal) return;
     const buttons = [];
     const walk = (n) => { if (n.tap) buttons.push(n); (n.ch || []).forEach(walk); };
@@ -28,6 +29,16 @@ async function closePanels(page) {
     await page.waitForTimeout(700);
   }
   throw new Error('a panel stays open');
+}
+
+// A click on a button in an open panel. A slot reward the game owes opens by itself in front of
+// any panel; it is collected first, and the click made again.
+async function clickPast(page, selector) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await closePanels(page, /RewardPanel$/);
+    if (await page.click(selector, { timeout: 3000 }).then(() => true, () => false)) return;
+  }
+  throw new Error(`${selector} stays covered`);
 }
 
 // Opens a panel with a click on its button, as a player does. A slot reward the game owes (a ball
@@ -189,11 +200,13 @@ describe('one game in the page', { timeout: 240000 }, () => {
       assert.equal(await tapApi(page, body), status, JSON.stringify(body));
     assert.equal(await tapApi(page, { id: drop, text: 'x'.repeat(10000) }), 413);
     assert.equal(await textOf(page, 'StepText'), steps);
-    // An address the game opens (privacy policy, terms) is named on the page.
-    await page.click('[data-name=SettingPanel] [data-name=PrivacyBtn]');
-    await page.waitForSelector('#toast.on');
-    assert.match(await page.textContent('#toast'), /^opened \S+/);
-    await page.click('[data-name=SettingPanel] [data-name=CloseBtn]');
+    // An address the game opens (privacy policy, terms) opens in a new tab, and the page links it.
+    const popup = page.waitForEvent('popup', { timeout: 5000 }).catch(() => null);
+    await clickPast(page, '[data-name=SettingPanel] [data-name=PrivacyBtn]');
+    await page.waitForSelector('#toast.on a[target=_blank]');
+    assert.match(await page.getAttribute('#toast a', 'href'), /^https:\/\/\S+/);
+    await (await popup)?.close();
+    await clickPast(page, '[data-name=SettingPanel] [data-name=CloseBtn]');
     await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
   });
 
@@ -213,12 +226,13 @@ describe('one game in the page', { timeout: 240000 }, () => {
     await closePanels(page);
     const english = await caption();
     await openPanel(page, '[data-name=SettingBtn]', 'SettingPanel');
-    await page.click('[data-name=LanguageBtn]');
-    await page.click('[data-name=PortugueseItem]');
+    const click = (selector) => clickPast(page, selector);
+    await click('[data-name=LanguageBtn]');
+    await click('[data-name=PortugueseItem]');
     await page.waitForFunction(() => document.querySelector('[data-name=PortugueseItem] [data-name=Mark]'));
     await screenshot(page, 'language.png');
     for (const panel of ['LanguagePanel', 'SettingPanel'])
-      if (await page.$(`[data-name=${panel}]`)) await page.click(`[data-name=${panel}] [data-name=CloseBtn]`);
+      if (await page.$(`[data-name=${panel}]`)) await click(`[data-name=${panel}] [data-name=CloseBtn]`);
     await page.waitForSelector('[data-name=SettingPanel]', { state: 'detached' });
     const portuguese = await caption();
     assert.ok(english.trim() && portuguese.trim());

@@ -1,8 +1,23 @@
 // The game's sounds and music through the browser's audio. Browsers allow sound only
-// after the player's first gesture, so nothing plays until unlock().
+// after the player's first gesture, so nothing plays until unlock(). The page falls silent
+// while it is muted, hidden, or another tab of the game has taken the sound: two tabs of one
+// game would play every sound twice.
+const CHANNEL = 'quokka-sound';
+
 export class Audio {
   constructor() {
     this.context = null;
+    this.gestured = false;
+    this.silenced = { muted: false, hidden: false, elsewhere: false };
+    this.id = Math.random().toString(36).slice(2);
+    try {
+      this.channel = new BroadcastChannel(CHANNEL);
+      this.channel.onmessage = (e) => {
+        if (e.data && e.data.claim && e.data.claim !== this.id) this.silence('elsewhere', true);
+      };
+    } catch {
+      this.channel = null;
+    }
     this.buffers = new Map();
     this.music = null; // { key, source }
     this.wantedMusic = null;
@@ -10,12 +25,32 @@ export class Audio {
   }
 
   get unlocked() {
-    return this.context !== null && this.context.state === 'running';
+    return this.context !== null && this.gestured && this.context.state !== 'closed';
+  }
+
+  get silent() {
+    return Object.values(this.silenced).some(Boolean);
+  }
+
+  // This tab takes the sound from the game's other tabs (it was tapped, or shown).
+  claim() {
+    this.silence('elsewhere', false);
+    this.channel?.postMessage({ claim: this.id });
+  }
+
+  silence(reason, on) {
+    this.silenced[reason] = on;
+    if (!this.context || !this.gestured) return;
+    if (this.silent) this.context.suspend();
+    else this.context.resume();
+    this.applyMusic();
   }
 
   unlock() {
     if (!this.context) this.context = new AudioContext();
-    if (this.context.state !== 'running') this.context.resume();
+    if (!this.gestured) this.claim();
+    this.gestured = true;
+    if (this.context.state !== 'running' && !this.silent) this.context.resume();
     this.applyMusic();
   }
 
@@ -35,7 +70,7 @@ export class Audio {
     for (const name of names) {
       this.played.push(name);
       if (this.played.length > 64) this.played.shift();
-      if (!this.unlocked) continue;
+      if (!this.unlocked || this.silent) continue;
       this.load(name).then((buffer) => {
         if (!buffer) return;
         const source = this.context.createBufferSource();

@@ -11,9 +11,18 @@ const FEVER_GLOW = 0x8f003b;
 // a page that draws seldom (a slow machine) gets its states in bursts and stays further behind.
 const RENDER_DELAY = 0.05;
 
-// Many windows are larger than the phone screen the board is made for; past this many pixels
-// the canvas is drawn smaller and scaled up by the browser.
-const MAX_PIXELS = 720 * 1280;
+// The canvas is drawn at the screen's own pixels (a phone has three to a CSS pixel) up to this
+// many, where software WebGL would miss the frame; past it the browser scales it up.
+const MAX_PIXELS = 1080 * 1920;
+// Frames slower than this (a phone's pixels in software WebGL) draw the canvas with fewer
+// pixels, down to one per CSS pixel; faster ones win them back, slowly, up to the device's.
+const SLOW_FRAME = 1 / 48;
+const FAST_FRAME = 1 / 57;
+const RATIO_STEP = 0.8;
+const RAISE_AFTER = 8; // seconds of fast frames after a drop
+const WARM_UP = 5; // seconds after the first frame, slow while the page starts, that are not judged
+// Room left around the disc in its area, for the tilt the physics gives it.
+const FIT_MARGIN = 0.04;
 const SKY = 0xfff4e0;
 const SKY_INTENSITY = 1.6;
 const GROUND = 0x302050;
@@ -43,7 +52,7 @@ function drawRatio(g, cell, ratio) {
   g.fillStyle = windfall ? '#ffd84a' : ratio < 0 ? '#8a86a8' : '#ffffff';
   g.strokeStyle = '#2a1640';
   g.lineWidth = 8;
-  const text = windfall ? '★' : ratio < 0 ? '–' : `×${ratio}`;
+  const text = windfall ? '★' : ratio < 0 ? `×\u2212${-ratio}` : `×${ratio}`;
   g.save();
   g.beginPath();
   g.rect(x0, 0, LABEL_W, LABEL_H);
@@ -90,8 +99,12 @@ export class Board {
   constructor(canvas) {
     this.canvas = canvas;
     // Opaque: a transparent canvas costs a blend of every pixel where WebGL runs in software.
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: false, alpha: false, preserveDrawingBuffer: true });
-    this.renderer.setPixelRatio(1);
+    this.antialias = true;
+    this.makeRenderer(canvas);
+    this.size = { w: 1, h: 1 }; // CSS pixels
+    this.area = null; // where the disc goes, CSS pixels from the top left
+    this.fitScale = 1;
+    this.fitKey = null;
     this.scene = new THREE.Scene();
     this.scene.background = new THREE.Color(BACKGROUND);
     this.camera = new THREE.PerspectiveCamera(60, 1080 / 1920, 0.3, 200);
@@ -154,10 +167,81 @@ export class Board {
     this.scene.add(this.catchAll);
   }
 
+  makeRenderer(canvas) {
+    this.canvas = canvas;
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: this.antialias, alpha: false, preserveDrawingBuffer: true });
+    this.renderer.setPixelRatio(1);
+  }
+
+  // The last step down when frames stay slow at one pixel per CSS pixel: the same board
+  // without multisampling, on a new canvas (a context keeps the antialiasing it was made with).
+  useAntialias(on) {
+    if (this.antialias === on) return;
+    this.antialias = on;
+    const canvas = this.canvas.cloneNode(false);
+    this.canvas.replaceWith(canvas);
+    this.renderer.dispose();
+    this.makeRenderer(canvas);
+    this.setRatio(this.pixelRatio);
+  }
+
   // A point's size is in pixels at unit distance over half the canvas height.
   fitBalls() {
     const halfFov = THREE.MathUtils.degToRad(this.camera.fov) / 2;
-    this.balls.material.size = (2 * this.ballRadius) / Math.tan(halfFov);
+    this.balls.material.size = ((2 * this.ballRadius) / Math.tan(halfFov)) * this.fitScale;
+  }
+
+  // The disc's rim, seen through the camera's own lens, in normalised device coordinates.
+  discExtent(projection) {
+    const r = (this.discRadius || 3) + 0.05;
+    const m = new THREE.Matrix4().multiplyMatrices(projection, this.camera.matrixWorldInverse).multiply(this.disc.matrixWorld);
+    const v = new THREE.Vector3();
+    let x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+    for (let i = 0; i < 72; i++) {
+      const a = (i / 72) * Math.PI * 2;
+      for (const y of [0.05, -(this.discThickness || 0.1)]) {
+        v.set(r * Math.cos(a), y, r * Math.sin(a)).applyMatrix4(m);
+        x0 = Math.min(x0, v.x); x1 = Math.max(x1, v.x); y0 = Math.min(y0, v.y); y1 = Math.max(y1, v.y);
+      }
+    }
+    return { x0, x1, y0, y1 };
+  }
+
+  // The lens moved and scaled on the screen so the disc at rest fills its area and no more:
+  // the controls sit around that area, and the catch-all and backdrop still fill the canvas.
+  fit() {
+    this.camera.aspect = this.size.w / this.size.h;
+    this.camera.updateProjectionMatrix();
+    this.camera.updateMatrixWorld();
+    this.disc.updateMatrixWorld();
+    this.fitScale = 1;
+    if (this.area && this.geometryKey) {
+      const { w, h } = this.size, e = this.discExtent(this.camera.projectionMatrix);
+      const boxW = ((e.x1 - e.x0) / 2) * w, boxH = ((e.y1 - e.y0) / 2) * h;
+      const k = (1 - FIT_MARGIN) * Math.min(this.area.w / boxW, this.area.h / boxH);
+      const cx = ((this.area.x + this.area.w / 2) / w) * 2 - 1, cy = 1 - ((this.area.y + this.area.h / 2) / h) * 2;
+      const shift = new THREE.Matrix4().set(k, 0, 0, cx - (k * (e.x0 + e.x1)) / 2, 0, k, 0, cy - (k * (e.y0 + e.y1)) / 2,
+        0, 0, 1, 0, 0, 0, 0, 1);
+      this.camera.projectionMatrix.premultiply(shift);
+      this.camera.projectionMatrixInverse.copy(this.camera.projectionMatrix).invert();
+      this.fitScale = k;
+    }
+    this.fitBalls();
+    this.drawnKey = null;
+  }
+
+  // The disc's box on the page now, in CSS pixels from the canvas's top left.
+  bounds() {
+    this.camera.updateMatrixWorld();
+    this.disc.updateMatrixWorld();
+    const e = this.discExtent(this.camera.projectionMatrix), { w, h } = this.size;
+    return { x: ((e.x0 + 1) / 2) * w, y: ((1 - e.y1) / 2) * h, w: ((e.x1 - e.x0) / 2) * w, h: ((e.y1 - e.y0) / 2) * h };
+  }
+
+  // Where the disc is to be drawn, in CSS pixels.
+  setArea(area) {
+    this.area = area;
+    this.fit();
   }
 
   // The disc, its holes' rings and labels, the balls' size and the basket, from the scene's "board".
@@ -176,7 +260,8 @@ export class Board {
     this.ratios = [];
     this.holeCount = board.disc.holes.length;
     this.ballRadius = board.ball;
-    this.fitBalls();
+    this.discRadius = board.disc.r;
+    this.discThickness = board.disc.thick;
     this.buildDisc(board.disc);
     this.buildLabels(board.disc.holes);
     const size = board.basket || [2 * board.disc.open, 0.3];
@@ -291,17 +376,20 @@ export class Board {
       if (key !== this.geometryKey) {
         this.geometryKey = key;
         this.build(scene.board);
+        this.fitKey = null;
       }
     }
     if (scene.camera) {
       const c = scene.camera;
       this.camera.position.set(c.p[0], c.p[1], c.p[2]);
       this.camera.quaternion.set(c.q[0], c.q[1], c.q[2], c.q[3]);
-      if (this.camera.fov !== c.fov) {
-        this.camera.fov = c.fov;
-        this.camera.updateProjectionMatrix();
-        this.fitBalls();
-      }
+      this.camera.fov = c.fov;
+    }
+    // The fit follows the lens and the disc's place, not each scene.
+    const fitKey = JSON.stringify([scene.camera, this.geometryKey]);
+    if (fitKey !== this.fitKey) {
+      this.fitKey = fitKey;
+      this.fit();
     }
     if (scene.holes && this.geometryKey) {
       let relabel = false, recolour = false;
@@ -365,12 +453,33 @@ export class Board {
     return [f[f.length - 1], f[f.length - 1], 0];
   }
 
-  resize(width, height) {
-    const s = Math.min(1, Math.sqrt(MAX_PIXELS / Math.max(1, width * height)));
-    this.renderer.setSize(Math.max(1, Math.round(width * s)), Math.max(1, Math.round(height * s)), false);
-    this.camera.aspect = width / height;
-    this.camera.updateProjectionMatrix();
+  // The canvas's size in CSS pixels, drawn at the device's pixel ratio within the budget.
+  resize(width, height, pixelRatio = 1) {
+    const want = Math.max(1, width * height * pixelRatio * pixelRatio);
+    this.size = { w: width, h: height };
+    this.bestRatio = Math.max(Math.min(1, pixelRatio), pixelRatio * Math.min(1, Math.sqrt(MAX_PIXELS / want)));
+    this.setRatio(Math.min(this.pixelRatio ?? this.bestRatio, this.bestRatio));
+    this.fit();
+  }
+
+  setRatio(ratio) {
+    this.pixelRatio = ratio;
+    this.ratioSince = performance.now() / 1000;
+    const { w, h } = this.size;
+    this.renderer.setSize(Math.max(1, Math.round(w * ratio)), Math.max(1, Math.round(h * ratio)), false);
+    this.fitBalls();
     this.drawnKey = null;
+  }
+
+  // Keeps the frame within its budget: fewer pixels while frames are slow, more once they are fast.
+  adapt(now) {
+    this.firstDraw ??= now;
+    if (now - this.firstDraw < WARM_UP || now - this.ratioSince < 1) return;
+    const floor = Math.min(1, this.bestRatio);
+    if (this.frameInterval > SLOW_FRAME && this.pixelRatio > floor) this.setRatio(Math.max(floor, this.pixelRatio * RATIO_STEP));
+    else if (this.frameInterval > SLOW_FRAME && this.antialias && now - this.ratioSince > 2) this.useAntialias(false);
+    else if (this.frameInterval < FAST_FRAME && this.pixelRatio < this.bestRatio && now - this.ratioSince > RAISE_AFTER)
+      this.setRatio(Math.min(this.bestRatio, this.pixelRatio / RATIO_STEP));
   }
 
   // A state's balls by id, made once per state: each is the earlier side of many page frames.
@@ -386,6 +495,7 @@ export class Board {
     const now = performance.now() / 1000;
     if (this.lastDraw !== null) this.frameInterval += (Math.min(now - this.lastDraw, 1) - this.frameInterval) * 0.1;
     this.lastDraw = now;
+    this.adapt(now);
     const delay = Math.max(RENDER_DELAY, 2 * this.frameInterval);
     const picked = this.clockOffset === null ? null : this.pick(now + this.clockOffset - delay);
     if (picked) {

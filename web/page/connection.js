@@ -9,6 +9,23 @@ function token() {
   return document.querySelector('meta[name="quokka-token"]')?.content ?? '';
 }
 
+// A server started again makes a new token: the page it serves now carries it, so a socket
+// refused on reconnecting reads it from there (same origin only, as the Host check holds).
+async function refreshToken() {
+  try {
+    const url = new URL(location.href);
+    url.hash = '';
+    const res = await fetch(url.href, { cache: 'no-store', credentials: 'same-origin' });
+    if (!res.ok) return;
+    const doc = new DOMParser().parseFromString(await res.text(), 'text/html');
+    const fresh = doc.querySelector('meta[name="quokka-token"]')?.content;
+    const meta = document.querySelector('meta[name="quokka-token"]');
+    if (fresh && meta) meta.setAttribute('content', fresh);
+  } catch {
+    // the server is still away: the next attempt tries again
+  }
+}
+
 function socketUrl() {
   const url = new URL('api/ws', location.href);
   url.protocol = url.protocol === 'https:' ? 'wss:' : 'ws:';
@@ -33,7 +50,9 @@ export function connectServer(handlers) {
     status('connecting');
     const ws = new WebSocket(socketUrl());
     socket = ws;
+    let opened = false;
     ws.addEventListener('open', () => {
+      opened = true;
       retry = 250;
       status('live');
     });
@@ -66,7 +85,11 @@ export function connectServer(handlers) {
       settleAll();
       if (closed) return;
       status('lost');
-      setTimeout(open, retry);
+      const wait = retry;
+      setTimeout(async () => {
+        if (!opened) await refreshToken();
+        if (!closed) open();
+      }, wait);
       retry = Math.min(retry * 2, 5000);
     });
   }

@@ -142,4 +142,59 @@ TEST_F(VideoKinds, EachVideoCountsForThePanelItWasWatchedFrom) {
     session.Close();
 }
 
+// The slot-chance panel's video button comes with the draw, after the first tap a player makes. A
+// player who means to watch waits for it, one who does not closes at once, and one who waits for a
+// button that never comes still closes the panel.
+TEST_F(VideoKinds, ScriptedPlayerWaitsForTheChanceVideoItMeansToWatch) {
+    session::Session session(options);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    session.Start();
+    auto videoReady = [] { return ads::AdCtrl::instance && ads::AdCtrl::instance->IsLoadedContinueAd(); };
+    auto play = [&](double seconds, const std::function<bool()>& until,
+                    run::ScriptedPlayer* player = nullptr) {
+        const double end = session.Elapsed() + seconds;
+        while (session.Elapsed() < end && !until()) {
+            session.Frame();
+            if (player) player->Frame(session.Elapsed());
+        }
+    };
+    play(30, videoReady);
+    ui::MainMenu* menu = ui::MainMenu::sInstance;
+    auto* chance = Panel<slots::LhjRewardPanel>(names::kLhjRewardPanel);
+    ASSERT_TRUE(menu && chance);
+    auto& ads = platform::AdNetwork::Instance();
+    const struct {
+        double watch;
+        bool buttonComes;
+        int videos;
+        double closedWithin; // seconds after opening, video included
+    } cases[] = {{1.0, true, 1, 40}, {0.0, true, 0, 1}, {1.0, false, 0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "watch " << c.watch << (c.buttonComes ? "" : ", no button"));
+        play(30, [&] { return !ads.IsFullScreenShowing() && videoReady(); });
+        ASSERT_TRUE(videoReady());
+        run::PlayerProfile profile;
+        profile.watchChanceVideo = c.watch;
+        run::ScriptedPlayer player(5, profile);
+        menu->ShowLhjChance();
+        if (!c.buttonComes) chance->videoBtn->gameObject()->SetActive(false);
+        session.Frame();
+        const view::WidgetView v = view::WidgetView::Capture();
+        ASSERT_GE(v.front, 0);
+        ASSERT_EQ(v.panels[static_cast<size_t>(v.front)].id, names::kLhjRewardPanel);
+        const int shown = ads.RewardedShown();
+        const double opened = session.Elapsed();
+        play(
+            60, [&] { return !chance->gameObject()->activeSelf(); }, &player);
+        EXPECT_FALSE(chance->gameObject()->activeSelf()) << "the player left the panel open";
+        EXPECT_LT(session.Elapsed() - opened, c.closedWithin);
+        EXPECT_EQ(ads.RewardedShown() - shown, c.videos);
+        EXPECT_EQ(player.Count("video"), c.videos);
+        chance->videoBtn->gameObject()->SetActive(true);
+    }
+    EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
+    session.Close();
+}
+
 } // namespace

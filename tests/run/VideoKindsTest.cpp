@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -195,6 +196,53 @@ TEST_F(VideoKinds, ScriptedPlayerWaitsForTheChanceVideoItMeansToWatch) {
     }
     EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
     session.Close();
+}
+
+// The lucky spin is for money users of the earlier version: a campaign install's player goes there
+// and its video spins count as videos no panel offered; an organic one never sees the button.
+TEST_F(VideoKinds, APaidVeteransPlayerSpinsTheLuckySpinWithVideos) {
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid ? "paid" : "organic");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string campaign = (dir / "campaign.json").string();
+        std::ofstream(campaign) << R"({"af_status":"Non-organic","media_source":"m","campaign":"c"})";
+        session::SessionOptions o = options;
+        o.dataDir = (dir / "home").string();
+        o.veteran = true;
+        if (paid) o.install = "campaign:" + campaign;
+        session::Session session(o);
+        std::string error;
+        ASSERT_TRUE(session.Open(error)) << error;
+        run::PlayerProfile profile;
+        profile.errands = {names::kLuckySpinButton};
+        profile.errandMin = 20;
+        profile.errandMax = 30;
+        run::ScriptedPlayer player(3, profile);
+        run::RunObserver observer;
+        observer.BeforeStart();
+        session.Start();
+        int64_t frames = 0;
+        while (session.Elapsed() < 300) {
+            session.Frame();
+            player.Frame(session.Elapsed());
+            observer.Frame();
+            ++frames;
+        }
+        observer.EndSession(player);
+        const auto totals =
+            nlohmann::json::parse(observer.Finish(session.Elapsed(), frames, 1).Json())["totals"];
+        const std::string open = std::string("open ") + names::kLuckySpinButton;
+        if (paid) {
+            EXPECT_GE(player.Count(open), 2);
+            EXPECT_GE(totals["videos_other"].get<int>(), 1) << "a spin paid by a video";
+        } else {
+            EXPECT_EQ(player.Count(open), 0);
+            EXPECT_EQ(totals["videos_other"], 0);
+        }
+        EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
+        session.Close();
+    }
 }
 
 } // namespace

@@ -168,6 +168,7 @@ bool ScriptedPlayer::Tap(const Buttons& v, const std::string& panel, const std::
 
 bool ScriptedPlayer::Decide(const Buttons& v, double now) {
     const std::string front = FrontPanel(v);
+    if (!PanelOpen(v, names::kLhjRewardPanel)) mChanceSeen = false;
     // The lucky-spin screen is a scene of its own: spin a few times, then go back.
     if (PanelOpen(v, names::kProductRewardPanel) ||
         SceneManager::ActiveSceneName() == names::kLuckySpinScene) {
@@ -186,10 +187,24 @@ bool ScriptedPlayer::Decide(const Buttons& v, double now) {
         if (front == names::kFreeStepPanel && Chance(mProfile.watchFreeStepVideo) &&
             Tap(v, front, names::kAdButton, "video"))
             return true;
-        // Now and then a slot-chance video, else take the reward as it is.
-        if ((front == names::kLhjRewardPanel || front == names::kShowRewardPanel) &&
-            Chance(mProfile.watchChanceVideo) && Tap(v, front, names::kVideoButton, "video"))
-            return true;
+        // Now and then a slot-chance video, else take the reward as it is. The video button
+        // comes only with the draw, a moment after the panel opens: one who means to watch waits
+        // for it, though not for ever.
+        if (front == names::kLhjRewardPanel) {
+            if (!mChanceSeen) {
+                mChanceSeen = true;
+                mChanceWatch = Chance(mProfile.watchChanceVideo);
+                mChanceUntil = now + kChanceButtonWait;
+            }
+            if (mChanceWatch) {
+                if (Tap(v, front, names::kVideoButton, "video")) {
+                    mChanceWatch = false;
+                    return true;
+                }
+                if (now < mChanceUntil) return false;
+                mChanceWatch = false;
+            }
+        }
         if (front == names::kSettingPanel && mProfile.changeLanguage && !mLanguageChanged &&
             Tap(v, front, names::kLanguageButton, "settings")) {
             mWantLanguage = true;

@@ -70,6 +70,11 @@ private:
     bool mLanguageChanged = false;
     bool mWantLanguage = false;
     bool mStarGiven = false;
+    // The slot-chance panel now open: seen yet, its video wanted, and how long to wait for its button.
+    static constexpr double kChanceButtonWait = 3.0;
+    bool mChanceSeen = false;
+    bool mChanceWatch = false;
+    double mChanceUntil = 0;
     int mTaps = 0;
     std::map<std::string, int> mActions;
 };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -140,6 +141,108 @@ TEST_F(VideoKinds, EachVideoCountsForThePanelItWasWatchedFrom) {
     EXPECT_EQ(totals["videos_other"], 1);
     EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
     session.Close();
+}
+
+// The slot-chance panel's video button comes with the draw, after the first tap a player makes. A
+// player who means to watch waits for it, one who does not closes at once, and one who waits for a
+// button that never comes still closes the panel.
+TEST_F(VideoKinds, ScriptedPlayerWaitsForTheChanceVideoItMeansToWatch) {
+    session::Session session(options);
+    std::string error;
+    ASSERT_TRUE(session.Open(error)) << error;
+    session.Start();
+    auto videoReady = [] { return ads::AdCtrl::instance && ads::AdCtrl::instance->IsLoadedContinueAd(); };
+    auto play = [&](double seconds, const std::function<bool()>& until,
+                    run::ScriptedPlayer* player = nullptr) {
+        const double end = session.Elapsed() + seconds;
+        while (session.Elapsed() < end && !until()) {
+            session.Frame();
+            if (player) player->Frame(session.Elapsed());
+        }
+    };
+    play(30, videoReady);
+    ui::MainMenu* menu = ui::MainMenu::sInstance;
+    auto* chance = Panel<slots::LhjRewardPanel>(names::kLhjRewardPanel);
+    ASSERT_TRUE(menu && chance);
+    auto& ads = platform::AdNetwork::Instance();
+    const struct {
+        double watch;
+        bool buttonComes;
+        int videos;
+        double closedWithin; // seconds after opening, video included
+    } cases[] = {{1.0, true, 1, 40}, {0.0, true, 0, 1}, {1.0, false, 0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "watch " << c.watch << (c.buttonComes ? "" : ", no button"));
+        play(30, [&] { return !ads.IsFullScreenShowing() && videoReady(); });
+        ASSERT_TRUE(videoReady());
+        run::PlayerProfile profile;
+        profile.watchChanceVideo = c.watch;
+        run::ScriptedPlayer player(5, profile);
+        menu->ShowLhjChance();
+        if (!c.buttonComes) chance->videoBtn->gameObject()->SetActive(false);
+        session.Frame();
+        const view::WidgetView v = view::WidgetView::Capture();
+        ASSERT_GE(v.front, 0);
+        ASSERT_EQ(v.panels[static_cast<size_t>(v.front)].id, names::kLhjRewardPanel);
+        const int shown = ads.RewardedShown();
+        const double opened = session.Elapsed();
+        play(
+            60, [&] { return !chance->gameObject()->activeSelf(); }, &player);
+        EXPECT_FALSE(chance->gameObject()->activeSelf()) << "the player left the panel open";
+        EXPECT_LT(session.Elapsed() - opened, c.closedWithin);
+        EXPECT_EQ(ads.RewardedShown() - shown, c.videos);
+        EXPECT_EQ(player.Count("video"), c.videos);
+        chance->videoBtn->gameObject()->SetActive(true);
+    }
+    EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
+    session.Close();
+}
+
+// The lucky spin is for money users of the earlier version: a campaign install's player goes there
+// and its video spins count as videos no panel offered; an organic one never sees the button.
+TEST_F(VideoKinds, APaidVeteransPlayerSpinsTheLuckySpinWithVideos) {
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid ? "paid" : "organic");
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string campaign = (dir / "campaign.json").string();
+        std::ofstream(campaign) << R"({"af_status":"Non-organic","media_source":"m","campaign":"c"})";
+        session::SessionOptions o = options;
+        o.dataDir = (dir / "home").string();
+        o.veteran = true;
+        if (paid) o.install = "campaign:" + campaign;
+        session::Session session(o);
+        std::string error;
+        ASSERT_TRUE(session.Open(error)) << error;
+        run::PlayerProfile profile;
+        profile.errands = {names::kLuckySpinButton};
+        profile.errandMin = 20;
+        profile.errandMax = 30;
+        run::ScriptedPlayer player(3, profile);
+        run::RunObserver observer;
+        observer.BeforeStart();
+        session.Start();
+        int64_t frames = 0;
+        while (session.Elapsed() < 300) {
+            session.Frame();
+            player.Frame(session.Elapsed());
+            observer.Frame();
+            ++frames;
+        }
+        observer.EndSession(player);
+        const auto totals =
+            nlohmann::json::parse(observer.Finish(session.Elapsed(), frames, 1).Json())["totals"];
+        const std::string open = std::string("open ") + names::kLuckySpinButton;
+        if (paid) {
+            EXPECT_GE(player.Count(open), 2);
+            EXPECT_GE(totals["videos_other"].get<int>(), 1) << "a spin paid by a video";
+        } else {
+            EXPECT_EQ(player.Count(open), 0);
+            EXPECT_EQ(totals["videos_other"], 0);
+        }
+        EXPECT_EQ(Engine::ExceptionCount(), 0) << Engine::LastException();
+        session.Close();
+    }
 }
 
 } // namespace

@@ -122,6 +122,16 @@ template <class Floor> Turns InTurns(benchmark::State& state, int n, Floor& floo
     return t;
 }
 
+// The comparisons time their own turns and need a few seconds each to settle.
+void TimedInTurns(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+}
+
+// From a light board to one heaped up.
+void AtBoardSizes(benchmark::internal::Benchmark* b) {
+    TimedInTurns(b->Arg(200)->Arg(1000)->Arg(2000));
+}
+
 // A frame of the board with n balls (topped up untimed as balls leave) against a step
 // of the floor with n spheres, timed in turns so that both see the same machine.
 void BM_BoardAgainstFloor(benchmark::State& state) {
@@ -145,12 +155,7 @@ void BM_BoardAgainstFloor(benchmark::State& state) {
     state.counters["manifolds"] = PhysicsWorld::Get().world().getDispatcher()->getNumManifolds();
     state.counters["contacts"] = Contacts();
 }
-BENCHMARK(BM_BoardAgainstFloor)
-    ->Arg(200)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_BoardAgainstFloor)->Arg(200)->Arg(1000)->Apply(TimedInTurns);
 
 // A frame of the board with n balls against a step of the same crowd in Bullet alone
 // (CrowdFloor), in turns: what the board and the game add to the physics of that many balls
@@ -167,13 +172,7 @@ void BM_BoardAgainstCrowd(benchmark::State& state) {
     state.counters["crowd_pairs"] = crowd.Pairs();
     state.counters["crowd_contacts"] = crowd.Contacts();
 }
-BENCHMARK(BM_BoardAgainstCrowd)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_BoardAgainstCrowd)->Apply(AtBoardSizes);
 
 // Per physics step, the board's frames against a floor's steps at the board's own rate, in
 // turns: ten frames of the game (at 60 a second, so some frames step and some do not) and ten
@@ -233,13 +232,7 @@ void BM_BoardAgainstRecorded(benchmark::State& state) {
     state.counters["floor_pairs"] = floor.Pairs();
     state.counters["floor_contacts"] = floor.Contacts();
 }
-BENCHMARK(BM_BoardAgainstRecorded)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_BoardAgainstRecorded)->Apply(AtBoardSizes);
 
 // The board against as many spheres dropped on a plane and kept moving (MovingFloor), at the
 // board's step.
@@ -254,13 +247,7 @@ void BM_BoardAgainstMoving(benchmark::State& state) {
     state.counters["floor_pairs"] = floor.Pairs();
     state.counters["floor_contacts"] = floor.Contacts();
 }
-BENCHMARK(BM_BoardAgainstMoving)
-    ->Arg(200)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_BoardAgainstMoving)->Apply(AtBoardSizes);
 
 // The board's cost per ball at 2000 balls against that at 200, in one run: short parts
 // of each in turns, the ratio taken per round and its median reported, so that a change

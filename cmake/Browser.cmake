@@ -50,7 +50,7 @@ foreach(dir IN LISTS folders)
   file(GLOB_RECURSE dsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
   list(APPEND game_srcs ${dsrcs})
 endforeach()
-set(native_only run/RunCommand.cpp engine/net/WebRequest.cpp engine/base/ParseNumber.cpp session/SessionArguments.cpp
+set(native_only run/RunCommand.cpp engine/net/WebRequestCurl.cpp engine/base/ParseNumber.cpp session/SessionArguments.cpp
   session/ResetCommand.cpp session/NetworkTime.cpp)
 foreach(f IN LISTS native_only)
   list(REMOVE_ITEM game_srcs ${CMAKE_SOURCE_DIR}/src/${f})

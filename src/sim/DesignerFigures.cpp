@@ -10,6 +10,7 @@
 
 #include "engine/base/JsonReader.h"
 #include "sim/Results.h"
+#include "sim/Rows.h"
 #include "sim/Stats.h"
 #include "sim/Study.h"
 
@@ -17,22 +18,6 @@ namespace quokka::sim {
 using nlohmann::json;
 
 namespace {
-struct Rows {
-    Rows(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr); }
-    ~Rows() { sqlite3_finalize(s); }
-    Rows(const Rows&) = delete;
-    Rows& operator=(const Rows&) = delete;
-    bool Step() { return s && sqlite3_step(s) == SQLITE_ROW; }
-    double D(int c) const { return sqlite3_column_double(s, c); }
-    int64_t I(int c) const { return sqlite3_column_int64(s, c); }
-    bool Null(int c) const { return sqlite3_column_type(s, c) == SQLITE_NULL; }
-    std::string T(int c) const {
-        auto* p = sqlite3_column_text(s, c);
-        return p ? reinterpret_cast<const char*>(p) : "";
-    }
-    sqlite3_stmt* s = nullptr;
-};
-
 json Summary(const std::vector<double>& v) {
     if (v.empty()) return nullptr;
     return {{"mean", Stats::Mean(v)},

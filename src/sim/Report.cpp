@@ -18,6 +18,7 @@
 #include "sim/Child.h"
 #include "sim/DesignerFigures.h"
 #include "sim/Results.h"
+#include "sim/Rows.h"
 #include "sim/Stats.h"
 #include "sim/Study.h"
 
@@ -30,19 +31,18 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-struct Query {
-    Query(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr); }
-    ~Query() { sqlite3_finalize(s); }
-    bool Step() { return s && sqlite3_step(s) == SQLITE_ROW; }
-    double D(int c) const { return sqlite3_column_double(s, c); }
-    int64_t I(int c) const { return sqlite3_column_int64(s, c); }
-    bool Null(int c) const { return sqlite3_column_type(s, c) == SQLITE_NULL; }
-    std::string T(int c) const {
-        auto* p = sqlite3_column_text(s, c);
-        return p ? reinterpret_cast<const char*>(p) : "";
-    }
-    sqlite3_stmt* s = nullptr;
-};
+// A figure of the results: its column, its name in the report and whether only paid players have it.
+using Figure = std::tuple<std::string, std::string, bool>;
+
+// What a player earns and does a day, as a comparison and a sweep both show it.
+std::vector<Figure> DailyFigures() {
+    return {{"coins_earned", "coins earned a day", false},
+            {"cash_earned", "cash earned a day ($)", true},
+            {"videos", "videos a day", false},
+            {"spins", "slot spins a day", false},
+            {"fevers", "fever modes a day", false},
+            {"drops", "balls dropped a day", false}};
+}
 
 int Cell(const json& row, const std::string& key) {
     if (!row.contains(key)) return 0;
@@ -124,8 +124,8 @@ bool ReadAll(const fs::path& p, std::string& out) {
 // How many players, paid installs, sittings and game hours the study holds.
 json Totals(sqlite3* db) {
     json t;
-    Query q(db, "SELECT count(*), coalesce(sum(paid),0), coalesce(sum(sessions),0), coalesce(sum(seconds),0) "
-                "FROM players");
+    Rows q(db, "SELECT count(*), coalesce(sum(paid),0), coalesce(sum(sessions),0), coalesce(sum(seconds),0) "
+               "FROM players");
     q.Step();
     t["playersDone"] = q.I(0);
     t["paidPlayers"] = q.I(1);
@@ -153,10 +153,9 @@ json DayDistributions(sqlite3* db, int days) {
         groupVideos[g].assign(static_cast<size_t>(days), {});
     }
     std::map<int, int> videoHistogram;
-    Query q(db,
-            "SELECT d.day, d.coins_end, d.cash_end, d.balls_end, d.chances_end, d.videos, d.coins_earned, "
-            "d.cash_earned, d.drops, d.spins, d.fevers, d.seconds, p.paid FROM player_days d "
-            "JOIN players p USING (player)");
+    Rows q(db, "SELECT d.day, d.coins_end, d.cash_end, d.balls_end, d.chances_end, d.videos, d.coins_earned, "
+               "d.cash_earned, d.drops, d.spins, d.fevers, d.seconds, p.paid FROM player_days d "
+               "JOIN players p USING (player)");
     while (q.Step()) {
         size_t d = static_cast<size_t>(q.I(0));
         if (d >= static_cast<size_t>(days)) continue;
@@ -196,9 +195,9 @@ json DayDistributions(sqlite3* db, int days) {
 json OutOfBalls(sqlite3* db, int days) {
     json share = json::array(), seconds = json::array();
     for (int d = 0; d < days; ++d) {
-        Query q(db, fmt::format("SELECT count(*), coalesce(sum(no_ball_seconds > 0),0), "
-                                "coalesce(avg(no_ball_seconds),0) FROM sessions WHERE day = {}",
-                                d));
+        Rows q(db, fmt::format("SELECT count(*), coalesce(sum(no_ball_seconds > 0),0), "
+                               "coalesce(avg(no_ball_seconds),0) FROM sessions WHERE day = {}",
+                               d));
         q.Step();
         share.push_back(q.I(0) ? static_cast<double>(q.I(1)) / static_cast<double>(q.I(0)) : 0);
         seconds.push_back(q.D(2));
@@ -209,7 +208,7 @@ json OutOfBalls(sqlite3* db, int days) {
 // Fever modes by hour of the day the sitting began.
 json FeverByHour(sqlite3* db) {
     std::vector<double> fevers(24, 0), hours(24, 0);
-    Query q(db, "SELECT start, fevers, seconds FROM sessions");
+    Rows q(db, "SELECT start, fevers, seconds FROM sessions");
     while (q.Step()) {
         std::string s = q.T(0);
         // "YYYY-MM-DD HH:MM:SS"
@@ -230,8 +229,8 @@ json FeverByHour(sqlite3* db) {
 json SlotOutcomes(sqlite3* db, const std::string& tableText) {
     json slotTable = json::parse(tableText, nullptr, false);
     json obs = {{"organic", json::object()}, {"paid", json::object()}};
-    Query q(db, "SELECT p.paid, s.reward_id, sum(s.count) FROM slot_outcomes s JOIN players p USING (player) "
-                "GROUP BY 1, 2");
+    Rows q(db, "SELECT p.paid, s.reward_id, sum(s.count) FROM slot_outcomes s JOIN players p USING (player) "
+               "GROUP BY 1, 2");
     while (q.Step())
         obs[q.I(0) ? "paid" : "organic"][std::to_string(q.I(1))] = q.I(2);
     return {
@@ -243,7 +242,7 @@ json SlotOutcomes(sqlite3* db, const std::string& tableText) {
 json HoleHits(sqlite3* db, const std::string& tableText) {
     json holeTable = json::parse(tableText, nullptr, false);
     json obs = json::object();
-    Query q(db, "SELECT max(ratio, 0), sum(count) FROM hole_hits GROUP BY 1");
+    Rows q(db, "SELECT max(ratio, 0), sum(count) FROM hole_hits GROUP BY 1");
     int64_t windfall = 0;
     while (q.Step()) {
         if (q.I(0) == 0)
@@ -251,8 +250,8 @@ json HoleHits(sqlite3* db, const std::string& tableText) {
         else
             obs[std::to_string(q.I(0))] = q.I(1);
     }
-    Query w(db, "SELECT coalesce(sum(windfall_holes),0), coalesce(sum(basket),0), coalesce(sum(catch_all),0) "
-                "FROM sessions");
+    Rows w(db, "SELECT coalesce(sum(windfall_holes),0), coalesce(sum(basket),0), coalesce(sum(catch_all),0) "
+               "FROM sessions");
     w.Step();
     windfall = std::max<int64_t>(windfall, w.I(0));
     obs["0"] = windfall;
@@ -265,7 +264,7 @@ json CashoutTargets(sqlite3* db, int days, const std::string& tuning) {
     double cashTarget = 0, coinTarget = 0;
     TuningTargets(tuning, cashTarget, coinTarget);
     json targets = json::object();
-    Query n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
+    Rows n(db, "SELECT count(*), coalesce(sum(paid),0) FROM players");
     n.Step();
     const double all = static_cast<double>(n.I(0)), paid = static_cast<double>(n.I(1));
     for (const char* target : {"cash", "coins"}) {
@@ -273,10 +272,9 @@ json CashoutTargets(sqlite3* db, int days, const std::string& tuning) {
         for (double share : TargetShares()) {
             json by = json::array();
             for (int d = 0; d < days; ++d) {
-                Query q(db,
-                        fmt::format("SELECT count(*) FROM cashout_targets t JOIN players p USING (player) "
-                                    "WHERE target = '{}' AND abs(share - {}) < 1e-9 AND day <= {}{}",
-                                    target, share, d, target == std::string("cash") ? " AND p.paid" : ""));
+                Rows q(db, fmt::format("SELECT count(*) FROM cashout_targets t JOIN players p USING (player) "
+                                       "WHERE target = '{}' AND abs(share - {}) < 1e-9 AND day <= {}{}",
+                                       target, share, d, target == std::string("cash") ? " AND p.paid" : ""));
                 q.Step();
                 double base = target == std::string("cash") ? paid : all;
                 by.push_back(base > 0 ? static_cast<double>(q.I(0)) / base : 0);
@@ -342,9 +340,9 @@ using PlayerValues = std::map<int64_t, PlayerValue>;
 PlayerValues LoadByPlayer(Results& r, const std::string& col, int day) {
     PlayerValues out;
     const std::string where = day >= 0 ? fmt::format(" AND d.day = {}", day) : "";
-    Query q(r.Handle(), fmt::format("SELECT p.player, p.seed, p.paid, avg(d.{0}) FROM player_days d "
-                                    "JOIN players p USING (player) WHERE d.{0} IS NOT NULL{1} GROUP BY 1",
-                                    col, where));
+    Rows q(r.Handle(), fmt::format("SELECT p.player, p.seed, p.paid, avg(d.{0}) FROM player_days d "
+                                   "JOIN players p USING (player) WHERE d.{0} IS NOT NULL{1} GROUP BY 1",
+                                   col, where));
     while (q.Step())
         out[q.I(0)] = {q.I(1), q.I(2) != 0, q.D(3)};
     return out;
@@ -364,10 +362,10 @@ std::vector<int> BalanceDays(int days) {
 // Per player: the day (1 = the first) it first reached a share of a cash-out target.
 PlayerValues LoadTargetDays(Results& r, const std::string& target, double share) {
     PlayerValues out;
-    Query q(r.Handle(),
-            fmt::format("SELECT p.player, p.seed, p.paid, t.day + 1 FROM cashout_targets t JOIN players p "
-                        "USING (player) WHERE t.target = '{}' AND abs(t.share - {}) < 1e-9",
-                        target, share));
+    Rows q(r.Handle(),
+           fmt::format("SELECT p.player, p.seed, p.paid, t.day + 1 FROM cashout_targets t JOIN players p "
+                       "USING (player) WHERE t.target = '{}' AND abs(t.share - {}) < 1e-9",
+                       target, share));
     while (q.Step())
         out[q.I(0)] = {q.I(1), q.I(2) != 0, q.D(3)};
     return out;
@@ -410,16 +408,10 @@ json CompareData(const std::string& dbA, const std::string& dbB, std::string& er
     if (!a.Open(dbA, error) || !b.Open(dbB, error)) return nullptr;
     // Each figure is a player's own over the days it played; a player's days hang together
     // (a balance carries every day before it), so the player is the unit of every interval.
-    const std::vector<std::tuple<std::string, std::string, bool>> perDay{
-        {"coins_earned", "coins earned a day", false},
-        {"cash_earned", "cash earned a day ($)", true},
-        {"videos", "videos a day", false},
-        {"spins", "slot spins a day", false},
-        {"fevers", "fever modes a day", false},
-        {"drops", "balls dropped a day", false},
-        {"no_ball_seconds", "seconds without a ball a day", false},
-        {"coins_end", "coins at the end of the day, over the study", false},
-        {"cash_end", "cash at the end of the day, over the study ($)", true}};
+    std::vector<Figure> perDay = DailyFigures();
+    perDay.insert(perDay.end(), {{"no_ball_seconds", "seconds without a ball a day", false},
+                                 {"coins_end", "coins at the end of the day, over the study", false},
+                                 {"cash_end", "cash at the end of the day, over the study ($)", true}});
     json rows = json::array();
     for (auto& [col, name, paidOnly] : perDay)
         rows.push_back(CompareRow(col, name, paidOnly, LoadByPlayer(a, col, -1), LoadByPlayer(b, col, -1)));
@@ -484,16 +476,10 @@ std::string ReportAssetsDir() {
 json SweepData(const std::vector<ReportStudy>& points, std::string& error) {
     // The figures a designer reads off a sweep: what a player earns and does a day, where the
     // balances stand at the study's end and how soon half the cash target is reached.
-    const std::vector<std::tuple<std::string, std::string, bool>> figures{
-        {"coins_earned", "coins earned a day", false},
-        {"cash_earned", "cash earned a day ($)", true},
-        {"videos", "videos a day", false},
-        {"spins", "slot spins a day", false},
-        {"fevers", "fever modes a day", false},
-        {"drops", "balls dropped a day", false},
-        {"coins_end", "coins at the study's end", false},
-        {"cash_end", "cash at the study's end ($)", true},
-        {"days_to_cash_50pct", "days to half the cash target", true}};
+    std::vector<Figure> figures = DailyFigures();
+    figures.insert(figures.end(), {{"coins_end", "coins at the study's end", false},
+                                   {"cash_end", "cash at the study's end ($)", true},
+                                   {"days_to_cash_50pct", "days to half the cash target", true}});
     std::vector<std::unique_ptr<Results>> dbs;
     for (auto& p : points) {
         dbs.push_back(std::make_unique<Results>());

@@ -8,18 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/base/Application.h"
 #include "engine/base/Clock.h"
 #include "engine/store/PlayerPrefs.h"
 #include "foundation/RecyclerFile.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/PostRound.h"
 #include "gamesdk/GameSdkConfig.h"
-#include "gamesdk/PostScheduler.h"
 #include "records/ByteFileRecorder.h"
 #include "remote/ServerConfigManager.h"
 
@@ -101,20 +99,7 @@ void Touch(const fs::path& home) {
     engine::SecureClock::Now();
     engine::SecureClock::Persist();
 
-    {
-        gamesdk::PostScheduler scheduler(nullptr);
-        scheduler.SetPoster(
-            [](const std::string& body, gamesdk::PostScheduler::PostCallback done) { done(body); });
-        for (int n = 0; n < 20000 && !scheduler.IsRead(); ++n)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        scheduler.SchedulePostData("[{\"pn\":4}]");
-        for (int pass = 0; pass < 3; ++pass) {
-            scheduler.DoSchedule();
-            for (int n = 0; n < 20000 && scheduler.IsWriting(); ++n)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        scheduler.CloseFileStream();
-    }
+    fuzz::PostRound(3);
 
     {
         auto log = foundation::RecyclerFile::GetFile("log.txt", 4096);

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ProgramRun.h"
 #include "support/StatsClient.h"
 
 namespace fs = std::filesystem;
@@ -31,25 +32,8 @@ std::string Slurp(const fs::path& p) {
     return ss.str();
 }
 
-pid_t Spawn(std::vector<std::string> args, const fs::path& out, const fs::path& err) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using quokka::test::Spawn;
+using quokka::test::Wait;
 
 int FreePort() {
     int sock = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "board/SaveManager.h"
+#include "support/ProgramRun.h"
 #include "support/StatsClient.h"
 
 using namespace quokka;
@@ -71,28 +72,12 @@ std::string Slurp(const fs::path& p) {
 // Starts `quokka args...` with stdout dropped and stderr to a file.
 pid_t Start(const std::vector<std::string>& args, const fs::path& errFile,
             const fs::path& outFile = "/dev/null") {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        std::string bin = QUOKKA_BINARY;
-        argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        freopen(outFile.c_str(), "w", stdout);
-        freopen(errFile.c_str(), "w", stderr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
+    std::vector<std::string> argv{QUOKKA_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::Spawn(std::move(argv), outFile, errFile);
 }
 
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using test::Wait;
 
 // The whole lines of the queue file, by number (a torn last line left out).
 std::set<int> WholeQueueLines(const fs::path& dir) {

@@ -1,9 +1,11 @@
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quokka::test {
 
@@ -25,6 +27,29 @@ inline ProgramResult RunQuokka(const std::string& args, const std::string& env =
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return r;
+}
+
+// Starts a program without a shell, `argv[0]` being its path, with its stdout and stderr to
+// files; the caller waits for it with Wait.
+inline pid_t Spawn(std::vector<std::string> argv, const std::string& out, const std::string& err) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A child's exit code, or 128 and the signal that ended it, as a shell reports it.
+inline int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 } // namespace quokka::test

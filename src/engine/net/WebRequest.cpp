@@ -1,79 +1,13 @@
+// What a web request is whatever carries it; the transport (WebRequestCurl.cpp natively, the
+// browser's in its build) starts, moves and ends the transfers.
 #include "engine/net/WebRequest.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <vector>
 
-#include "engine/base/Debug.h"
+#include "engine/net/WebRequestDriver.h"
 #include "engine/scene/FrameService.h"
 
 namespace quokka::engine {
-
-namespace {
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    return s.substr(i);
-}
-} // namespace
-
-struct WebRequestDriver {
-    struct Entry {
-        WebRequest* request;
-        // Keeps a shared request alive while it runs, as the awaiting task may let go of it.
-        std::shared_ptr<WebRequest> keep;
-    };
-    CURLM* multi = nullptr;
-    std::vector<Entry> running;
-    bool waitInPoll = false;
-
-    static WebRequestDriver& Get() {
-        static WebRequestDriver d;
-        return d;
-    }
-    CURLM* Multi() {
-        if (!multi) {
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            multi = curl_multi_init();
-        }
-        return multi;
-    }
-    void Forget(WebRequest* r) {
-        std::erase_if(running, [r](const Entry& e) { return e.request == r; });
-    }
-
-    static size_t Write(char* data, size_t size, size_t count, void* user) {
-        auto& text = static_cast<WebRequest*>(user)->downloadedText;
-        // An answer without end would fill the memory: past the limit the transfer fails.
-        if (size * count > kMaxAnswerBytes - std::min(text.size(), kMaxAnswerBytes)) return 0;
-        text.append(data, size * count);
-        return size * count;
-    }
-    // Far above any answer the game reads (each reader bounds its own kind further).
-    static constexpr size_t kMaxAnswerBytes = 16u << 20;
-    static size_t Header(char* data, size_t size, size_t count, void* user) {
-        auto* r = static_cast<WebRequest*>(user);
-        std::string line(data, size * count);
-        if (line.rfind("HTTP/", 0) == 0) {
-            // A new answer (after a redirect or a 100 Continue) replaces the last one.
-            r->mStatusLine = Trim(line);
-            r->mResponseHeaders.clear();
-        } else if (auto colon = line.find(':'); colon != std::string::npos) {
-            r->mResponseHeaders[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
-        }
-        return size * count;
-    }
-};
 
 std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) {
     auto r = std::make_shared<WebRequest>();
@@ -114,19 +48,6 @@ WebRequest::~WebRequest() {
     }
 }
 
-void WebRequest::Release() {
-    auto& d = WebRequestDriver::Get();
-    if (mHandle) {
-        curl_multi_remove_handle(d.multi, static_cast<CURL*>(mHandle));
-        curl_easy_cleanup(static_cast<CURL*>(mHandle));
-        mHandle = nullptr;
-    }
-    if (mHeaderList) {
-        curl_slist_free_all(static_cast<curl_slist*>(mHeaderList));
-        mHeaderList = nullptr;
-    }
-}
-
 WaitUntil WebRequest::Send() {
     std::weak_ptr<WebRequest> weak = weak_from_this();
     bool shared = !weak.expired();
@@ -135,79 +56,11 @@ WaitUntil WebRequest::Send() {
         auto r = weak.lock();
         return !r || r->IsDone();
     };
-    if (mStarted) return WaitUntil(awaitable);
-    mStarted = true;
-    auto& d = WebRequestDriver::Get();
-    CURLM* multi = d.Multi();
-    CURL* h = multi ? curl_easy_init() : nullptr;
-    if (!h) {
-        mDone = mNetworkError = true;
-        error = "could not start the transfer";
-        return WaitUntil(awaitable);
+    if (!mStarted) {
+        mStarted = true;
+        Start();
     }
-    mHandle = h;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, mErrorBuffer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WebRequestDriver::Write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &WebRequestDriver::Header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 32L);
-    // Addresses come from settings and servers: never let one read a local file or the like.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // The time-out counts on the wall clock, not the device's: a game-time session runs that one
-    // a thousand times fast, and a real server's answer would come "late" and be asked again.
-    mStartedAt = std::chrono::steady_clock::now();
-    if (method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (method != "POST") {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-    }
-    if (method == "POST" || !requestBody.empty()) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, requestBody.data());
-    }
-    curl_slist* list = nullptr;
-    for (auto& [name, value] : headers)
-        list = curl_slist_append(list, (name + ": " + value).c_str());
-    // No 100-continue round trip before a body: servers answer the post itself.
-    if (!headers.count("Expect")) list = curl_slist_append(list, "Expect:");
-    mHeaderList = list;
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-    if (curl_multi_add_handle(multi, h) != CURLM_OK) {
-        Release();
-        mDone = mNetworkError = true;
-        error = "could not start the transfer";
-        return WaitUntil(awaitable);
-    }
-    d.running.push_back({this, weak.lock()});
     return WaitUntil(awaitable);
-}
-
-void WebRequest::Finish(int curlCode) {
-    CURL* h = static_cast<CURL*>(mHandle);
-    long code = 0;
-    if (h) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-    responseCode = code;
-    if (curlCode != CURLE_OK) {
-        mNetworkError = true;
-        error =
-            mErrorBuffer[0] ? std::string(mErrorBuffer) : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-    } else if (code >= 400) {
-        error = mStatusLine.empty() ? "HTTP/1.1 " + std::to_string(code) : mStatusLine;
-    } else if (code == 0) {
-        mNetworkError = true;
-        error = "no answer";
-    }
-    Release();
-    mDone = true;
 }
 
 void WebRequest::Abort() {
@@ -220,83 +73,8 @@ void WebRequest::Abort() {
 }
 
 std::string WebRequest::GetResponseHeader(const std::string& name) const {
-    auto it = mResponseHeaders.find(Lower(name));
+    auto it = mResponseHeaders.find(WebRequestDriver::Lower(name));
     return it == mResponseHeaders.end() ? std::string() : it->second;
-}
-
-float WebRequest::uploadProgress() const {
-    if (mDone) return 1;
-    if (!mHandle) return 0;
-    curl_off_t sent = 0;
-    curl_easy_getinfo(static_cast<CURL*>(mHandle), CURLINFO_SIZE_UPLOAD_T, &sent);
-    if (requestBody.empty()) return 1;
-    return std::clamp(static_cast<float>(sent) / static_cast<float>(requestBody.size()), 0.0f, 1.0f);
-}
-
-float WebRequest::downloadProgress() const {
-    if (mDone) return 1;
-    if (!mHandle) return 0;
-    curl_off_t got = 0, total = -1;
-    curl_easy_getinfo(static_cast<CURL*>(mHandle), CURLINFO_SIZE_DOWNLOAD_T, &got);
-    curl_easy_getinfo(static_cast<CURL*>(mHandle), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    if (total <= 0) return 0;
-    return std::clamp(static_cast<float>(got) / static_cast<float>(total), 0.0f, 1.0f);
-}
-
-void WebRequest::SetWaitInPoll(bool wait) {
-    WebRequestDriver::Get().waitInPoll = wait;
-}
-
-void WebRequest::PollAll() {
-    auto& d = WebRequestDriver::Get();
-    if (!d.multi || d.running.empty()) return;
-    PollOnce();
-    auto waited = [&d] {
-        return std::any_of(d.running.begin(), d.running.end(),
-                           [](const WebRequestDriver::Entry& e) { return e.request->timeoutSeconds > 0; });
-    };
-    // Each pass ends at least one transfer's time-out nearer, so the wait is bounded by the longest.
-    while (d.waitInPoll && waited()) {
-        curl_multi_poll(d.multi, nullptr, 0, 5, nullptr);
-        PollOnce();
-    }
-}
-
-void WebRequest::PollOnce() {
-    auto& d = WebRequestDriver::Get();
-    int still = 0;
-    curl_multi_perform(d.multi, &still);
-    int left = 0;
-    std::vector<std::shared_ptr<WebRequest>> finished;
-    while (CURLMsg* msg = curl_multi_info_read(d.multi, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        char* priv = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
-        auto* r = reinterpret_cast<WebRequest*>(priv);
-        if (!r) continue;
-        CURLcode result = msg->data.result;
-        auto it = std::find_if(d.running.begin(), d.running.end(), [r](auto& e) { return e.request == r; });
-        if (it != d.running.end()) {
-            finished.push_back(std::move(it->keep));
-            d.running.erase(it);
-        }
-        r->Finish(result);
-    }
-    const auto now = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < d.running.size();) {
-        WebRequest* r = d.running[i].request;
-        if (r->timeoutSeconds <= 0 || now - r->mStartedAt < std::chrono::seconds(r->timeoutSeconds)) {
-            ++i;
-            continue;
-        }
-        finished.push_back(std::move(d.running[i].keep));
-        d.running.erase(d.running.begin() + static_cast<std::ptrdiff_t>(i));
-        r->Release();
-        r->mDone = r->mNetworkError = true;
-        r->error = "Operation timed out after " + std::to_string(r->timeoutSeconds * 1000) + " milliseconds";
-    }
-    // Released after the loop: a finished request may be the last owner of itself.
-    finished.clear();
 }
 
 void WebRequest::AbortAll() {

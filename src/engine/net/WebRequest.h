@@ -77,6 +77,8 @@ public:
 
 private:
     friend struct WebRequestDriver;
+    // The transport's part of Send: starts the transfer, or ends the request at once when it cannot.
+    void Start();
     void Finish(int curlCode);
     static void PollOnce();
     void Release();

@@ -7,13 +7,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "engine/base/Clock.h"
-#include "engine/scene/FrameService.h"
+#include "engine/net/WebRequestDriver.h"
 
 namespace quokka::engine {
 
@@ -84,101 +83,28 @@ EM_JS(void, quokka_xhr_close, (int id), {
 // clang-format on
 
 namespace {
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    return s.substr(i);
-}
 int IdOf(void* handle) {
     return static_cast<int>(reinterpret_cast<intptr_t>(handle));
 }
+
+// Reads the answer the browser holds into the request: its head line by line, then the body.
+void Take(WebRequest& r, int id) {
+    int length = 0;
+    char* bytes = quokka_xhr_take(id, &length);
+    std::string all(bytes, static_cast<size_t>(length));
+    std::free(bytes);
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        std::string line = all.substr(at, end - at);
+        at = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) break;
+        WebRequestDriver::ReadHeaderLine(r, line);
+    }
+    r.downloadedText = at < all.size() ? all.substr(at) : std::string();
+}
 } // namespace
-
-struct WebRequestDriver {
-    struct Entry {
-        WebRequest* request;
-        std::shared_ptr<WebRequest> keep;
-    };
-    std::vector<Entry> running;
-
-    static WebRequestDriver& Get() {
-        static WebRequestDriver d;
-        return d;
-    }
-    void Forget(WebRequest* r) {
-        std::erase_if(running, [r](const Entry& e) { return e.request == r; });
-    }
-    // Reads the answer the browser holds into the request.
-    static void Take(WebRequest* r) {
-        int length = 0;
-        char* bytes = quokka_xhr_take(IdOf(r->mHandle), &length);
-        std::string all(bytes, static_cast<size_t>(length));
-        std::free(bytes);
-        size_t at = 0;
-        bool first = true;
-        while (at < all.size()) {
-            size_t end = all.find('\n', at);
-            if (end == std::string::npos) end = all.size();
-            std::string line = Trim(all.substr(at, end - at));
-            at = end + 1;
-            if (first) {
-                r->mStatusLine = line;
-                first = false;
-            } else if (line.empty()) {
-                break;
-            } else if (auto colon = line.find(':'); colon != std::string::npos) {
-                r->mResponseHeaders[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
-            }
-        }
-        r->downloadedText = at < all.size() ? all.substr(at) : std::string();
-    }
-};
-
-std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) {
-    auto r = std::make_shared<WebRequest>();
-    r->method = "GET";
-    r->url = url;
-    return r;
-}
-
-std::shared_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string body,
-                                             const std::string& contentType) {
-    auto r = std::make_shared<WebRequest>();
-    r->method = "POST";
-    r->url = url;
-    r->requestBody = std::move(body);
-    if (!contentType.empty()) r->headers["Content-Type"] = contentType;
-    return r;
-}
-
-std::shared_ptr<WebRequest> WebRequest::PostForm(const std::string& url, const std::string& text) {
-    std::string body;
-    static const char* kHex = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            body += static_cast<char>(c);
-        } else {
-            body += '%';
-            body += kHex[c >> 4];
-            body += kHex[c & 15];
-        }
-    }
-    return Post(url, std::move(body), "application/x-www-form-urlencoded");
-}
-
-WebRequest::~WebRequest() {
-    if (mHandle) {
-        WebRequestDriver::Get().Forget(this);
-        Release();
-    }
-}
 
 void WebRequest::Release() {
     if (mHandle) {
@@ -187,20 +113,11 @@ void WebRequest::Release() {
     }
 }
 
-WaitUntil WebRequest::Send() {
-    std::weak_ptr<WebRequest> weak = weak_from_this();
-    bool shared = !weak.expired();
-    auto awaitable = [this, weak, shared] {
-        if (!shared) return IsDone(); // not shared: its owner keeps it alive while awaiting
-        auto r = weak.lock();
-        return !r || r->IsDone();
-    };
-    if (mStarted) return WaitUntil(awaitable);
-    mStarted = true;
+void WebRequest::Start() {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
         mDone = mNetworkError = true;
         error = "Unsupported protocol";
-        return WaitUntil(awaitable);
+        return;
     }
     std::string headerLines;
     for (auto& [name, value] : headers)
@@ -211,8 +128,7 @@ WaitUntil WebRequest::Send() {
     mHandle = reinterpret_cast<void*>(static_cast<intptr_t>(
         quokka_xhr_open(method.c_str(), url.c_str(), headerLines.c_str(), requestBody.data(),
                         withBody ? static_cast<int>(requestBody.size()) : -1)));
-    WebRequestDriver::Get().running.push_back({this, weak.lock()});
-    return WaitUntil(awaitable);
+    WebRequestDriver::Get().Add(this);
 }
 
 void WebRequest::Finish(int state) {
@@ -221,26 +137,12 @@ void WebRequest::Finish(int state) {
         mNetworkError = true;
         error = "no answer";
     } else {
-        WebRequestDriver::Take(this);
+        Take(*this, IdOf(mHandle));
         if (responseCode >= 400)
             error = mStatusLine.empty() ? "HTTP/1.1 " + std::to_string(responseCode) : mStatusLine;
     }
     Release();
     mDone = true;
-}
-
-void WebRequest::Abort() {
-    if (mDone || !mStarted) return;
-    auto& d = WebRequestDriver::Get();
-    Release();
-    mDone = mNetworkError = true;
-    error = "Request aborted";
-    d.Forget(this); // last: it may hold the only reference to this request
-}
-
-std::string WebRequest::GetResponseHeader(const std::string& name) const {
-    auto it = mResponseHeaders.find(Lower(name));
-    return it == mResponseHeaders.end() ? std::string() : it->second;
 }
 
 float WebRequest::uploadProgress() const {
@@ -269,46 +171,18 @@ void WebRequest::PollAll() {
     for (size_t i = 0; i < d.running.size();) {
         WebRequest* r = d.running[i].request;
         const int state = quokka_xhr_state(IdOf(r->mHandle));
-        const bool timedOut = state == 0 && r->timeoutSeconds > 0 &&
-                              now - r->mStartedAt >= std::chrono::seconds(r->timeoutSeconds);
+        const bool timedOut = state == 0 && WebRequestDriver::TimedOut(*r, now);
         if (state == 0 && !timedOut) {
             ++i;
             continue;
         }
-        finished.push_back(std::move(d.running[i].keep));
-        d.running.erase(d.running.begin() + static_cast<std::ptrdiff_t>(i));
-        if (timedOut) {
-            r->Release();
-            r->mDone = r->mNetworkError = true;
-            r->error =
-                "Operation timed out after " + std::to_string(r->timeoutSeconds * 1000) + " milliseconds";
-        } else {
+        finished.push_back(d.Remove(i));
+        if (timedOut)
+            WebRequestDriver::TimeOut(*r);
+        else
             r->Finish(state);
-        }
     }
     finished.clear();
 }
-
-void WebRequest::AbortAll() {
-    auto& d = WebRequestDriver::Get();
-    auto running = std::move(d.running);
-    d.running.clear();
-    for (auto& e : running)
-        e.request->Abort();
-}
-
-int WebRequest::Running() {
-    return static_cast<int>(WebRequestDriver::Get().running.size());
-}
-
-namespace {
-class TransfersFrameService final : public FrameService {
-public:
-    TransfersFrameService() : FrameService(Rank::Transfers) {}
-    void AfterUpdate() override { WebRequest::PollAll(); }
-    void Reset() override { WebRequest::AbortAll(); }
-};
-TransfersFrameService gFrameService;
-} // namespace
 
 } // namespace quokka::engine

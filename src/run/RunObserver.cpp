@@ -43,7 +43,6 @@ void RunObserver::EndSession(const ScriptedPlayer& player) {
     for (auto& [kind, n] : player.Actions())
         mActions[kind] += n;
     mTasksClaimed += player.Count("claim task");
-    mLuckySpins += player.Count("spin");
     ++mSessions;
 }
 
@@ -61,7 +60,7 @@ RunSummary RunObserver::Finish(double gameSeconds, int64_t frames, double wall) 
     // A new install's first day is not a day passed.
     s.gameDays = s.end.loginDays - std::max(s.start.loginDays, 1);
     s.tasksClaimed = mTasksClaimed;
-    s.luckySpins = mLuckySpins;
+    s.luckySpins = s.counts.luckySpins;
     s.actions = mActions;
     return s;
 }

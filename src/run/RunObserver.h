@@ -27,6 +27,7 @@ struct RunSummary {
     int gameDays = 0;
     // From the scripted player's taps.
     int64_t tasksClaimed = 0;
+    // From the game: spins the wheel made (counts.luckySpins).
     int64_t luckySpins = 0;
     std::map<std::string, int64_t> actions;
 
@@ -56,7 +57,7 @@ public:
 private:
     view::PlayCounters mCounters;
     int mSessions = 0;
-    int64_t mTasksClaimed = 0, mLuckySpins = 0;
+    int64_t mTasksClaimed = 0;
     std::map<std::string, int64_t> mActions;
 };
 

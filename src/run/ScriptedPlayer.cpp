@@ -169,9 +169,14 @@ bool ScriptedPlayer::Tap(const Buttons& v, const std::string& panel, const std::
 bool ScriptedPlayer::Decide(const Buttons& v, double now) {
     const std::string front = FrontPanel(v);
     if (!PanelOpen(v, names::kLhjRewardPanel)) mChanceSeen = false;
-    // The lucky-spin screen is a scene of its own: spin a few times, then go back.
-    if (PanelOpen(v, names::kProductRewardPanel) ||
-        SceneManager::ActiveSceneName() == names::kLuckySpinScene) {
+    // The lucky-spin screen is a scene of its own: spin a few times, then go back. A dialog over
+    // it (no video to watch) is dealt with first, as anywhere else.
+    const bool luckyFront = front.empty() || front == names::kProductRewardPanel ||
+                            front == names::kRewardPanel || front == names::kNamePanel;
+    if (luckyFront && (PanelOpen(v, names::kProductRewardPanel) ||
+                       SceneManager::ActiveSceneName() == names::kLuckySpinScene)) {
+        // The wheel is turning under its mask: Spin and Back do nothing until it stops.
+        if (view::WidgetView::InputBlocked()) return false;
         if (Tap(v, "", names::kCloseRewardButton, "collect")) return true;
         if (mSpinsThisVisit < mProfile.luckySpinsPerVisit && Tap(v, "", names::kSpinButton, "spin")) {
             ++mSpinsThisVisit;

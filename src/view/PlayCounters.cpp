@@ -197,6 +197,11 @@ void PlayCounters::Capture() {
     int thrown = PlayerPrefs::GetInt("throw_ball_count", 0);
     if (mThrowCount >= 0 && thrown > mThrowCount) mCounts.drops += thrown - mThrowCount;
     mThrowCount = thrown;
+    // A spin uses one of the day's spins; the daily refresh only raises the count again.
+    int spinsLeft = PlayerPrefs::GetInt("product_reward_spin_count", 7);
+    if (mLuckySpinsLeft >= 0 && spinsLeft < mLuckySpinsLeft)
+        mCounts.luckySpins += mLuckySpinsLeft - spinsLeft;
+    mLuckySpinsLeft = spinsLeft;
     mNow = s;
 }
 
@@ -205,7 +210,7 @@ void PlayCounters::EndSession() {
     mCounts.ballsEntered += static_cast<int64_t>(mBalls.size());
     mBalls.clear();
     mEndedBalls.clear();
-    mThrowCount = -1;
+    mThrowCount = mLuckySpinsLeft = -1;
     mSpinning = mFever = false;
     if (mVideosBase >= 0) {
         mCounts.videosWatched += mVideosNow - mVideosBase;

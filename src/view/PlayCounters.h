@@ -52,6 +52,9 @@ public:
         std::map<int, int64_t> slotSpins;
         std::vector<int> slotWeights; // the slot table's weights, by reward id - 1, as first read
         int64_t feverModes = 0;       // fever modes started
+        // Lucky spins the wheel made, free or by video: what the stored spins left fell by.
+        // Taps that did nothing (the wheel already turning) are not among them.
+        int64_t luckySpins = 0;
         // Rewarded videos and interstitials the ad network showed.
         int64_t videosWatched = 0;
         // The same videos by what they were watched for: they add up to videosWatched.
@@ -119,6 +122,7 @@ private:
     std::unordered_set<int> mBalls;      // this launch's
     std::unordered_set<int> mEndedBalls; // this launch's
     int mThrowCount = -1;
+    int mLuckySpinsLeft = -1;
     bool mVideoCapSeen = false, mTaskCapSeen = false, mRatingCapSeen = false;
     bool mSpinning = false;
     bool mFever = false;

@@ -637,6 +637,10 @@ bool WidgetView::VideoPlaying() {
     return platform::AdNetwork::Instance().IsFullScreenShowing();
 }
 
+bool WidgetView::InputBlocked() {
+    return CaptureWith(nullptr).blocked;
+}
+
 WidgetView WidgetView::Capture() {
     WidgetView v = CaptureWith(nullptr);
     auto& played = ui::AudioMgr::playedSounds;

@@ -114,6 +114,8 @@ struct WidgetView {
     // A full-screen video is playing (video.playing, without a Capture): it covers the screen,
     // so nobody taps the game.
     static bool VideoPlaying();
+    // An input blocker covers the screen (blocked, without taking Capture's sounds and addresses).
+    static bool InputBlocked();
 
     const Panel* FindPanel(const std::string& id) const;
     const Widget* Find(const std::string& id) const;
